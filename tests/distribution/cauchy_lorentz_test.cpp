@@ -188,6 +188,9 @@ TEST(CauchyLorentz, TextForm) {
   EXPECT_EQ("(cauchyDistribution (-1.0) 2.0)", tabulon::text::show(d, 11));
   EXPECT_EQ(d, tabulon::text::read<CauchyDistribution>("cauchyDistribution (-1.0) 2.0"));
   EXPECT_EQ(d, tabulon::text::read<CauchyDistribution>(" ( cauchyDistribution (-1.0) 2.0 ) "));
+  // As an argument the form needs its parentheses.
+  EXPECT_FALSE(tabulon::text::readPrefix<CauchyDistribution>("cauchyDistribution 0.0 1.0", 11));
+  EXPECT_TRUE(tabulon::text::readPrefix<CauchyDistribution>("(cauchyDistribution 0.0 1.0)", 11));
   const std::vector<CauchyDistribution> list{d, standardCauchy()};
   EXPECT_EQ("[cauchyDistribution (-1.0) 2.0,cauchyDistribution 0.0 1.0]", tabulon::text::show(list));
   EXPECT_EQ(list, tabulon::text::read<std::vector<CauchyDistribution>>(tabulon::text::show(list)));
