@@ -4,6 +4,7 @@
 #include <stdexcept>  // std::length_error
 #include <string>     // std::to_string
 
+#include "detail/special.hpp"
 #include "tabulon/detail/convert.hpp"
 #include "tabulon/detail/kbn.hpp"
 #include "tabulon/error.hpp"
@@ -11,24 +12,6 @@
 namespace tabulon::sample::powers {
 
 namespace {
-
-// The binomial coefficient C(n, k) as a double, exact while it fits in 64
-// bits (every product below divides exactly), then by rounded products.
-// TODO(lead): switch to the library's special-functions `choose` once it lands.
-double choose(std::int64_t n, std::int64_t k) noexcept {
-  if (k < 0 || k > n) return 0.0;
-  if (k > n - k) k = n - k;
-  std::uint64_t exact = 1;
-  std::int64_t i = 1;
-  for (; i <= k; ++i) {
-    const auto factor = static_cast<std::uint64_t>(n - k + i);
-    if (exact > UINT64_MAX / factor) break;
-    exact = exact * factor / static_cast<std::uint64_t>(i);
-  }
-  double r = static_cast<double>(exact);
-  for (; i <= k; ++i) r = r * static_cast<double>(n - k + i) / static_cast<double>(i);
-  return r;
-}
 
 // x^e for e >= 1 by repeated squaring, in a fixed order of multiplications:
 // x^3 = (x·x)·x, x^5 = ((x·x)·(x·x))·x, x^6 = ((x·x)·(x·x))·(x·x).
@@ -103,7 +86,7 @@ double centralMoment(std::int64_t k, const Powers& p) {
   tabulon::detail::KBNSum total;
   for (std::int64_t i = 0; i <= k; ++i) {
     const double w = i == k ? 1.0 : integer_power(-m, k - i);
-    total.add((choose(k, i) * w) * s[static_cast<std::size_t>(i)]);
+    total.add((tabulon::detail::special::choose(k, i) * w) * s[static_cast<std::size_t>(i)]);
   }
   return total.total() / s[0];
 }
