@@ -37,7 +37,7 @@ TEST(binary, worked_bytes) {
     double x;
     Bytes bytes;
   };
-  // The encodings of the original format, byte for byte.
+  // Worked encodings, byte for byte.
   const Row rows[] = {
       {1.0, {0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x07, 0, 0, 0, 0, 0, 0, 0x10,
              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xCC}},

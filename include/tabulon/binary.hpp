@@ -239,9 +239,8 @@ std::expected<T, Failure> decode(std::span<const std::uint8_t> bytes) {
 
 // A list: the count, then the elements. The count is checked before anything
 // is reserved: "negative length: n" and "length too large: n" (n >= 2^60),
-// tested once the first element is read, as the vector kind of the original
-// encoding does, and "not enough bytes" as soon as the input left cannot hold
-// the elements still to come.
+// tested once the first element is read, and "not enough bytes" as soon as
+// the input left cannot hold the elements still to come.
 template <class T>
 void write_binary(Writer& w, const std::vector<T>& xs) {
   w.putInt64(static_cast<std::int64_t>(xs.size()));
