@@ -77,14 +77,15 @@ double FDistribution::complCumulative(double x) const {
 }
 
 double FDistribution::logDensity(double x) const {
-  if (x <= 0.0) return -inf;
+  // At +∞ the two logarithms would give ∞ − ∞ (or ∞·0).
+  if (x <= 0.0 || x == inf) return -inf;
   const double n = m_fDistributionNDF1;
   const double m = m_fDistributionNDF2;
   return (m_pdfFactor + std::log(x) * (n * 0.5 - 1.0)) - std::log(m + n * x) * 0.5 * (n + m);
 }
 
 double FDistribution::density(double x) const {
-  if (x <= 0.0) return 0.0;
+  if (x <= 0.0 || x == inf) return 0.0;
   return std::exp(logDensity(x));
 }
 

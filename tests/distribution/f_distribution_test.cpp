@@ -125,10 +125,13 @@ TEST(FDistribution, Density) {
     EXPECT_REL(r.logDensity, d.logDensity(r.x), 1e-13);
     EXPECT_BITS(std::exp(d.logDensity(r.x)), d.density(r.x));
   }
-  const FDistribution d = fDistribution(5, 10);
-  for (double x : {0.0, -1.0, -inf}) {
-    EXPECT_BITS(0.0, d.density(x));
-    EXPECT_BITS(-inf, d.logDensity(x));
+  for (const FDistribution& d : {fDistribution(5, 10), fDistribution(2, 3), fDistribution(1, 1)}) {
+    SCOPED_TRACE(d.fDistributionNDF1());
+    for (double x : {0.0, -1.0, -inf, inf}) {
+      EXPECT_BITS(0.0, d.density(x));
+      EXPECT_BITS(-inf, d.logDensity(x));
+    }
+    EXPECT_BITS(nan, d.density(nan));
   }
 }
 

@@ -43,9 +43,9 @@ class TABULON_API FDistribution {
   double cumulative(double x) const;
   /// 1 for x ≤ 0, 0 at +∞; raises for a NaN x.
   double complCumulative(double x) const;
-  /// 0 for x ≤ 0.
+  /// 0 for x ≤ 0 and at +∞.
   double density(double x) const;
-  /// −∞ for x ≤ 0.
+  /// −∞ for x ≤ 0 and at +∞.
   double logDensity(double x) const;
   /// 0 at p = 0, +∞ at p = 1; raises for p outside [0, 1] or NaN.
   double quantile(double p) const;
