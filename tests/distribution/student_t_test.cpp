@@ -306,6 +306,8 @@ TEST(StudentT, BinaryForm) {
   const std::vector<std::uint8_t> bytes = tabulon::binary::encode(studentT(5.0));
   EXPECT_EQ(bytes, tabulon::binary::encode(5.0));
   EXPECT_EQ(tabulon::binary::decode<StudentT>(bytes).value(), studentT(5.0));
+  EXPECT_EQ(tabulon::binary::decode<StudentT>(tabulon::binary::encode(studentT(inf))).value(),
+            studentT(inf));
   for (double ndf : {0.0, -2.0, nan}) {
     SCOPED_TRACE(ndf);
     auto r = tabulon::binary::decode<StudentT>(tabulon::binary::encode(ndf));
