@@ -34,7 +34,7 @@ std::optional<BetaDistribution> improperBetaDistrE(double a, double b) {
   return std::nullopt;
 }
 
-std::expected<BetaDistribution, std::string> detail::improper_checked(double a, double b) {
+std::expected<BetaDistribution, std::string> detail::improper_beta_err(double a, double b) {
   if (auto d = improperBetaDistrE(a, b)) return *d;
   return std::unexpected(errMsgI(a, b));
 }

@@ -29,7 +29,7 @@ std::optional<FDistribution> fDistributionRealE(double n, double m) {
   return std::nullopt;
 }
 
-std::expected<FDistribution, std::string> detail::checked(double n, double m) {
+std::expected<FDistribution, std::string> detail::f_distribution_err(double n, double m) {
   if (auto d = fDistributionRealE(n, m)) return *d;
   return std::unexpected(dof_message);
 }

@@ -1,10 +1,10 @@
 #include "tabulon/distribution/student_t.hpp"
 
 #include <algorithm>  // std::min
-#include <cmath>      // std::exp, std::log, std::sqrt, std::erfc, std::isinf, std::isnan
-#include <limits>     // std::numeric_limits
+#include <cmath>      // std::exp, std::log, std::sqrt, std::isinf, std::isnan
 
 #include "detail/special.hpp"
+#include "tabulon/distribution/normal.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/text.hpp"
 
@@ -12,30 +12,10 @@ namespace tabulon::distribution::student_t {
 namespace {
 
 namespace sf = tabulon::detail::special;
-
-constexpr double inf = std::numeric_limits<double>::infinity();
+using normal::standard;
 
 constexpr const char* dof_message =
     "Tabulon.Distribution.StudentT.studentT: non-positive number of degrees of freedom";
-
-// The standard normal distribution, the limit at ν = +∞.
-constexpr double sqrt_2 = 1.4142135623730951;
-constexpr double sqrt_2pi = 2.5066282746310007;
-constexpr double two_pi = 6.283185307179586;
-
-double normal_cumulative(double x) { return std::erfc((0.0 - x) / sqrt_2) / 2.0; }
-double normal_compl_cumulative(double x) { return std::erfc((x - 0.0) / sqrt_2) / 2.0; }
-double normal_log_density(double x) {
-  const double t = x - 0.0;
-  return (-((t * t) / ((1.0 + 1.0) * 1.0))) - std::log(1.0 * sqrt_2pi);
-}
-double normal_quantile(double p) {
-  if (p == 0.0) return -inf;
-  if (p == 1.0) return inf;
-  if (p == 0.5) return 0.0;
-  return (-sf::invErfc(p + p)) * sqrt_2 + 0.0;
-}
-double normal_entropy() { return 0.5 * std::log((std::exp(1.0) * two_pi) * (1.0 * 1.0)); }
 
 // I_{ν/(ν+x²)}(ν/2, 1/2); a NaN x reaches the incomplete beta function, which
 // refuses it.
@@ -60,7 +40,7 @@ StudentT studentT(double ndf) {
   raise(dof_message);
 }
 
-std::expected<StudentT, std::string> detail::checked(double ndf) {
+std::expected<StudentT, std::string> detail::student_t_err(double ndf) {
   if (auto d = studentTE(ndf)) return *d;
   return std::unexpected(dof_message);
 }
@@ -76,27 +56,27 @@ transform::LinearTransform<StudentT> studentTUnstandardized(double ndf, double m
 }
 
 double StudentT::cumulative(double x) const {
-  if (normal_limit(m_studentTndf, x)) return normal_cumulative(x);
+  if (normal_limit(m_studentTndf, x)) return standard().cumulative(x);
   const double i = tail_twice(m_studentTndf, x);
   return x > 0.0 ? 1.0 - i / 2.0 : i / 2.0;
 }
 
 double StudentT::complCumulative(double x) const {
-  if (normal_limit(m_studentTndf, x)) return normal_compl_cumulative(x);
+  if (normal_limit(m_studentTndf, x)) return standard().complCumulative(x);
   const double i = tail_twice(m_studentTndf, x);
   return x > 0.0 ? i / 2.0 : 1.0 - i / 2.0;
 }
 
 double StudentT::logDensity(double x) const {
   const double ndf = m_studentTndf;
-  if (std::isinf(ndf)) return normal_log_density(x);
+  if (std::isinf(ndf)) return standard().logDensity(x);
   const double c = std::log(ndf / (ndf + x * x));
   return c * ((ndf + 1.0) * 0.5) - sf::logBeta(0.5, ndf * 0.5) - std::log(std::sqrt(ndf));
 }
 
 double StudentT::density(double x) const {
   const double ndf = m_studentTndf;
-  if (std::isinf(ndf)) return std::exp(normal_log_density(x));
+  if (std::isinf(ndf)) return standard().density(x);
   const double c = std::log(ndf / (ndf + x * x));
   return std::exp(c * ((ndf + 1.0) * 0.5) - sf::logBeta(0.5, ndf * 0.5)) / std::sqrt(ndf);
 }
@@ -107,7 +87,7 @@ double StudentT::quantile(double p) const {
           text::showDouble(p));
   }
   const double ndf = m_studentTndf;
-  if (std::isinf(ndf)) return normal_quantile(p);
+  if (std::isinf(ndf)) return standard().quantile(p);
   const double x = sf::invIncompleteBeta(ndf * 0.5, 0.5, 2.0 * std::min(p, 1.0 - p));
   const double r = std::sqrt(ndf * (1.0 - x) / x);
   return p < 0.5 ? -r : r;
@@ -136,7 +116,7 @@ std::optional<double> StudentT::maybeStdDev() const noexcept {
 
 double StudentT::entropy() const {
   const double ndf = m_studentTndf;
-  if (std::isinf(ndf)) return normal_entropy();
+  if (std::isinf(ndf)) return standard().entropy();
   const double psi_half_up = sf::digamma((ndf + 1.0) / 2.0);
   const double psi_half = sf::digamma(ndf / 2.0);
   return ((ndf + 1.0) * 0.5 * (psi_half_up - psi_half) + std::log(std::sqrt(ndf))) +

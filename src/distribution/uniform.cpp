@@ -21,13 +21,13 @@ std::optional<UniformDistribution> uniformDistrE(double a, double b) {
   return std::nullopt;
 }
 
-std::expected<UniformDistribution, std::string> detail::checked(double a, double b) {
+std::expected<UniformDistribution, std::string> detail::uniform_err(double a, double b) {
   if (auto d = uniformDistrE(a, b)) return *d;
   return std::unexpected("Tabulon.Distribution.Uniform.uniform: wrong parameters");
 }
 
 UniformDistribution uniformDistr(double a, double b) {
-  auto d = detail::checked(a, b);
+  auto d = detail::uniform_err(a, b);
   if (!d) raise(std::move(d.error()));
   return *d;
 }

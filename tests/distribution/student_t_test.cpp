@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scripted_gen.hpp"
+#include "tabulon/distribution/normal.hpp"
 #include "tabulon/error.hpp"
 #include "test_util.hpp"
 
@@ -234,6 +235,26 @@ TEST(StudentT, InfiniteDegreesOfFreedomGiveTheNormalLimit) {
   EXPECT_BITS(d.entropy(), *d.maybeEntropy());
   ScriptedGen g{std::uint64_t{1} << 62};
   EXPECT_BITS(d.quantile(0.25), d.genContVar(g));
+  // The very values of the standard normal record.
+  const auto& n = td::normal::standard();
+  for (double x : {-40.0, -3.0, 0.25, 9.0, inf}) {
+    SCOPED_TRACE(x);
+    EXPECT_BITS(n.cumulative(x), d.cumulative(x));
+    EXPECT_BITS(n.complCumulative(x), d.complCumulative(x));
+    EXPECT_BITS(n.density(x), d.density(x));
+    EXPECT_BITS(n.logDensity(x), d.logDensity(x));
+  }
+  for (double p : {1e-300, 0.3, 0.975}) {
+    SCOPED_TRACE(p);
+    EXPECT_BITS(n.quantile(p), d.quantile(p));
+    // As at every ν, the complement is the quantile of 1 − p.
+    EXPECT_BITS(n.quantile(1.0 - p), d.complQuantile(p));
+  }
+  EXPECT_BITS(n.entropy(), d.entropy());
+  // Through the transform as well.
+  const LinearTransform<StudentT> t = studentTUnstandardized(inf, 1.0, 2.0);
+  EXPECT_BITS(n.cumulative(0.5), t.cumulative(2.0));
+  EXPECT_BITS(n.entropy() + std::log(2.0), t.entropy());
 }
 
 TEST(StudentT, DrawInvertsTheQuantileAtOneWord) {

@@ -9,6 +9,8 @@
 
 #include "scripted_gen.hpp"
 #include "tabulon/distribution/beta.hpp"
+#include "tabulon/distribution/exponential.hpp"
+#include "tabulon/distribution/normal.hpp"
 #include "tabulon/distribution/student_t.hpp"
 #include "tabulon/distribution/uniform.hpp"
 #include "tabulon/error.hpp"
@@ -175,6 +177,26 @@ TEST(LinearTransform, IdentityMatchesTheWrappedDistributionButForTheComplement) 
   EXPECT_BITS(0.0, t.complCumulative(1e6));
 }
 
+TEST(LinearTransform, ComplementIsOneMinusTheWrappedCumulative) {
+  const auto& n = td::normal::standard();
+  const LinearTransform<td::normal::NormalDistribution> t(0.0, 1.0, n);
+  EXPECT_BITS(1.0, n.cumulative(9.0));
+  EXPECT_GT(n.complCumulative(9.0), 1e-19);
+  EXPECT_BITS(0.0, t.complCumulative(9.0));
+  EXPECT_BITS(n.cumulative(9.0), t.cumulative(9.0));
+}
+
+TEST(LinearTransform, ShiftedAndScaledExponential) {
+  const LinearTransform<td::exponential::ExponentialDistribution> t(
+      3.0, 2.0, td::exponential::exponential(1.0));
+  EXPECT_BITS(5.0, t.mean());
+  EXPECT_BITS(5.0, *t.maybeMean());
+  EXPECT_BITS(4.0, t.variance());
+  EXPECT_BITS(2.0, t.stdDev());
+  EXPECT_BITS(4.0, *t.maybeVariance());
+  EXPECT_BITS(2.0, *t.maybeStdDev());
+}
+
 TEST(LinearTransform, ShiftedAndScaledStudentT) {
   const StudentT d = studentT(5.0);
   const TT t(10.0, 2.0, d);
@@ -214,6 +236,14 @@ TEST(LinearTransform, EntropyOfAContinuousDistributionGrowsWithTheScale) {
     EXPECT_BITS(d.entropy() + std::log(std::fabs(s)), t.entropy());
     EXPECT_BITS(t.entropy(), *t.maybeEntropy());
   }
+  // N(0, 2²) has entropy ½·ln(2πe·4) = 2.1120857137646181 (R 4.2:
+  // 0.5*log(2*pi*exp(1)*4)), the standard normal's plus ln 2.
+  const auto& n = td::normal::standard();
+  const LinearTransform<td::normal::NormalDistribution> wide(0.0, 2.0, n);
+  EXPECT_BITS(n.entropy() + std::log(2.0), wide.entropy());
+  EXPECT_BITS(wide.entropy(), *wide.maybeEntropy());
+  EXPECT_NEAR(2.1120857137646181, wide.entropy(), 1e-15);
+  EXPECT_BITS(td::normal::normalDistr(0.0, 2.0).entropy(), wide.entropy());
   // Uniform on [0, 1] scaled by 3 is uniform on an interval of length 3.
   const LinearTransform<UniformDistribution> u(1.0, 3.0, uniformDistr(0.0, 1.0));
   EXPECT_BITS(std::log(3.0), u.entropy());

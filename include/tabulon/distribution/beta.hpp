@@ -96,14 +96,14 @@ TABULON_API std::string errMsgI(double a, double b);
 
 namespace detail {
 /// The check of the readers: improperBetaDistrE, failing with errMsgI.
-TABULON_API std::expected<BetaDistribution, std::string> improper_checked(double a, double b);
+TABULON_API std::expected<BetaDistribution, std::string> improper_beta_err(double a, double b);
 }  // namespace detail
 
 /// Text "improperBetaDistr a b" for proper and improper records alike; JSON
 /// {"bdAlpha", "bdBeta"}; binary a, b. Every reader accepts zero shapes.
 constexpr auto tabulon_forms(std::type_identity<BetaDistribution>) {
   using D = BetaDistribution;
-  return forms::params<D>("improperBetaDistr", detail::improper_checked,
+  return forms::params<D>("improperBetaDistr", detail::improper_beta_err,
                           forms::field("bdAlpha", &D::bdAlpha),
                           forms::field("bdBeta", &D::bdBeta));
 }

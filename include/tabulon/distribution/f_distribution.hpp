@@ -95,7 +95,7 @@ TABULON_API std::optional<FDistribution> fDistributionE(std::int64_t n, std::int
 namespace detail {
 /// The check of the readers: fDistributionRealE, failing with the message of
 /// fDistributionReal.
-TABULON_API std::expected<FDistribution, std::string> checked(double n, double m);
+TABULON_API std::expected<FDistribution, std::string> f_distribution_err(double n, double m);
 }  // namespace detail
 
 /// Text "fDistributionReal n m" (doubles, also for a record made from
@@ -103,7 +103,7 @@ TABULON_API std::expected<FDistribution, std::string> checked(double n, double m
 /// (`_pdfFactor` is recomputed); binary n, m.
 constexpr auto tabulon_forms(std::type_identity<FDistribution>) {
   using D = FDistribution;
-  return forms::params<D>("fDistributionReal", detail::checked,
+  return forms::params<D>("fDistributionReal", detail::f_distribution_err,
                           forms::field("fDistributionNDF1", &D::fDistributionNDF1),
                           forms::field("fDistributionNDF2", &D::fDistributionNDF2),
                           forms::derived("_pdfFactor", &D::_pdfFactor));

@@ -85,12 +85,12 @@ TABULON_API transform::LinearTransform<StudentT> studentTUnstandardized(double n
 
 namespace detail {
 /// The check of the readers: studentTE, failing with the message of studentT.
-TABULON_API std::expected<StudentT, std::string> checked(double ndf);
+TABULON_API std::expected<StudentT, std::string> student_t_err(double ndf);
 }  // namespace detail
 
 /// Text "studentT ν"; JSON {"studentTndf"}; binary ν.
 constexpr auto tabulon_forms(std::type_identity<StudentT>) {
-  return forms::params<StudentT>("studentT", detail::checked,
+  return forms::params<StudentT>("studentT", detail::student_t_err,
                                  forms::field("studentTndf", &StudentT::studentTndf));
 }
 

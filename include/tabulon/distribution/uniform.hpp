@@ -80,14 +80,14 @@ TABULON_API std::optional<UniformDistribution> uniformDistrE(double a, double b)
 namespace detail {
 /// The check of the readers: uniformDistrE, failing with the message of
 /// uniformDistr.
-TABULON_API std::expected<UniformDistribution, std::string> checked(double a, double b);
+TABULON_API std::expected<UniformDistribution, std::string> uniform_err(double a, double b);
 }  // namespace detail
 
 /// Text "uniformDistr a b"; JSON {"uniformA", "uniformB"}; binary a, b.
 /// Readers swap reversed bounds as the constructors do.
 constexpr auto tabulon_forms(std::type_identity<UniformDistribution>) {
   using D = UniformDistribution;
-  return forms::params<D>("uniformDistr", detail::checked,
+  return forms::params<D>("uniformDistr", detail::uniform_err,
                           forms::field("uniformA", &D::uniformA),
                           forms::field("uniformB", &D::uniformB));
 }
