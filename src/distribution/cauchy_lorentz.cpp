@@ -29,7 +29,7 @@ double log_4pi() {
 
 namespace detail {
 
-std::expected<CauchyDistribution, std::string> cauchyDistributionErr(double m, double s) {
+std::expected<CauchyDistribution, std::string> cauchy_distribution_err(double m, double s) {
   if (s > 0.0) return CauchyDistribution(m, s);
   return std::unexpected(
       "Tabulon.Distribution.CauchyLorentz.cauchyDistribution: FWHM must be positive. Got " +
@@ -39,7 +39,7 @@ std::expected<CauchyDistribution, std::string> cauchyDistributionErr(double m, d
 }  // namespace detail
 
 CauchyDistribution cauchyDistribution(double m, double s) {
-  auto d = detail::cauchyDistributionErr(m, s);
+  auto d = detail::cauchy_distribution_err(m, s);
   if (!d) raise(std::move(d.error()));
   return *d;
 }

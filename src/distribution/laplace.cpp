@@ -27,7 +27,7 @@ constexpr double ln2 = std::numbers::ln2;
 
 namespace detail {
 
-std::expected<LaplaceDistribution, std::string> laplaceErr(double mu, double s) {
+std::expected<LaplaceDistribution, std::string> laplace_err(double mu, double s) {
   if (s >= 0.0) return LaplaceDistribution(mu, s);
   return std::unexpected(
       "Tabulon.Distribution.Laplace.laplace: scale parameter must be positive. Got " +
@@ -37,7 +37,7 @@ std::expected<LaplaceDistribution, std::string> laplaceErr(double mu, double s) 
 }  // namespace detail
 
 LaplaceDistribution laplace(double mu, double s) {
-  auto d = detail::laplaceErr(mu, s);
+  auto d = detail::laplace_err(mu, s);
   if (!d) raise(std::move(d.error()));
   return *d;
 }

@@ -24,7 +24,7 @@ class CauchyDistribution;
 
 namespace detail {
 // The constructor's check as a result; the readers of all three forms use it.
-TABULON_API std::expected<CauchyDistribution, std::string> cauchyDistributionErr(double m,
+TABULON_API std::expected<CauchyDistribution, std::string> cauchy_distribution_err(double m,
                                                                                  double s);
 }  // namespace detail
 
@@ -69,7 +69,7 @@ class TABULON_API CauchyDistribution {
  private:
   constexpr CauchyDistribution(double m, double s) noexcept
       : m_cauchyDistribMedian(m), m_cauchyDistribScale(s) {}
-  friend std::expected<CauchyDistribution, std::string> detail::cauchyDistributionErr(double,
+  friend std::expected<CauchyDistribution, std::string> detail::cauchy_distribution_err(double,
                                                                                      double);
   friend const CauchyDistribution& standardCauchy() noexcept;
 
@@ -89,7 +89,7 @@ TABULON_API std::optional<CauchyDistribution> cauchyDistributionE(double m, doub
 /// binary m, s. Every reader applies the constructor's check and message.
 constexpr auto tabulon_forms(std::type_identity<CauchyDistribution>) {
   using D = CauchyDistribution;
-  return forms::params<D>("cauchyDistribution", detail::cauchyDistributionErr,
+  return forms::params<D>("cauchyDistribution", detail::cauchy_distribution_err,
                           forms::field("cauchyDistribMedian", &D::cauchyDistribMedian),
                           forms::field("cauchyDistribScale", &D::cauchyDistribScale));
 }

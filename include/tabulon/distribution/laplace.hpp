@@ -25,7 +25,7 @@ class LaplaceDistribution;
 
 namespace detail {
 // The constructor's check as a result; the readers of all three forms use it.
-TABULON_API std::expected<LaplaceDistribution, std::string> laplaceErr(double mu, double s);
+TABULON_API std::expected<LaplaceDistribution, std::string> laplace_err(double mu, double s);
 }  // namespace detail
 
 /// The Laplace distribution: location μ (any double), scale s ≥ 0.
@@ -87,7 +87,7 @@ class TABULON_API LaplaceDistribution {
  private:
   constexpr LaplaceDistribution(double mu, double s) noexcept
       : m_ldLocation(mu), m_ldScale(s) {}
-  friend std::expected<LaplaceDistribution, std::string> detail::laplaceErr(double, double);
+  friend std::expected<LaplaceDistribution, std::string> detail::laplace_err(double, double);
 
   double m_ldLocation;
   double m_ldScale;
@@ -105,7 +105,7 @@ TABULON_API std::optional<LaplaceDistribution> laplaceE(double mu, double s) noe
 /// reader applies the constructor's check and message.
 constexpr auto tabulon_forms(std::type_identity<LaplaceDistribution>) {
   using D = LaplaceDistribution;
-  return forms::params<D>("laplace", detail::laplaceErr,
+  return forms::params<D>("laplace", detail::laplace_err,
                           forms::field("ldLocation", &D::ldLocation),
                           forms::field("ldScale", &D::ldScale));
 }
