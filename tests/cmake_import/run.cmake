@@ -1,0 +1,19 @@
+# Installs the built library into a scratch prefix, then configures, builds
+# and runs the consumer project against it.
+set(prefix ${BINARY_DIR}/import-prefix)
+set(build ${BINARY_DIR}/import-build)
+file(REMOVE_RECURSE ${prefix} ${build})
+macro(step)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed:\n${out}")
+  endif()
+endmacro()
+step(${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix})
+step(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_PREFIX_PATH=${prefix}
+     -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+     -DCMAKE_EXE_LINKER_FLAGS=-Wl,-rpath,${prefix}/lib)
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+step(${CMAKE_COMMAND} --build ${build})
+step(${build}/import_cmake)
+step(${build}/import_pkgconfig)

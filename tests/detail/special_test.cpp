@@ -1,0 +1,367 @@
+#include "detail/special.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "tabulon/error.hpp"
+#include "test_util.hpp"
+
+namespace {
+
+namespace sf = tabulon::detail::special;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+::testing::AssertionResult near_rel(double expected, double actual, double tol) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  const double err = std::fabs(actual - expected) / std::fabs(expected);
+  if (err <= tol) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "expected " << ::testing::PrintToString(expected) << ", got "
+         << ::testing::PrintToString(actual) << ", relative error " << err;
+}
+
+#define EXPECT_REL(expected, actual, tol) EXPECT_TRUE(near_rel((expected), (actual), (tol)))
+
+// Reference values of this file, unless a table says otherwise, are from R
+// 4.2 (lgamma, digamma, pgamma, qgamma, pbeta, qbeta, lbeta, lchoose, qnorm),
+// printed with 17 significant digits. Tolerance: relative 1e-13 unless a row
+// states its own (deep tails, or R's own accuracy).
+
+TEST(Special, LogGamma) {
+  struct Row { double x, expected; };
+  const Row rows[] = {
+      {0.5, 0.57236494292470008},
+      {1e-300, 690.77552789821368},
+      {1e-8, 18.420680738180209},
+      {3.5, 1.2009736023470743},
+      {10.25, 13.368023671476047},
+      {171.5, 709.14316303092835},
+      {1e6, 12815504.569147611},
+      {-0.5, 1.2655121234846454},
+      {-2.5, -0.056243716497674033},
+      {1e300, 6.8977552789821374e+302},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.x);
+    EXPECT_REL(r.expected, sf::logGamma(r.x), 1e-13);
+  }
+  EXPECT_BITS(0.0, sf::logGamma(1.0));
+  EXPECT_BITS(0.0, sf::logGamma(2.0));
+  EXPECT_BITS(inf, sf::logGamma(0.0));    // pole
+  EXPECT_BITS(inf, sf::logGamma(-3.0));   // pole
+  EXPECT_BITS(inf, sf::logGamma(inf));
+  EXPECT_BITS(inf, sf::logGamma(-inf));
+  EXPECT_BITS(nan, sf::logGamma(nan));
+}
+
+TEST(Special, Digamma) {
+  struct Row { double x, expected; };
+  const Row rows[] = {
+      {0.5, -1.9635100260214231},
+      {1.0, -0.57721566490153231},
+      {2.5, 0.70315664064524341},
+      {1e-5, -100000.57719921567},
+      {100.25, 4.6026712432747123},
+      {-0.5, 0.036489973978577089},
+      {-2.5, 1.1031566406452442},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.x);
+    EXPECT_REL(r.expected, sf::digamma(r.x), 1e-13);
+  }
+  EXPECT_BITS(nan, sf::digamma(0.0));
+  EXPECT_BITS(nan, sf::digamma(-2.0));
+  EXPECT_BITS(nan, sf::digamma(-inf));
+  EXPECT_BITS(inf, sf::digamma(inf));
+}
+
+TEST(Special, IncompleteGamma) {
+  struct Row { double a, x, expected, tol; };
+  const Row rows[] = {
+      {0.5, 0.1, 0.34527915398142295, 1e-13},
+      {1.0, 1.0, 0.63212055882855767, 1e-13},
+      {2.5, 1.5, 0.3000141641213725, 1e-13},
+      {10.0, 12.0, 0.75760783832948764, 1e-13},
+      {100.0, 90.0, 0.15822098918643021, 1e-12},
+      {1e-3, 1e-2, 0.99596940303351311, 1e-13},
+      {50.0, 10.0, 1.8547268838697997e-19, 1e-12},  // deep lower tail
+      {3.0, 40.0, 0.99999999999999645, 1e-13},
+      {1e4, 1e4 + 100.0, 0.84134875044717972, 1e-11},  // R's own accuracy
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.x);
+    EXPECT_REL(r.expected, sf::incompleteGamma(r.a, r.x), r.tol);
+  }
+  EXPECT_BITS(0.0, sf::incompleteGamma(2.0, 0.0));
+  EXPECT_BITS(1.0, sf::incompleteGamma(2.0, inf));
+  EXPECT_BITS(nan, sf::incompleteGamma(2.0, nan));
+  EXPECT_THROW_MSG(sf::incompleteGamma(0.0, 1.0), tabulon::Error,
+                   "Tabulon.Special.incompleteGamma: shape must be positive, got 0");
+  EXPECT_THROW_MSG(sf::incompleteGamma(nan, 1.0), tabulon::Error,
+                   "Tabulon.Special.incompleteGamma: shape must be positive, got nan");
+  EXPECT_THROW_MSG(sf::incompleteGamma(1.0, -1.0), tabulon::Error,
+                   "Tabulon.Special.incompleteGamma: argument must be non-negative, got -1");
+}
+
+TEST(Special, InvIncompleteGamma) {
+  struct Row { double a, p, expected, tol; };
+  const Row rows[] = {
+      {0.5, 0.1, 0.0078953870467156143, 1e-13},
+      {1.0, 0.5, 0.69314718055994529, 1e-13},
+      {2.5, 0.999, 10.257502826216438, 1e-13},
+      {10.0, 1e-10, 0.47272209260635234, 1e-13},
+      {100.0, 0.3, 94.524299358880739, 1e-13},
+      {0.01, 0.5, 4.4655350189103723e-31, 1e-11},  // steep: x ∝ p^(1/a)
+      {3.0, 0.999999, 19.129168188572923, 1e-13},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.p);
+    EXPECT_REL(r.expected, sf::invIncompleteGamma(r.a, r.p), r.tol);
+  }
+  EXPECT_BITS(0.0, sf::invIncompleteGamma(2.0, 0.0));
+  EXPECT_BITS(inf, sf::invIncompleteGamma(2.0, 1.0));
+  EXPECT_THROW_MSG(sf::invIncompleteGamma(-1.0, 0.5), tabulon::Error,
+                   "Tabulon.Special.invIncompleteGamma: shape must be positive, got -1");
+  EXPECT_THROW_MSG(sf::invIncompleteGamma(1.0, 1.5), tabulon::Error,
+                   "Tabulon.Special.invIncompleteGamma: probability must be in [0,1], got 1.5");
+}
+
+TEST(Special, IncompleteBeta) {
+  struct Row { double a, b, x, expected; };
+  const Row rows[] = {
+      {0.5, 0.5, 0.3, 0.36901011956554525},
+      {2.0, 3.0, 0.4, 0.52480000000000004},
+      {10.0, 20.0, 0.2, 0.049263517304212648},
+      {100.0, 50.0, 0.7, 0.80544816622775328},
+      {0.1, 5.0, 1e-3, 0.61289835937499471},
+      {2.5, 0.5, 0.999, 0.94634234530818651},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.x);
+    EXPECT_REL(r.expected, sf::incompleteBeta_(sf::logBeta(r.a, r.b), r.a, r.b, r.x), 1e-13);
+  }
+  EXPECT_BITS(0.0, sf::incompleteBeta_(0.0, 2.0, 3.0, 0.0));
+  EXPECT_BITS(1.0, sf::incompleteBeta_(0.0, 2.0, 3.0, 1.0));
+  EXPECT_THROW_MSG(sf::incompleteBeta_(0.0, 0.0, 1.0, 0.5), tabulon::Error,
+                   "Tabulon.Special.incompleteBeta: shape must be positive, got 0");
+  EXPECT_THROW_MSG(sf::incompleteBeta_(0.0, 1.0, -2.0, 0.5), tabulon::Error,
+                   "Tabulon.Special.incompleteBeta: shape must be positive, got -2");
+  EXPECT_THROW_MSG(sf::incompleteBeta_(0.0, 1.0, 1.0, nan), tabulon::Error,
+                   "Tabulon.Special.incompleteBeta: x must be in [0,1], got nan");
+  EXPECT_THROW_MSG(sf::incompleteBeta_(0.0, 1.0, 1.0, 1.25), tabulon::Error,
+                   "Tabulon.Special.incompleteBeta: x must be in [0,1], got 1.25");
+}
+
+TEST(Special, InvIncompleteBeta) {
+  struct Row { double a, b, p, expected; };
+  const Row rows[] = {
+      {0.5, 0.5, 0.3, 0.20610737385376351},
+      {2.0, 3.0, 0.4, 0.32916650337840786},
+      {10.0, 20.0, 0.2, 0.25991671205111727},
+      {100.0, 50.0, 0.7, 0.6873997766780926},
+      {2.5, 0.5, 1e-8, 0.00097182516750504212},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.p);
+    EXPECT_REL(r.expected, sf::invIncompleteBeta(r.a, r.b, r.p), 1e-13);
+  }
+  EXPECT_BITS(0.0, sf::invIncompleteBeta(2.0, 3.0, 0.0));
+  EXPECT_BITS(1.0, sf::invIncompleteBeta(2.0, 3.0, 1.0));
+  EXPECT_THROW_MSG(sf::invIncompleteBeta(2.0, 0.0, 0.5), tabulon::Error,
+                   "Tabulon.Special.invIncompleteBeta: shape must be positive, got 0");
+  EXPECT_THROW_MSG(sf::invIncompleteBeta(2.0, 1.0, -0.5), tabulon::Error,
+                   "Tabulon.Special.invIncompleteBeta: probability must be in [0,1], got -0.5");
+}
+
+TEST(Special, InvErfc) {
+  // invErfc(2p) = −qnorm(p)/√2.
+  struct Row { double p, expected; };
+  const Row rows[] = {
+      {0.3, 0.37080715859355784},
+      {1e-10, 4.4981472895292587},
+      {0.975, -1.3859038243496775},
+      {0.5 - 1e-9, 1.7724538991680517e-09},
+      {1e-300, 26.196253016549353},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.p);
+    EXPECT_REL(r.expected, sf::invErfc(r.p + r.p), 1e-13);
+  }
+  EXPECT_BITS(0.0, sf::invErfc(1.0));
+  EXPECT_BITS(inf, sf::invErfc(0.0));
+  EXPECT_BITS(-inf, sf::invErfc(2.0));
+  EXPECT_THROW_MSG(sf::invErfc(2.5), tabulon::Error,
+                   "Tabulon.Special.invErfc: argument must be in [0,2], got 2.5");
+  EXPECT_THROW_MSG(sf::invErfc(nan), tabulon::Error,
+                   "Tabulon.Special.invErfc: argument must be in [0,2], got nan");
+}
+
+TEST(Special, LogBeta) {
+  struct Row { double a, b, expected, tol; };
+  const Row rows[] = {
+      {0.5, 0.5, 1.1447298858494004, 1e-13},       // ln π
+      {2.0, 3.0, -2.4849066497880004, 1e-13},      // ln(1/12)
+      {10.0, 20.0, -19.115327299887049, 1e-13},    // both large
+      {100.0, 50.0, -96.309521239407147, 1e-13},
+      {0.1, 1e5, 1.1014205552377829, 1e-13},       // one large
+      {3.5, 12.25, -7.8994012906692355, 1e-13},
+      {1e-10, 2.0, 23.025850929840455, 1e-13},
+      {1e10, 3e10, -22493405795.202477, 1e-13},
+      {15.5, 15.5, -21.584407366598938, 1e-13},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b);
+    EXPECT_REL(r.expected, sf::logBeta(r.a, r.b), r.tol);
+    EXPECT_REL(r.expected, sf::logBeta(r.b, r.a), r.tol);
+  }
+  EXPECT_BITS(0.0, sf::logBeta(1.0, 1.0));
+  EXPECT_BITS(inf, sf::logBeta(0.0, 2.0));
+  EXPECT_BITS(-inf, sf::logBeta(2.0, inf));
+  EXPECT_BITS(nan, sf::logBeta(-1.0, 2.0));
+  EXPECT_BITS(nan, sf::logBeta(nan, 2.0));
+}
+
+TEST(Special, ChooseIsExactBelow2To53) {
+  // Exact values (integer arithmetic, Python's math.comb).
+  struct Row { std::int64_t n, k; double expected; };
+  const Row rows[] = {
+      {0, 0, 1.0},
+      {5, 2, 10.0},
+      {5, 6, 0.0},
+      {5, -1, 0.0},
+      {52, 5, 2598960.0},
+      {60, 30, 118264581564861424.0},     // above 2^53: nearest double
+      {56, 28, 7648690600760440.0},       // below 2^53: exact
+      {67, 33, 14226520737620288370.0},   // just below 2^64, nearest double
+      {1000000000, 2, 499999999500000000.0},
+      {INT64_MAX, 1, 9223372036854775807.0},
+      {INT64_MAX, INT64_MAX, 1.0},
+      {2000, 1000, inf},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << ", " << r.k);
+    EXPECT_BITS(r.expected, sf::choose(r.n, r.k));
+  }
+  // Above 2^64 the product goes on in doubles: C(100, 50) exactly is
+  // 100891344545564193334812497256.
+  EXPECT_REL(1.008913445455642e+29, sf::choose(100, 50), 1e-14);
+}
+
+TEST(Special, LogChoose) {
+  struct Row { std::int64_t n, k; double expected; };
+  const Row rows[] = {
+      {10, 3, 4.7874917427820458},
+      {1000, 500, 689.4672615678511},
+      {100, 40, 64.79056241713451},
+      {1000000, 3, 39.654769204662266},
+      {1000000, 500000, 693140.04701306368},
+      {1000000000000000, 29, 930.36747648524158},
+      {1000000000000000, 31, 992.60984468891547},
+      {60, 30, 39.31170072601126},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << ", " << r.k);
+    EXPECT_REL(r.expected, sf::logChoose(r.n, r.k), 1e-13);
+  }
+  EXPECT_BITS(0.0, sf::logChoose(7, 0));
+  EXPECT_BITS(0.0, sf::logChoose(7, 7));
+  EXPECT_BITS(-inf, sf::logChoose(7, 8));
+}
+
+TEST(Special, LogFactorial) {
+  EXPECT_BITS(0.0, sf::logFactorial(0));
+  EXPECT_BITS(0.0, sf::logFactorial(1));
+  EXPECT_REL(std::log(3628800.0), sf::logFactorial(10), 1e-15);
+  EXPECT_REL(12815504.569147611, sf::logFactorial(999999), 1e-13);  // lgamma(1e6), R
+  EXPECT_THROW_MSG(sf::logFactorial(-1), tabulon::Error,
+                   "Tabulon.Special.logFactorial: negative input, got -1");
+}
+
+TEST(Special, StirlingError) {
+  // From the definition lnΓ(n + 1) − (n + ½)·ln n + n − ln √(2π) with
+  // mpmath at 60 digits. Below 15 (not a half-integer) the function takes
+  // lnΓ and loses to cancellation: absolute 1e-15 there.
+  struct Row { double n, expected, abs_tol; };
+  const Row rows[] = {
+      {1e-3, 2.5422704679670947, 1e-15},
+      {0.3, 0.2360649007482156, 1e-15},
+      {2.7, 0.03072811982780833, 1e-15},
+      {14.9, 0.00559200251225083, 1e-15},
+      {0.5, 0.15342640972002736, 0.0},   // table
+      {15.0, 0.005554733551962801, 0.0}, // table
+      {15.5, 0.005375599032926835, 1e-18},
+      {20.25, 0.004114892049850344, 1e-18},
+      {36.0, 0.002314755290514684, 1e-18},
+      {100.0, 0.0008333305556349147, 1e-19},
+      {1234.5, 6.75037112277304e-05, 1e-20},
+      {1e6, 8.333333333333056e-08, 1e-22},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.n);
+    EXPECT_NEAR(r.expected, sf::stirlingError(r.n), r.abs_tol);
+  }
+  EXPECT_BITS(inf, sf::stirlingError(0.0));
+  EXPECT_BITS(nan, sf::stirlingError(-1.0));
+}
+
+TEST(Special, Bd0) {
+  // x·ln(x/np) + np − x with mpmath at 60 digits.
+  struct Row { double x, np, expected; };
+  const Row rows[] = {
+      {10.0, 10.5, 0.01209835830567997},         // series
+      {100.0, 99.9, 5.003335835334433e-05},      // series
+      {1e6, 1e6 + 1.0, 4.999996666669166e-07},   // series, deep cancellation
+      {3.0, 7.0, 1.4581064188383892},            // direct
+      {0.5, 20.0, 17.65556027294303},
+      {1e-5, 1.05e-5, 1.2098358305679983e-08},
+      {50.0, 0.1, 260.83040492110956},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.x << ", " << r.np);
+    EXPECT_REL(r.expected, sf::bd0(r.x, r.np), 1e-13);
+  }
+  EXPECT_BITS(0.0, sf::bd0(4.0, 4.0));
+  EXPECT_BITS(3.0, sf::bd0(0.0, 3.0));
+  EXPECT_BITS(nan, sf::bd0(1.0, 0.0));
+  EXPECT_BITS(nan, sf::bd0(nan, 1.0));
+  EXPECT_BITS(nan, sf::bd0(inf, 1.0));
+}
+
+TEST(Special, IntegerLog2) {
+  EXPECT_EQ(0, sf::log2(1));
+  EXPECT_EQ(1, sf::log2(3));
+  EXPECT_EQ(10, sf::log2(1024));
+  EXPECT_EQ(10, sf::log2(2047));
+  EXPECT_EQ(62, sf::log2(INT64_MAX));
+  EXPECT_THROW_MSG(sf::log2(0), tabulon::Error, "Tabulon.Transform.log2: nonpositive input, got 0");
+  EXPECT_THROW_MSG(sf::log2(-8), tabulon::Error,
+                   "Tabulon.Transform.log2: nonpositive input, got -8");
+}
+
+TEST(Special, ThreadSafe) {
+  // The same answers from many threads at once (no shared state to race on;
+  // the sanitizer build watches for it).
+  const double lg = sf::logGamma(-2.5);
+  const double p = sf::incompleteGamma(2.5, 1.5);
+  std::vector<std::thread> threads;
+  std::vector<int> ok(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      bool same = true;
+      for (int i = 0; i < 2000; ++i) {
+        same = same && sf::logGamma(-2.5) == lg && sf::incompleteGamma(2.5, 1.5) == p &&
+               sf::logBeta(3.5, 12.25) < 0.0;
+      }
+      ok[static_cast<std::size_t>(t)] = same ? 1 : 0;
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int v : ok) EXPECT_EQ(v, 1);
+}
+
+}  // namespace

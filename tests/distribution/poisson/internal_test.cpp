@@ -1,0 +1,91 @@
+#include "tabulon/distribution/poisson/internal.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "test_util.hpp"
+
+namespace {
+
+using tabulon::distribution::poisson::internal::poissonEntropy;
+using tabulon::distribution::poisson::internal::probability;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(PoissonProbability, Edges) {
+  EXPECT_BITS(1.0, probability(0.0, 0.0));
+  EXPECT_BITS(0.0, probability(0.0, 1.0));
+  EXPECT_BITS(0.0, probability(0.0, 2.0));  // 2·ln 0 = −∞
+  EXPECT_BITS(0.0, probability(0.0, 0.5));
+  EXPECT_BITS(0.0, probability(inf, 0.0));
+  EXPECT_BITS(0.0, probability(-inf, 3.0));
+  EXPECT_BITS(0.0, probability(3.0, -0.5));
+  EXPECT_BITS(std::exp(-3.0), probability(3.0, -0.0));  // −0 is not below 0
+  for (double lambda : {1e-300, 0.5, 3.0, 700.0, 1e10}) {
+    SCOPED_TRACE(lambda);
+    EXPECT_BITS(std::exp(-lambda), probability(lambda, 0.0));
+  }
+  // λ far below x·m takes the log-gamma form: here it underflows to 0.
+  EXPECT_BITS(0.0, probability(1e-300, 1e10));
+  EXPECT_BITS(nan, probability(nan, 2.0));
+}
+
+TEST(PoissonProbability, Values) {
+  // e^(−λ)·λ^x/Γ(x + 1) with mpmath at 60 digits.
+  struct Row { double lambda, x, expected; };
+  const Row rows[] = {
+      {3.0, 2.0, 0.22404180765538775},
+      {3.0, 2.5, 0.23353043198227902},
+      {0.5, 7.0, 9.401826942470136e-07},
+      {100.0, 100.0, 0.039860996809147134},
+      {100.0, 130.25, 0.0005380861690585667},
+      {1e5, 1e5 + 300.0, 0.0008035665711085565},
+      {7.0, 0.25, 0.0016364097294000448},
+      {1e-3, 0.5, 0.03564681767602793},
+      {20.0, 1e-10, 2.061153623174997e-09},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.lambda << ", " << r.x);
+    EXPECT_NEAR(r.expected, probability(r.lambda, r.x), 1e-13 * r.expected);
+  }
+}
+
+TEST(PoissonEntropy, Values) {
+  EXPECT_BITS(0.0, poissonEntropy(0.0));
+  EXPECT_BITS(inf, poissonEntropy(inf));
+  EXPECT_BITS(nan, poissonEntropy(nan));
+  // A negative rate has no entropy (its direct sum would never end).
+  EXPECT_BITS(nan, poissonEntropy(-1.0));
+  EXPECT_BITS(nan, poissonEntropy(-inf));
+  // −Σ P ln P with mpmath at 60 digits: the direct form below 10 and the
+  // series above 30 agree with it to 1e-13.
+  struct Row { double lambda, expected; };
+  const Row rows[] = {
+      {0.1, 0.3336769965012326},
+      {1.0, 1.3048422422562516},
+      {5.0, 2.204395243428368},
+      {10.0, 2.5614099352749093},
+      {100.0, 3.720686072260259},
+      {1000.0, 4.8727327976428505},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.lambda);
+    EXPECT_NEAR(r.expected, poissonEntropy(r.lambda), 1e-13 * r.expected);
+  }
+  // Just above 10 the series of 10 < λ ≤ 12 give the midpoint of their
+  // bounds, 0.00175 below the direct value.
+  const double above10 = std::nextafter(10.0, 11.0);
+  EXPECT_NEAR(2.559660, poissonEntropy(above10), 1e-6);
+  // Each bound belongs to the interval below it: no jump at 12, 18, 24 or
+  // 30 beyond the change of series.
+  for (double b : {12.0, 18.0, 24.0, 30.0}) {
+    SCOPED_TRACE(b);
+    EXPECT_NEAR(poissonEntropy(b), poissonEntropy(std::nextafter(b, 0.0)), 1e-12);
+  }
+  // A tiny rate, where e^(−λ) rounds to 1: the term of k = 0 is then 0 and
+  // skipped, and the sum is the term of k = 1, −λ·ln λ.
+  EXPECT_NEAR(-1e-20 * std::log(1e-20), poissonEntropy(1e-20), 1e-30);
+}
+
+}  // namespace

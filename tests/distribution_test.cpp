@@ -1,0 +1,278 @@
+#include "tabulon/distribution.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scripted_gen.hpp"
+#include "tabulon/error.hpp"
+#include "test_util.hpp"
+
+namespace {
+
+namespace td = tabulon::distribution;
+using tabulon::testing::ScriptedGen;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Uniform on [0, 1], supplying the first operation of every pair.
+struct Unit {
+  double cumulative(double x) const { return x <= 0.0 ? 0.0 : x >= 1.0 ? 1.0 : x; }
+  double density(double x) const { return x < 0.0 || x > 1.0 ? 0.0 : 1.0; }
+  double quantile(double p) const {
+    if (!(p >= 0.0 && p <= 1.0)) tabulon::raise("Unit.quantile: " + std::to_string(p));
+    return p;
+  }
+  std::optional<double> maybeMean() const { return 0.5; }
+  double mean() const { return 0.5; }
+  std::optional<double> maybeVariance() const { return 1.0 / 12.0; }
+  double variance() const { return 1.0 / 12.0; }
+  std::optional<double> maybeEntropy() const { return 0.0; }
+  double entropy() const { return 0.0; }
+  template <class G>
+  double genContVar(G& g) const { return td::genContinuous(*this, g); }
+  static std::optional<Unit> fromSample(tabulon::Sample xs) {
+    if (xs.empty()) return std::nullopt;
+    return Unit{};
+  }
+};
+
+// Supplies the second operation of every pair; the values are those of a
+// tail that is finer than the doubles near 1 can show.
+struct Tail {
+  double tail;  // complCumulative everywhere
+  double complCumulative(double) const { return tail; }
+  double logDensity(double) const { return -inf; }
+  double complQuantile(double p) const {
+    if (!(p >= 0.0 && p <= 1.0)) tabulon::raise("Tail.complQuantile: " + std::to_string(p));
+    return 1.0 - p;
+  }
+  std::optional<double> maybeMean() const { return 0.0; }
+  double mean() const { return 0.0; }
+  std::optional<double> maybeStdDev() const { return sd; }
+  double stdDev() const { return *sd; }
+  std::optional<double> sd = -3.0;
+};
+
+// Counts the probability calls; P(k) = 1/4 for every k.
+struct Quarter {
+  int* calls;
+  double cumulative(double) const { return 0.0; }
+  double probability(std::int64_t) const {
+    ++*calls;
+    return 0.25;
+  }
+};
+
+// Only the log probability.
+struct LogOnly {
+  double value;
+  double cumulative(double) const { return 0.0; }
+  double logProbability(std::int64_t) const { return value; }
+};
+
+struct OnlyMaybeVariance {
+  std::optional<double> v;
+  double cumulative(double) const { return 0.0; }
+  std::optional<double> maybeMean() const { return std::nullopt; }
+  std::optional<double> maybeVariance() const { return v; }
+};
+
+static_assert(td::Distribution<Unit> && td::ContDistr<Unit> && td::Variance<Unit> &&
+              td::Entropy<Unit> && td::FromSample<Unit> && td::ContGen<Unit>);
+static_assert(td::ContDistr<Tail> && td::Variance<Tail> && !td::MaybeEntropy<Tail>);
+static_assert(td::DiscreteDistr<Quarter> && !td::ContDistr<Quarter> && !td::ContGen<Quarter>);
+static_assert(td::MaybeVariance<OnlyMaybeVariance> && !td::Mean<OnlyMaybeVariance>);
+static_assert(!td::Distribution<int> && !td::DiscreteGen<Unit>);
+
+TEST(Distribution, MembersAreCalledWhereTheyExist) {
+  const Unit d;
+  EXPECT_BITS(0.25, td::cumulative(d, 0.25));
+  EXPECT_BITS(1.0, td::density(d, 0.25));
+  EXPECT_BITS(0.75, td::quantile(d, 0.75));
+  EXPECT_BITS(0.5, td::mean(d));
+  EXPECT_BITS(1.0 / 12.0, td::variance(d));
+  EXPECT_EQ(td::maybeMean(d), 0.5);
+  EXPECT_EQ(td::maybeEntropy(d), 0.0);
+  EXPECT_BITS(0.0, td::entropy(d));
+}
+
+TEST(Distribution, DefaultsOfTheFirstOperations) {
+  const Unit d;
+  EXPECT_BITS(0.75, td::complCumulative(d, 0.25));
+  EXPECT_BITS(0.0, td::complCumulative(d, 2.0));
+  EXPECT_BITS(0.0, td::logDensity(d, 0.5));
+  EXPECT_BITS(-inf, td::logDensity(d, 2.0));
+  EXPECT_BITS(0.75, td::complQuantile(d, 0.25));
+  EXPECT_BITS(std::sqrt(1.0 / 12.0), td::stdDev(d));
+  EXPECT_BITS(std::sqrt(1.0 / 12.0), *td::maybeStdDev(d));
+}
+
+TEST(Distribution, DefaultsOfTheSecondOperations) {
+  struct Row { double tail, cumulative; };
+  const Row rows[] = {
+      {0.25, 0.75},
+      {0x1p-54, 1.0},  // below half the spacing of doubles under 1
+      {0x1p-53, 1.0 - 0x1p-53},
+      {0.0, 1.0},
+      {1.0, 0.0},
+      {nan, nan},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.tail);
+    EXPECT_BITS(r.cumulative, td::cumulative(Tail{r.tail}, 0.0));
+  }
+  const Tail d{0.5};
+  EXPECT_BITS(0.0, td::density(d, 0.0));
+  EXPECT_BITS(0.75, td::quantile(d, 0.75));
+  EXPECT_BITS(9.0, td::variance(d));  // (−3)², the sign lost
+  EXPECT_BITS(9.0, *td::maybeVariance(d));
+  EXPECT_BITS(-3.0, td::stdDev(d));
+  EXPECT_FALSE(td::maybeVariance(Tail{0.5, std::nullopt}).has_value());
+  EXPECT_BITS(nan, *td::maybeVariance(Tail{0.5, nan}));
+}
+
+TEST(Distribution, QuantileDefaultsPassTheRangeErrorOn) {
+  // 1 − 1.5 reaches the record's own check, which shows −0.5.
+  EXPECT_THROW_MSG(td::complQuantile(Unit{}, 1.5), tabulon::Error,
+                   "Unit.quantile: " + std::to_string(-0.5));
+  EXPECT_THROW_MSG(td::quantile(Tail{0.5}, -1.0), tabulon::Error,
+                   "Tail.complQuantile: " + std::to_string(2.0));
+  EXPECT_BITS(1.0, td::quantile(Tail{0.5}, 1.0));
+  EXPECT_BITS(0.0, td::complQuantile(Unit{}, 1.0));
+}
+
+TEST(Distribution, ProbabilityDefaults) {
+  int calls = 0;
+  EXPECT_BITS(std::log(0.25), td::logProbability(Quarter{&calls}, 3));
+  EXPECT_BITS(0.0, td::probability(LogOnly{-inf}, 1));
+  EXPECT_BITS(nan, td::probability(LogOnly{nan}, 1));
+  EXPECT_BITS(std::exp(-2.0), td::probability(LogOnly{-2.0}, 1));
+  EXPECT_BITS(-2.0, td::logProbability(LogOnly{-2.0}, 1));
+}
+
+TEST(Distribution, MaybeStdDevDefault) {
+  EXPECT_BITS(2.0, *td::maybeStdDev(OnlyMaybeVariance{4.0}));
+  EXPECT_BITS(nan, *td::maybeStdDev(OnlyMaybeVariance{-4.0}));
+  EXPECT_FALSE(td::maybeStdDev(OnlyMaybeVariance{std::nullopt}).has_value());
+}
+
+TEST(Distribution, FromSampleTakesAnyStorage) {
+  const std::vector<double> v{1.0, 2.0};
+  const std::vector<float> f{1.0f};
+  const std::vector<double> empty;
+  EXPECT_TRUE(td::fromSample<Unit>(v).has_value());
+  EXPECT_TRUE(td::fromSample<Unit>(f).has_value());
+  EXPECT_FALSE(td::fromSample<Unit>(empty).has_value());
+}
+
+TEST(GenContinuous, OneWordConvertedAndInverted) {
+  struct Row { std::uint64_t word; double u; };
+  const Row rows[] = {
+      {0, 0.0},
+      {1ULL << 63, 0.5},
+      {UINT64_MAX - 1023, 1.0},   // 2^64 − 1024 rounds up to 2^64
+      {UINT64_MAX, 1.0},
+      {UINT64_MAX - 1024, 1.0 - 0x1p-53},  // 2^64 − 1025 rounds down
+      {1, 0x1p-64},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.word);
+    ScriptedGen g{r.word};
+    EXPECT_BITS(r.u, td::genContinuous(Unit{}, g));
+    EXPECT_EQ(g.draws64(), 1u);
+    EXPECT_EQ(g.draws32(), 0u);
+    ScriptedGen g2{r.word};
+    EXPECT_BITS(r.u, td::genContVar(Unit{}, g2));
+  }
+}
+
+TEST(GenContinuous, QuantileErrorSurfacesAtTheDraw) {
+  // Only complQuantile: the quantile at 1 asks for complQuantile(0) = 1.
+  ScriptedGen g{UINT64_MAX};
+  EXPECT_BITS(1.0, td::genContinuous(Tail{0.5}, g));
+}
+
+TEST(SumProbabilities, RangesAndCap) {
+  int calls = 0;
+  const Quarter d{&calls};
+  EXPECT_BITS(0.0, td::sumProbabilities(d, 3, 2));
+  EXPECT_EQ(calls, 0);
+  EXPECT_BITS(0.25, td::sumProbabilities(d, 5, 5));
+  EXPECT_EQ(calls, 1);
+  EXPECT_BITS(0.75, td::sumProbabilities(d, -1, 1));
+  EXPECT_BITS(1.0, td::sumProbabilities(d, 0, 3));  // exactly 1
+  EXPECT_BITS(1.0, td::sumProbabilities(d, 0, 9));  // capped
+  calls = 0;
+  EXPECT_BITS(0.5, td::sumProbabilities(d, INT64_MAX - 1, INT64_MAX));
+  EXPECT_EQ(calls, 2);
+  EXPECT_BITS(0.25, td::sumProbabilities(d, INT64_MAX, INT64_MAX));
+  EXPECT_BITS(0.5, td::sumProbabilities(d, INT64_MIN, INT64_MIN + 1));
+  EXPECT_BITS(nan, td::sumProbabilities(LogOnly{nan}, 0, 2));
+}
+
+TEST(SumProbabilities, CompensatedInOrder) {
+  // 1e-17 added to 0.5 sixteen times: a plain sum stays at 0.5.
+  struct Tiny {
+    double cumulative(double) const { return 0.0; }
+    double probability(std::int64_t k) const { return k == 0 ? 0.5 : 1e-17; }
+  };
+  double plain = 0.5;
+  for (int i = 0; i < 16; ++i) plain += 1e-17;
+  EXPECT_BITS(0.5, plain);
+  EXPECT_BITS(0.5 + 1.6e-16, td::sumProbabilities(Tiny{}, 0, 16));
+}
+
+// Cumulative x² on [0, 1] (density 2x), counting the evaluations.
+struct Square {
+  int* cdf_calls;
+  int* pdf_calls;
+  double cumulative(double x) const {
+    ++*cdf_calls;
+    return x <= 0.0 ? 0.0 : x >= 1.0 ? 1.0 : x * x;
+  }
+  double density(double x) const {
+    ++*pdf_calls;
+    return x <= 0.0 || x >= 1.0 ? 0.0 : 2.0 * x;
+  }
+  double quantile(double p) const { return std::sqrt(p); }
+};
+
+TEST(FindRoot, Search) {
+  int c = 0, f = 0;
+  const Square d{&c, &f};
+  // Started at the root: one iteration, step 0.
+  EXPECT_BITS(0.5, td::findRoot(d, 0.25, 0.5, 0.0, 1.0));
+  EXPECT_EQ(c, 1);
+  EXPECT_EQ(f, 1);
+  // Newton converges to the root.
+  EXPECT_NEAR(std::sqrt(0.3), td::findRoot(d, 0.3, 0.9, 0.0, 1.0), 1e-15);
+  // Density 0 at the start: the first step bisects [0, 1] (x0 = 0 is the
+  // new lower bound since err < 0).
+  c = f = 0;
+  const double r = td::findRoot(d, 0.49, 0.0, 0.0, 1.0);
+  EXPECT_NEAR(0.7, r, 1e-15);
+  // A p that is never reached stops at the bracket's end after 150 steps.
+  c = f = 0;
+  EXPECT_NEAR(1.0, td::findRoot(d, 2.0, 0.5, 0.0, 1.0), 1e-12);
+  EXPECT_LE(c, 150);
+  // NaN runs to the iteration limit and gives NaN.
+  c = f = 0;
+  EXPECT_BITS(nan, td::findRoot(d, nan, nan, 0.0, 1.0));
+  EXPECT_EQ(c, 150);
+  EXPECT_EQ(f, 150);
+}
+
+TEST(FindRoot, StartOutsideTheBracket) {
+  int c = 0, f = 0;
+  const Square d{&c, &f};
+  // x0 = 2 lies above the bracket: err > 0 makes it the upper bound and the
+  // density there is 0, so the search bisects [0, 2] and goes on from 1.
+  EXPECT_NEAR(0.5, td::findRoot(d, 0.25, 2.0, 0.0, 1.0), 1e-15);
+}
+
+}  // namespace
