@@ -1,0 +1,276 @@
+#pragma once
+
+// Binary form of the library's values: the plain concatenation of a record's
+// fields, each in its type's encoding, with no header, tag or length of the
+// record's own. `encode` writes, `decode` reads back and reports a failure as
+// a message plus the number of bytes consumed before it.
+//
+// Primitive encodings (multi-byte integers big-endian, two's complement):
+//   64-bit integer   8 bytes
+//   boolean          1 byte, 0 or 1
+//   big integer      0x00 + 4-byte int32 when it fits; otherwise 0x01, a sign
+//                    byte (0x01 positive, else negative), an 8-byte count c and
+//                    c magnitude bytes, least significant first
+//   double           x = m * 2^e with 2^52 <= |m| < 2^53 (0: m = e = 0): m as a
+//                    big integer, then e as a 64-bit integer
+//   list / vector    8-byte count, then the elements
+// NaN is written as m = 3 * 2^51, e = 972, ±∞ as m = ±2^52, e = 972 (see
+// docs/forms.md); finite doubles, subnormals included, read back exactly
+// (−0.0 as 0.0).
+//
+// How a record plugs in (by ADL, in the record's namespace); for most records
+// tabulon/forms.hpp gives this from one description:
+//
+//   void write_binary(tabulon::binary::Writer& w, const Rec& r) {
+//     w.putDouble(r.a());
+//     w.putDouble(r.b());
+//   }
+//   tabulon::binary::Result<Rec> read_binary(tabulon::binary::Reader& in,
+//                                            std::type_identity<Rec>) {
+//     auto a = in.getDouble();
+//     if (!a) return std::unexpected(a.error());
+//     auto b = in.getDouble();
+//     if (!b) return std::unexpected(b.error());
+//     return recErr(*a, *b);   // std::expected<Rec, std::string>: a check's message
+//   }
+//
+// Lists (std::vector<Rec>) take the same path. A reader never allocates from a
+// count that it has not checked against the input that remains.
+
+#include <cstddef>      // std::size_t
+#include <cstdint>      // std::int64_t, std::uint8_t
+#include <expected>     // std::expected, std::unexpected
+#include <span>         // std::span
+#include <string>       // std::string
+#include <type_traits>  // std::type_identity
+#include <utility>      // std::pair, std::move
+#include <variant>      // std::monostate
+#include <vector>       // std::vector
+
+#include "tabulon/export.hpp"
+
+namespace tabulon::binary {
+
+/// A decoding failure: the message and the bytes consumed before it.
+struct Failure {
+  std::string message;
+  std::size_t consumed = 0;
+
+  friend bool operator==(const Failure&, const Failure&) = default;
+};
+
+/// What the readers inside a decode return: the value or a message.
+template <class T>
+using Result = std::expected<T, std::string>;
+
+/// "not enough bytes": input that ends before a value is complete.
+TABULON_API std::string notEnoughBytes();
+
+/// Appends encodings to a byte buffer.
+class TABULON_API Writer {
+ public:
+  explicit Writer(std::vector<std::uint8_t>& out) noexcept : m_out(out) {}
+
+  void putByte(std::uint8_t b) { m_out.push_back(b); }
+  void putInt64(std::int64_t x);
+  void putInt32(std::int32_t x);
+  void putBool(bool x) { putByte(x ? 1 : 0); }
+  /// A big integer holding `x` (small form when it fits in 32 bits).
+  void putInteger(std::int64_t x);
+  /// A big integer given by sign and magnitude, least significant byte first.
+  void putInteger(bool negative, std::span<const std::uint8_t> magnitude);
+  void putDouble(double x);
+
+ private:
+  std::vector<std::uint8_t>& m_out;
+};
+
+/// Reads encodings from a byte span. A failed read does not move the position.
+class TABULON_API Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> input) noexcept : m_input(input) {}
+
+  std::size_t position() const noexcept { return m_pos; }
+  std::size_t remaining() const noexcept { return m_input.size() - m_pos; }
+
+  Result<std::uint8_t> getByte() noexcept;
+  Result<std::int64_t> getInt64() noexcept;
+  Result<std::int32_t> getInt32() noexcept;
+  /// "Could not map value N to Bool" for a byte other than 0 or 1.
+  Result<bool> getBool();
+  /// A big integer that fits in 64 bits; larger ones fail.
+  Result<std::int64_t> getInteger();
+  /// m * 2^e rounded to the nearest double (beyond the range: ±∞ or ±0).
+  Result<double> getDouble();
+  /// The next `n` bytes, without copying; fails when fewer remain.
+  Result<std::span<const std::uint8_t>> getBytes(std::size_t n) noexcept;
+
+ private:
+  std::span<const std::uint8_t> m_input;
+  std::size_t m_pos = 0;
+};
+
+/// @name Forms of the standard types
+/// @{
+
+inline void write_binary(Writer& w, double x) { w.putDouble(x); }
+inline void write_binary(Writer& w, std::int64_t x) { w.putInt64(x); }
+inline void write_binary(Writer& w, bool x) { w.putBool(x); }
+inline void write_binary(Writer&, std::monostate) {}
+template <class T>
+void write_binary(Writer& w, const std::vector<T>& xs);
+
+inline Result<double> read_binary(Reader& in, std::type_identity<double>) {
+  return in.getDouble();
+}
+inline Result<std::int64_t> read_binary(Reader& in, std::type_identity<std::int64_t>) {
+  return in.getInt64();
+}
+inline Result<bool> read_binary(Reader& in, std::type_identity<bool>) { return in.getBool(); }
+inline Result<std::monostate> read_binary(Reader&, std::type_identity<std::monostate>) {
+  return std::monostate{};
+}
+template <class T>
+Result<std::vector<T>> read_binary(Reader& in, std::type_identity<std::vector<T>>);
+
+/// The fewest bytes a value of the type can take; bounds what a list reader
+/// reserves. Records may declare `std::size_t binary_min_size(std::type_identity<Rec>)`.
+constexpr std::size_t binary_min_size(std::type_identity<double>) { return 13; }
+constexpr std::size_t binary_min_size(std::type_identity<std::int64_t>) { return 8; }
+constexpr std::size_t binary_min_size(std::type_identity<bool>) { return 1; }
+template <class T>
+constexpr std::size_t binary_min_size(std::type_identity<std::vector<T>>) {
+  return 8;
+}
+
+/// @}
+
+namespace detail {
+
+template <class T>
+concept has_write_binary = requires(Writer& w, const T& x) { write_binary(w, x); };
+template <class T>
+concept has_read_binary = requires(Reader& in) { read_binary(in, std::type_identity<T>{}); };
+template <class T>
+concept has_binary_writer_forms = requires(Writer& w, const T& x) {
+  tabulon_forms(std::type_identity<T>{}).write_binary(w, x);
+};
+template <class T>
+concept has_binary_forms = requires(Reader& in) {
+  tabulon_forms(std::type_identity<T>{}).read_binary(in);
+};
+template <class T>
+concept has_min_size = requires { binary_min_size(std::type_identity<T>{}); };
+template <class T>
+concept has_forms_min_size = requires { tabulon_forms(std::type_identity<T>{}).binary_min_size(); };
+
+}  // namespace detail
+
+/// Appends the encoding of `x`.
+template <class T>
+void write(Writer& w, const T& x) {
+  if constexpr (detail::has_write_binary<T>) {
+    write_binary(w, x);
+  } else if constexpr (detail::has_binary_writer_forms<T>) {
+    tabulon_forms(std::type_identity<T>{}).write_binary(w, x);
+  } else {
+    static_assert(detail::has_write_binary<T>, "no binary form: add write_binary or tabulon_forms");
+  }
+}
+
+/// Reads a `T` at the reader's position.
+template <class T>
+Result<T> read(Reader& in) {
+  if constexpr (detail::has_read_binary<T>) {
+    return read_binary(in, std::type_identity<T>{});
+  } else if constexpr (detail::has_binary_forms<T>) {
+    return tabulon_forms(std::type_identity<T>{}).read_binary(in);
+  } else {
+    static_assert(detail::has_read_binary<T>, "no binary reader: add read_binary or tabulon_forms");
+  }
+}
+
+/// The fewest bytes a `T` takes (1 when the type does not say).
+template <class T>
+constexpr std::size_t minSize() {
+  if constexpr (detail::has_min_size<T>) {
+    const std::size_t n = binary_min_size(std::type_identity<T>{});
+    return n > 0 ? n : 1;
+  } else if constexpr (detail::has_forms_min_size<T>) {
+    const std::size_t n = tabulon_forms(std::type_identity<T>{}).binary_min_size();
+    return n > 0 ? n : 1;
+  } else {
+    return 1;
+  }
+}
+
+/// The bytes of `x`.
+template <class T>
+std::vector<std::uint8_t> encode(const T& x) {
+  std::vector<std::uint8_t> out;
+  Writer w(out);
+  write(w, x);
+  return out;
+}
+
+/// Reads one `T` from the front of `bytes`; gives it with the bytes consumed.
+/// Never throws for bad input.
+template <class T>
+std::expected<std::pair<T, std::size_t>, Failure> decodePrefix(
+    std::span<const std::uint8_t> bytes) {
+  Reader in(bytes);
+  auto r = read<T>(in);
+  if (!r) return std::unexpected(Failure{std::move(r.error()), in.position()});
+  return std::pair<T, std::size_t>(std::move(*r), in.position());
+}
+
+/// Reads `bytes` as exactly one `T`; bytes left over fail the decode.
+/// Never throws for bad input.
+template <class T>
+std::expected<T, Failure> decode(std::span<const std::uint8_t> bytes) {
+  auto r = decodePrefix<T>(bytes);
+  if (!r) return std::unexpected(std::move(r.error()));
+  if (r->second != bytes.size()) {
+    return std::unexpected(
+        Failure{std::to_string(bytes.size() - r->second) + " bytes left over", r->second});
+  }
+  return std::move(r->first);
+}
+
+// A list: the count, then the elements. The count is checked before anything
+// is reserved: "negative length: n" and "length too large: n" (n >= 2^60),
+// tested once the first element is read, and "not enough bytes" as soon as
+// the input left cannot hold the elements still to come.
+template <class T>
+void write_binary(Writer& w, const std::vector<T>& xs) {
+  w.putInt64(static_cast<std::int64_t>(xs.size()));
+  for (const T& x : xs) write(w, x);
+}
+
+TABULON_API std::string negativeLength(std::int64_t n);
+TABULON_API std::string lengthTooLarge(std::int64_t n);
+
+template <class T>
+Result<std::vector<T>> read_binary(Reader& in, std::type_identity<std::vector<T>>) {
+  auto count = in.getInt64();
+  if (!count) return std::unexpected(std::move(count.error()));
+  const std::int64_t n = *count;
+  std::vector<T> xs;
+  if (n == 0) return xs;
+  auto first = read<T>(in);
+  if (!first) return std::unexpected(std::move(first.error()));
+  if (n < 0) return std::unexpected(negativeLength(n));
+  if (n >= (std::int64_t{1} << 60)) return std::unexpected(lengthTooLarge(n));
+  const auto rest = static_cast<std::uint64_t>(n - 1);
+  if (rest > in.remaining() / minSize<T>()) return std::unexpected(notEnoughBytes());
+  xs.reserve(static_cast<std::size_t>(n));
+  xs.push_back(std::move(*first));
+  for (std::uint64_t i = 0; i < rest; ++i) {
+    auto x = read<T>(in);
+    if (!x) return std::unexpected(std::move(x.error()));
+    xs.push_back(std::move(*x));
+  }
+  return xs;
+}
+
+}  // namespace tabulon::binary
