@@ -11,13 +11,16 @@
 #include <cmath>        // std::abs
 #include <compare>      // std::weak_ordering
 #include <concepts>     // std::same_as
+#include <expected>     // std::expected, std::unexpected
 #include <optional>     // std::optional
 #include <string>       // std::string
 #include <string_view>  // std::string_view
+#include <type_traits>  // std::type_identity
 #include <utility>      // std::pair
 
 #include "tabulon/error.hpp"
 #include "tabulon/export.hpp"
+#include "tabulon/forms.hpp"
 
 namespace tabulon::types {
 
@@ -425,6 +428,88 @@ constexpr std::pair<T, T> confidenceInterval(const Estimate<ConfInt, T>& est) {
 template <class T>
 constexpr std::pair<T, T> asymErrors(const Estimate<ConfInt, T>& est) {
   return {est.estError().confIntLDX(), est.estError().confIntUDX()};
+}
+
+// ---------------------------------------------------------------------------
+// External forms (text, JSON, binary). `CL` and `PValue` stand for their
+// number: text "mkCLFromSignificance 0.05" and "mkPValue 0.5" (the level by
+// its significance, never its confidence), the bare number in JSON and
+// binary, range-checked on reading. The error kinds and `Estimate` use
+// record syntax ("NormalErr {normalError = 0.25}"), JSON objects keyed by
+// the field names, and their fields in order in binary.
+
+namespace detail {
+
+template <class T>
+std::expected<CL<T>, std::string> cl_checked(T significance) {
+  if (auto cl = mkCLFromSignificanceE(significance)) return *cl;
+  return std::unexpected(std::string(errMkCL));
+}
+
+template <class T>
+std::expected<PValue<T>, std::string> p_value_checked(T p) {
+  if (auto v = mkPValueE(p)) return *v;
+  return std::unexpected(std::string(errMkPValue));
+}
+
+inline constexpr std::string_view module_name = "Tabulon.Types";
+
+}  // namespace detail
+
+template <class T>
+constexpr auto tabulon_forms(std::type_identity<CL<T>>) {
+  return forms::wrapper<CL<T>>("mkCLFromSignificance", &detail::cl_checked<T>,
+                               forms::field("significanceLevel", &CL<T>::significanceLevel));
+}
+
+template <class T>
+constexpr auto tabulon_forms(std::type_identity<PValue<T>>) {
+  return forms::wrapper<PValue<T>>("mkPValue", &detail::p_value_checked<T>,
+                                   forms::field("pValue", &PValue<T>::pValue));
+}
+
+template <class T>
+constexpr auto tabulon_forms(std::type_identity<NormalErr<T>>) {
+  using R = NormalErr<T>;
+  return forms::record<R>(
+      detail::module_name, "NormalErr", [](T sigma) { return R(sigma); },
+      forms::field("normalError", &R::normalError));
+}
+
+template <class T>
+constexpr auto tabulon_forms(std::type_identity<ConfInt<T>>) {
+  using R = ConfInt<T>;
+  return forms::record<R>(
+      detail::module_name, "ConfInt",
+      [](T ldx, T udx, CL<double> cl) { return R(ldx, udx, cl); },
+      forms::field("confIntLDX", &R::confIntLDX), forms::field("confIntUDX", &R::confIntUDX),
+      forms::field("confIntCL", &R::confIntCL));
+}
+
+template <class T>
+constexpr auto tabulon_forms(std::type_identity<UpperLimit<T>>) {
+  using R = UpperLimit<T>;
+  return forms::record<R>(
+      detail::module_name, "UpperLimit", [](T limit, CL<double> cl) { return R(limit, cl); },
+      forms::field("upperLimit", &R::upperLimit),
+      forms::field("ulConfidenceLevel", &R::ulConfidenceLevel));
+}
+
+template <class T>
+constexpr auto tabulon_forms(std::type_identity<LowerLimit<T>>) {
+  using R = LowerLimit<T>;
+  return forms::record<R>(
+      detail::module_name, "LowerLimit", [](T limit, CL<double> cl) { return R(limit, cl); },
+      forms::field("lowerLimit", &R::lowerLimit),
+      forms::field("llConfidenceLevel", &R::llConfidenceLevel));
+}
+
+template <template <class> class E, class T>
+constexpr auto tabulon_forms(std::type_identity<Estimate<E, T>>) {
+  using R = Estimate<E, T>;
+  return forms::record<R>(
+      detail::module_name, "Estimate", [](T x, E<T> e) { return R(x, e); },
+      forms::field("estPoint", &R::estPoint), forms::field("estError", &R::estError));
 }
 
 }  // namespace tabulon::types
