@@ -4,6 +4,10 @@
 
 #include "tabulon/binary.hpp"
 #include "tabulon/distribution.hpp"
+#include "tabulon/distribution/chi_squared.hpp"
+#include "tabulon/distribution/exponential.hpp"
+#include "tabulon/distribution/gamma.hpp"
+#include "tabulon/distribution/normal.hpp"
 #include "tabulon/distribution/poisson/internal.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/export.hpp"
