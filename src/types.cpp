@@ -2,6 +2,8 @@
 
 #include <cmath>  // std::erfc
 
+#include "tabulon/distribution/normal.hpp"
+
 namespace tabulon::types {
 
 namespace {
@@ -21,6 +23,14 @@ CL<double> nSigma(double n) {
 CL<double> nSigma1(double n) {
   if (!(n > 0)) raise("Tabulon.Extra.Error.nSigma1: non-positive number of sigma");
   return detail::level_access::make(lower_tail(n));
+}
+
+double getNSigma(const CL<double>& cl) {
+  return -distribution::normal::standard().quantile(cl.significanceLevel() / 2);
+}
+
+double getNSigma1(const CL<double>& cl) {
+  return -distribution::normal::standard().quantile(cl.significanceLevel());
 }
 
 }  // namespace tabulon::types

@@ -160,6 +160,38 @@ TEST(NSigma, MatchesTheNormalTails) {
   EXPECT_BITS(2 * nSigma1(1.5).significanceLevel(), nSigma(1.5).significanceLevel());
 }
 
+// Reference values: R 4.x, -qnorm(a/2) and -qnorm(a), 17 digits. Relative
+// tolerance 1e-14: Boost.Math's inverse erfc stands in for R's qnorm.
+TEST(NSigma, BackFromLevels) {
+  struct Row {
+    CL<double> cl;
+    double twoSided, oneSided;
+  };
+  const Row rows[] = {
+      {cl95, 1.9599639845400538, 1.6448536269514726},
+      {cl90, 1.6448536269514726, 0},
+      {cl99, 2.5758293035488999, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.cl.significanceLevel());
+    EXPECT_NEAR(r.twoSided, getNSigma(r.cl), 1e-14 * r.twoSided);
+    if (r.oneSided != 0) {
+      EXPECT_NEAR(r.oneSided, getNSigma1(r.cl), 1e-14 * r.oneSided);
+    }
+  }
+  const auto certain = mkCL(1.0);
+  EXPECT_BITS(kInf, getNSigma(certain));
+  EXPECT_BITS(kInf, getNSigma1(certain));
+  const auto none = mkCL(0.0);
+  EXPECT_BITS(-0.0, getNSigma(none));
+  EXPECT_BITS(-kInf, getNSigma1(none));
+  for (double n : {0.5, 1.0, 2.0, 3.0, 5.0}) {
+    SCOPED_TRACE(n);
+    EXPECT_NEAR(n, getNSigma(nSigma(n)), 1e-13 * n);
+    EXPECT_NEAR(n, getNSigma1(nSigma1(n)), 1e-13 * n);
+  }
+}
+
 TEST(NSigma, RejectsNonPositive) {
   for (double n : {0.0, -0.0, -1.0, kNaN, -kInf}) {
     SCOPED_TRACE(n);
