@@ -4,7 +4,7 @@
 #include <cstdint>  // std::int64_t, std::uint64_t
 #include <utility>  // std::pair
 
-#include "detail/special.hpp"
+#include "tabulon/distribution/beta.hpp"
 #include "tabulon/distribution/chi_squared.hpp"
 #include "tabulon/error.hpp"
 
@@ -17,12 +17,8 @@ using types::NormalErr;
 
 namespace {
 
-// The quantile of the beta distribution with shapes (a, b) at p: 0 at p = 0,
-// 1 at p = 1, otherwise the inverse of the regularised incomplete beta.
 double beta_quantile(double a, double b, double p) {
-  if (p == 0.0) return 0.0;
-  if (p == 1.0) return 1.0;
-  return detail::special::invIncompleteBeta(a, b, p);
+  return distribution::beta::betaDistr(a, b).quantile(p);
 }
 
 double chi_squared_quantile(std::int64_t ndf, double p) {
