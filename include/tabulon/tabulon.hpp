@@ -3,6 +3,7 @@
 // Every public header of tabulon.
 
 #include "tabulon/binary.hpp"
+#include "tabulon/confidence_int.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/distribution/beta.hpp"
 #include "tabulon/distribution/chi_squared.hpp"
@@ -28,3 +29,4 @@
 #include "tabulon/sample/normalize.hpp"
 #include "tabulon/sample/powers.hpp"
 #include "tabulon/text.hpp"
+#include "tabulon/types.hpp"
