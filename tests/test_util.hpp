@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>      // std::bit_cast
+#include <cmath>    // std::fabs
 #include <cstdint>  // std::uint64_t
 #include <string>   // std::string
 
@@ -33,7 +34,21 @@ inline ::testing::AssertionResult same_bits(double expected, double actual) {
          << ::testing::PrintToString(actual) << " (" << actual << ")";
 }
 
+// |actual − expected| ≤ tol·|expected|; equal values (infinities included)
+// always pass.
+inline ::testing::AssertionResult near_rel(double expected, double actual, double tol) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  const double err = std::fabs(actual - expected) / std::fabs(expected);
+  if (err <= tol) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "expected " << ::testing::PrintToString(expected) << ", got "
+         << ::testing::PrintToString(actual) << ", relative error " << err;
+}
+
 }  // namespace tabulon::testing
+
+#define EXPECT_REL(expected, actual, tol) \
+  EXPECT_TRUE(::tabulon::testing::near_rel((expected), (actual), (tol)))
 
 #define EXPECT_BITS(expected, actual) \
   EXPECT_TRUE(::tabulon::testing::same_bits((expected), (actual)))

@@ -16,16 +16,6 @@ namespace sf = tabulon::detail::special;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-::testing::AssertionResult near_rel(double expected, double actual, double tol) {
-  if (expected == actual) return ::testing::AssertionSuccess();
-  const double err = std::fabs(actual - expected) / std::fabs(expected);
-  if (err <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "expected " << ::testing::PrintToString(expected) << ", got "
-         << ::testing::PrintToString(actual) << ", relative error " << err;
-}
-
-#define EXPECT_REL(expected, actual, tol) EXPECT_TRUE(near_rel((expected), (actual), (tol)))
 
 // Reference values of this file, unless a table says otherwise, are from R
 // 4.2 (lgamma, digamma, pgamma, qgamma, pbeta, qbeta, lbeta, lchoose, qnorm),

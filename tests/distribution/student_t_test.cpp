@@ -25,15 +25,6 @@ using tabulon::testing::ScriptedGen;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-::testing::AssertionResult near_rel(double expected, double actual, double tol) {
-  if (expected == actual) return ::testing::AssertionSuccess();
-  const double err = std::fabs(actual - expected) / std::fabs(expected);
-  if (err <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected " << ::testing::PrintToString(expected)
-                                       << ", got " << ::testing::PrintToString(actual)
-                                       << ", relative error " << err;
-}
-#define EXPECT_REL(expected, actual, tol) EXPECT_TRUE(near_rel((expected), (actual), (tol)))
 
 static_assert(td::ContDistr<StudentT>);
 static_assert(td::MaybeVariance<StudentT>);
