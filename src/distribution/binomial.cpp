@@ -27,13 +27,13 @@ double log_mass(std::int64_t n, double p, std::int64_t k) {
   return (sf::logChoose(n, k) + times(std::log(p), k)) + times(std::log1p(-p), n - k);
 }
 
-// The mass from the saddle-point form, exact in its last digits also where
+// ln P(k) from the saddle-point form, exact in its last digits also where
 // the logarithmic form cancels (large n); for the entropy only.
-double accurate_mass(std::int64_t n, double p, double q, std::int64_t k) {
+double accurate_log_mass(std::int64_t n, double p, double q, std::int64_t k) {
   const double dn = static_cast<double>(n);
-  if (k == 0) return std::exp(dn * std::log1p(-p));
-  if (k == n) return std::exp(dn * std::log(p));
-  return distribution::detail::binomial_saddle(static_cast<double>(k), dn, p, q);
+  if (k == 0) return dn * std::log1p(-p);
+  if (k == n) return dn * std::log(p);
+  return distribution::detail::binomial_saddle_log(static_cast<double>(k), dn, p, q);
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ double BinomialDistribution::entropy() const {
   if (mode > n) mode = n;
   const double odds = p / q;
   return distribution::detail::entropy_from_mode(
-      0, n, mode, [&](std::int64_t k) { return accurate_mass(n, p, q, k); },
+      0, n, mode, [&](std::int64_t k) { return accurate_log_mass(n, p, q, k); },
       [&](std::int64_t k) {
         return static_cast<double>(n - k) / (static_cast<double>(k) + 1.0) * odds;
       },

@@ -63,29 +63,37 @@ double threshold_entropy(std::int64_t first, std::int64_t last, Term term) {
 /// −Σ P(k) ln P(k) over [lo, hi] for a unimodal mass, summed from the mode
 /// outward so that only the terms where the mass lies are visited.
 ///
-/// `mass(k)` is an accurate P(k); `up(k)` is P(k + 1)/P(k). Between calls
-/// of `mass`, which re-anchor the walk every 128 steps so that rounding
-/// cannot build up, each mass is its neighbour times the ratio. `up_limit`
-/// bounds the ratios beyond the current one on the upper side (0 when they
-/// only fall). A side ends when its mass underflows or when its remaining
-/// terms, bounded geometrically, cannot change the total.
-template <class Mass, class Up>
-double entropy_from_mode(std::int64_t lo, std::int64_t hi, std::int64_t mode, Mass mass, Up up,
-                         double up_limit) {
+/// `log_mass(k)` is an accurate ln P(k) (a mass near 1 loses its logarithm
+/// once rounded); `up(k)` is P(k + 1)/P(k). Between calls of `log_mass`,
+/// which re-anchor the walk every 128 steps so that rounding cannot build up,
+/// each mass is its neighbour times the ratio. `up_limit` bounds the ratios
+/// beyond the current one on the upper side (0 when they only fall). A side
+/// ends when its mass underflows or when its remaining terms, bounded
+/// geometrically, cannot change the total.
+template <class LogMass, class Up>
+double entropy_from_mode(std::int64_t lo, std::int64_t hi, std::int64_t mode, LogMass log_mass,
+                         Up up, double up_limit) {
   tabulon::detail::KBNSum sum;
-  const auto term = [](double p) { return -(p * std::log(p)); };
   const auto negligible = [&sum](double t, double rho) {
     return rho < 1.0 && 2.0 * t < 0x1p-57 * sum.total() * (1.0 - rho);
   };
-  const double pm = mass(mode);
-  sum.add(term(pm));
+  const double lm = log_mass(mode);
+  const double pm = std::exp(lm);
+  sum.add(-(pm * lm));
   double p = pm;
   for (std::int64_t k = mode; k < hi;) {
     const double ratio = up(k);
     ++k;
-    p = (k - mode) % 128 == 0 ? mass(k) : p * ratio;
+    double lp = 0.0;
+    if ((k - mode) % 128 == 0) {
+      lp = log_mass(k);
+      p = std::exp(lp);
+    } else {
+      p = p * ratio;
+      lp = std::log(p);
+    }
     if (!(p > 0.0)) break;
-    const double t = term(p);
+    const double t = -(p * lp);
     sum.add(t);
     if (p < 0.1 && negligible(t, ratio > up_limit ? ratio : up_limit)) break;
   }
@@ -93,9 +101,16 @@ double entropy_from_mode(std::int64_t lo, std::int64_t hi, std::int64_t mode, Ma
   for (std::int64_t k = mode; k > lo;) {
     const double ratio = up(k - 1);
     --k;
-    p = (mode - k) % 128 == 0 ? mass(k) : p / ratio;
+    double lp = 0.0;
+    if ((mode - k) % 128 == 0) {
+      lp = log_mass(k);
+      p = std::exp(lp);
+    } else {
+      p = p / ratio;
+      lp = std::log(p);
+    }
     if (!(p > 0.0)) break;
-    const double t = term(p);
+    const double t = -(p * lp);
     sum.add(t);
     // Going down, the ratios P(k − 1)/P(k) of a log-concave mass only fall.
     if (p < 0.1 && negligible(t, 1.0 / ratio)) break;
@@ -103,16 +118,16 @@ double entropy_from_mode(std::int64_t lo, std::int64_t hi, std::int64_t mode, Ma
   return sum.total();
 }
 
-/// C(n, x)·p^x·q^(n − x) for real 0 < x < n, by the saddle-point form
-/// (Stirling errors and deviance terms): accurate to a few ulps where the
-/// product of the separate factors would lose digits.
-inline double binomial_saddle(double x, double n, double p, double q) {
+/// ln(C(n, x)·p^x·q^(n − x)) for real 0 < x < n, by the saddle-point form
+/// (Stirling errors and deviance terms): accurate where the sum of the
+/// separate logarithms would cancel.
+inline double binomial_saddle_log(double x, double n, double p, double q) {
   namespace sf = tabulon::detail::special;
   const double lc = sf::stirlingError(n) - sf::stirlingError(x) - sf::stirlingError(n - x) -
                     sf::bd0(x, n * p) - sf::bd0(n - x, n * q);
   // ln(2π·x·(n − x)/n)
   const double lf = 1.8378770664093453 + std::log(x) + std::log1p(-x / n);
-  return std::exp(lc - 0.5 * lf);
+  return lc - 0.5 * lf;
 }
 
 /// 1/2·ln(2πe), the entropy of the standard normal density.

@@ -98,9 +98,7 @@ GeometricDistribution0 geometric0(double s) {
 
 double cumulative(const GeometricDistribution& d, double x) { return cdf(d.gdSuccess(), x); }
 
-double complCumulative(const GeometricDistribution& d, double x) {
-  return ccdf(d.gdSuccess(), x);
-}
+double complCumulative(const GeometricDistribution& d, double x) { return ccdf(d.gdSuccess(), x); }
 
 double GeometricDistribution::cumulative(double x) const { return cdf(m_gdSuccess, x); }
 

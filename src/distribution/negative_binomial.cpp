@@ -1,10 +1,9 @@
 #include "tabulon/distribution/negative_binomial.hpp"
 
 #include <algorithm>  // std::min, std::max
-#include <cmath>      // std::exp, std::floor, std::log, std::log1p, std::pow, std::sqrt
-#include <limits>     // std::numeric_limits
-
 #include <boost/math/quadrature/gauss.hpp>
+#include <cmath>   // std::exp, std::floor, std::log, std::log1p, std::pow, std::sqrt
+#include <limits>  // std::numeric_limits
 
 #include "detail/special.hpp"
 #include "distribution/discrete_common.hpp"
@@ -25,26 +24,25 @@ constexpr double smallest_normal = 2.2250738585072014e-308;
 // with n = k + r − 1.
 double log_form(double r, double p, double kd) {
   const double n = (kd + r) - 1.0;
-  return ((-std::log(n + 1.0) - sf::logBeta((n - kd) + 1.0, kd + 1.0)) +
-          kd * std::log1p(-p)) +
+  return ((-std::log(n + 1.0) - sf::logBeta((n - kd) + 1.0, kd + 1.0)) + kd * std::log1p(-p)) +
          r * std::log(p);
 }
 
 // ---------------------------------------------------------------------------
 // Entropy
 
-// P(k) by the saddle-point form, exact in its last digits also for large k.
-double accurate_mass(double r, double p, double q, std::int64_t k) {
-  if (k == 0) return std::exp(r * std::log(p));
+// ln P(k) by the saddle-point form, exact in its last digits also for large
+// k.
+double accurate_log_mass(double r, double p, double q, std::int64_t k) {
+  if (k == 0) return r * std::log(p);
   const double kd = static_cast<double>(k);
-  return r / (r + kd) * distribution::detail::binomial_saddle(r, r + kd, p, q);
+  return std::log(r / (r + kd)) + distribution::detail::binomial_saddle_log(r, r + kd, p, q);
 }
 
 double sum_from_mode(double r, double p, double q) {
-  const std::int64_t mode =
-      r <= 1.0 ? 0 : tabulon::detail::floor_to_int64((r - 1.0) * q / p);
+  const std::int64_t mode = r <= 1.0 ? 0 : tabulon::detail::floor_to_int64((r - 1.0) * q / p);
   return distribution::detail::entropy_from_mode(
-      0, INT64_MAX, mode, [&](std::int64_t k) { return accurate_mass(r, p, q, k); },
+      0, INT64_MAX, mode, [&](std::int64_t k) { return accurate_log_mass(r, p, q, k); },
       [&](std::int64_t k) {
         const double kd = static_cast<double>(k);
         return (kd + r) / (kd + 1.0) * q;
@@ -64,8 +62,15 @@ double sum_and_integral(double r, double p, double q) {
   double pk = 0.0;
   for (std::int64_t k = 0; k < head; ++k) {
     const double kd = static_cast<double>(k);
-    pk = k % 128 == 0 ? accurate_mass(r, p, q, k) : pk * ((kd - 1.0 + r) / kd * q);
-    if (pk > 0.0) sum.add(-(pk * std::log(pk)));
+    double lk = 0.0;
+    if (k % 128 == 0) {
+      lk = accurate_log_mass(r, p, q, k);
+      pk = std::exp(lk);
+    } else {
+      pk = pk * ((kd - 1.0 + r) / kd * q);
+      lk = std::log(pk);
+    }
+    if (pk > 0.0) sum.add(-(pk * lk));
   }
   // ln P(x) for real x ≥ head − 1/2, given z = p·x; far out, where x would
   // overflow or Γ(x + r)/Γ(x + 1) is x^(r − 1) to the last bit, by that.
@@ -114,7 +119,7 @@ std::optional<NegativeBinomialDistribution> negativeBinomialE(double r, double p
 }
 
 std::expected<NegativeBinomialDistribution, std::string> detail::negativeBinomialErr(double r,
-                                                                                   double p) {
+                                                                                     double p) {
   if (auto d = negativeBinomialE(r, p)) return *d;
   return std::unexpected(errMsg(r, p));
 }
@@ -175,8 +180,7 @@ double NegativeBinomialDistribution::cumulative(double x) const {
   const double k = std::floor(x);
   if (k < 0.0) return 0.0;
   const double b = k + 1.0;
-  return sf::incompleteBeta_(sf::logBeta(m_nbdSuccesses, b), m_nbdSuccesses, b,
-                             m_nbdProbability);
+  return sf::incompleteBeta_(sf::logBeta(m_nbdSuccesses, b), m_nbdSuccesses, b, m_nbdProbability);
 }
 
 double NegativeBinomialDistribution::complCumulative(double x) const {
@@ -211,9 +215,8 @@ double NegativeBinomialDistribution::entropy() const {
   if (rq >= 1e4) {
     // Variance rq/p², skewness² (1 + q)²/(rq), excess kurtosis
     // (1 + 4q + q²)/(rq).
-    return distribution::detail::edgeworth_entropy(std::log(rq) - 2.0 * std::log(p),
-                                                   (1.0 + q) * (1.0 + q) / rq,
-                                                   (1.0 + 4.0 * q + q * q) / rq);
+    return distribution::detail::edgeworth_entropy(
+        std::log(rq) - 2.0 * std::log(p), (1.0 + q) * (1.0 + q) / rq, (1.0 + 4.0 * q + q * q) / rq);
   }
   // The terms that matter span a few standard deviations around the mode and
   // a geometric tail of ratio q.

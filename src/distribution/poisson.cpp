@@ -55,8 +55,6 @@ double PoissonDistribution::logProbability(std::int64_t k) const {
   return (kl - sf::logFactorial(k)) - m_poissonLambda;
 }
 
-double PoissonDistribution::entropy() const {
-  return internal::poissonEntropy(m_poissonLambda);
-}
+double PoissonDistribution::entropy() const { return internal::poissonEntropy(m_poissonLambda); }
 
 }  // namespace tabulon::distribution::poisson

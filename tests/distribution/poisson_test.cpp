@@ -13,10 +13,10 @@
 namespace {
 
 namespace td = tabulon::distribution;
-using td::poisson::PoissonDistribution;
-using td::poisson::poisson;
-using td::poisson::poissonE;
 using tabulon::Error;
+using td::poisson::poisson;
+using td::poisson::PoissonDistribution;
+using td::poisson::poissonE;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -97,7 +97,11 @@ TEST(Poisson, Moments) {
 
 TEST(Poisson, Values) {
   // R: dpois(k, lambda) and ppois(x, lambda) (lower and upper tails).
-  struct Row { double lambda; std::int64_t k; double mass, lower, upper; };
+  struct Row {
+    double lambda;
+    std::int64_t k;
+    double mass, lower, upper;
+  };
   const Row rows[] = {
       {3.5, 0, 0.030197383422318501, 0.030197383422318501, 0.96980261657768152},
       {3.5, 2, 0.18495897346170084, 0.32084719886213409, 0.67915280113786591},
@@ -144,23 +148,20 @@ TEST(Poisson, Forms) {
   const auto j = tabulon::json::toJson(d);
   EXPECT_EQ(R"({"poissonLambda":2.5})", j.dump());
   EXPECT_EQ(d, *tabulon::json::fromJson<PoissonDistribution>(j));
-  EXPECT_EQ("empty", tabulon::json::fromJson<PoissonDistribution>(
-                         nlohmann::json::array())
-                         .error()
-                         .message());
+  EXPECT_EQ(
+      "empty",
+      tabulon::json::fromJson<PoissonDistribution>(nlohmann::json::array()).error().message());
   EXPECT_EQ("Tabulon.Distribution.Poisson.poisson: lambda must be non-negative. Got -1.0",
-            tabulon::json::fromJson<PoissonDistribution>(
-                nlohmann::json{{"poissonLambda", -1.0}})
+            tabulon::json::fromJson<PoissonDistribution>(nlohmann::json{{"poissonLambda", -1.0}})
                 .error()
                 .message());
   EXPECT_FALSE(tabulon::json::fromJson<PoissonDistribution>(nlohmann::json::object()));
 
   const auto bytes = tabulon::binary::encode(d);
   EXPECT_EQ(d, *tabulon::binary::decode<PoissonDistribution>(bytes));
-  EXPECT_EQ("Tabulon.Distribution.Poisson.poisson: lambda must be non-negative. Got -1.0",
-            tabulon::binary::decode<PoissonDistribution>(tabulon::binary::encode(-1.0))
-                .error()
-                .message);
+  EXPECT_EQ(
+      "Tabulon.Distribution.Poisson.poisson: lambda must be non-negative. Got -1.0",
+      tabulon::binary::decode<PoissonDistribution>(tabulon::binary::encode(-1.0)).error().message);
 }
 
 }  // namespace

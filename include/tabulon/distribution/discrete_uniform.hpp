@@ -87,7 +87,6 @@ TABULON_API DiscreteUniform discreteUniformAB(std::int64_t a, std::int64_t b) no
 /// discreteUniform: range must be > 0. Got " n for n < 1.
 TABULON_API DiscreteUniform discreteUniform(std::int64_t n);
 
-
 /// Text "discreteUniformAB a b"; JSON {"rangeFrom", "rangeTo"}; binary a, b.
 /// Every reader builds the record with discreteUniformAB, which swaps
 /// reversed bounds and never fails.

@@ -56,8 +56,7 @@ class TABULON_API HypergeometricDistribution {
  private:
   HypergeometricDistribution(std::int64_t m, std::int64_t l, std::int64_t k) noexcept
       : m_hdM(m), m_hdL(l), m_hdK(k) {}
-  friend std::optional<HypergeometricDistribution> hypergeometricE(std::int64_t m,
-                                                                   std::int64_t l,
+  friend std::optional<HypergeometricDistribution> hypergeometricE(std::int64_t m, std::int64_t l,
                                                                    std::int64_t k);
   std::int64_t lo() const noexcept;
   std::int64_t hi() const noexcept;
@@ -93,9 +92,8 @@ TABULON_API std::expected<HypergeometricDistribution, std::string> hypergeometri
 /// Every reader applies the constructor's check and message.
 constexpr auto tabulon_forms(std::type_identity<HypergeometricDistribution>) {
   using D = HypergeometricDistribution;
-  return forms::params<D>("hypergeometric", detail::hypergeometricErr,
-                          forms::field("hdM", &D::hdM), forms::field("hdL", &D::hdL),
-                          forms::field("hdK", &D::hdK));
+  return forms::params<D>("hypergeometric", detail::hypergeometricErr, forms::field("hdM", &D::hdM),
+                          forms::field("hdL", &D::hdL), forms::field("hdK", &D::hdK));
 }
 
 }  // namespace tabulon::distribution::hypergeometric

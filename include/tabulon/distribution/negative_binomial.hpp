@@ -78,8 +78,8 @@ TABULON_API double logProbability(const NegativeBinomialDistribution& d, std::in
 
 namespace detail {
 /// The constructor's check as a result; the readers of all three forms use it.
-TABULON_API std::expected<NegativeBinomialDistribution, std::string> negativeBinomialErr(
-    double r, double p);
+TABULON_API std::expected<NegativeBinomialDistribution, std::string> negativeBinomialErr(double r,
+                                                                                         double p);
 }  // namespace detail
 
 /// Text "negativeBinomial r p"; JSON {"nbdSuccesses", "nbdProbability"};
