@@ -21,6 +21,7 @@
 
 #include "tabulon/detail/kbn.hpp"
 #include "tabulon/detail/sample.hpp"
+#include "tabulon/function.hpp"
 #include "tabulon/random.hpp"
 
 namespace tabulon::distribution {
@@ -274,7 +275,7 @@ std::optional<double> maybeVariance(const D& d) {
   } else {
     const std::optional<double> s = d.maybeStdDev();
     if (!s) return std::nullopt;
-    return *s * *s;
+    return function::square(*s);
   }
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>     // std::min, std::max
 #include <array>         // std::array
 #include <bit>           // std::countl_zero
-#include <charconv>      // std::to_chars
 #include <cmath>         // std::isnan, std::isinf, std::log, std::log1p, ...
+#include <exception>     // std::exception
 #include <limits>        // std::numeric_limits
 #include <string>        // std::string, std::to_string
 
@@ -15,6 +15,7 @@
 
 #include "detail/boost_policy.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/text.hpp"
 
 namespace tabulon::detail::special {
 namespace {
@@ -24,10 +25,20 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double ln_sqrt_2pi = 0.918938533204672742;
 __extension__ typedef unsigned __int128 u128;
 
-std::string show(double x) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, r.ptr);
+std::string show(double x) { return text::showDouble(x); }
+
+// A few paths inside Boost.Math report with a default policy of their own
+// (the root finders of the inverses, for instance), which throws. Such a
+// failure reaches the caller as our error, with Boost's text.
+template <class F>
+double guarded(const char* function, F f) {
+  try {
+    return f();
+  } catch (const tabulon::Error&) {
+    throw;
+  } catch (const std::exception& e) {
+    raise(std::string("Tabulon.Special.") + function + ": " + e.what());
+  }
 }
 
 bool is_nonpositive_integer(double x) { return x <= 0.0 && std::floor(x) == x; }
@@ -66,7 +77,7 @@ constexpr std::array<double, 30> stirling_error_halves = {
 double logGamma(double x) {
   if (std::isnan(x)) return x;
   if (std::isinf(x) || is_nonpositive_integer(x)) return inf;
-  return boost::math::lgamma(x, BoostPolicy());
+  return guarded("logGamma", [x] { return boost::math::lgamma(x, BoostPolicy()); });
 }
 
 double logBeta(double a, double b) {
@@ -98,7 +109,8 @@ double incompleteGamma(double a, double x) {
   }
   if (std::isinf(x)) return std::isinf(a) ? nan : 1.0;
   if (std::isinf(a)) return 0.0;
-  return boost::math::gamma_p(a, x, BoostPolicy());
+  return guarded("incompleteGamma",
+                 [a, x] { return boost::math::gamma_p(a, x, BoostPolicy()); });
 }
 
 double invIncompleteGamma(double a, double p) {
@@ -106,7 +118,8 @@ double invIncompleteGamma(double a, double p) {
   check_probability("invIncompleteGamma", p);
   if (p == 0.0) return 0.0;
   if (p == 1.0) return inf;
-  return boost::math::gamma_p_inv(a, p, BoostPolicy());
+  return guarded("invIncompleteGamma",
+                 [a, p] { return boost::math::gamma_p_inv(a, p, BoostPolicy()); });
 }
 
 double incompleteBeta_(double /*logBetaAB*/, double a, double b, double x) {
@@ -115,7 +128,8 @@ double incompleteBeta_(double /*logBetaAB*/, double a, double b, double x) {
   if (!(x >= 0.0 && x <= 1.0)) {
     raise("Tabulon.Special.incompleteBeta: x must be in [0,1], got " + show(x));
   }
-  return boost::math::ibeta(a, b, x, BoostPolicy());
+  return guarded("incompleteBeta",
+                 [a, b, x] { return boost::math::ibeta(a, b, x, BoostPolicy()); });
 }
 
 double invIncompleteBeta(double a, double b, double p) {
@@ -124,7 +138,8 @@ double invIncompleteBeta(double a, double b, double p) {
   check_probability("invIncompleteBeta", p);
   if (p == 0.0) return 0.0;
   if (p == 1.0) return 1.0;
-  return boost::math::ibeta_inv(a, b, p, BoostPolicy());
+  return guarded("invIncompleteBeta",
+                 [a, b, p] { return boost::math::ibeta_inv(a, b, p, BoostPolicy()); });
 }
 
 double invErfc(double z) {
@@ -133,14 +148,14 @@ double invErfc(double z) {
   }
   if (z == 0.0) return inf;
   if (z == 2.0) return -inf;
-  return boost::math::erfc_inv(z, BoostPolicy());
+  return guarded("invErfc", [z] { return boost::math::erfc_inv(z, BoostPolicy()); });
 }
 
 double digamma(double x) {
   if (std::isnan(x)) return x;
   if (x == inf) return inf;
   if (x == -inf || is_nonpositive_integer(x)) return nan;
-  return boost::math::digamma(x, BoostPolicy());
+  return guarded("digamma", [x] { return boost::math::digamma(x, BoostPolicy()); });
 }
 
 double logFactorial(std::int64_t k) {

@@ -101,11 +101,11 @@ TEST(Special, IncompleteGamma) {
   EXPECT_BITS(1.0, sf::incompleteGamma(2.0, inf));
   EXPECT_BITS(nan, sf::incompleteGamma(2.0, nan));
   EXPECT_THROW_MSG(sf::incompleteGamma(0.0, 1.0), tabulon::Error,
-                   "Tabulon.Special.incompleteGamma: shape must be positive, got 0");
+                   "Tabulon.Special.incompleteGamma: shape must be positive, got 0.0");
   EXPECT_THROW_MSG(sf::incompleteGamma(nan, 1.0), tabulon::Error,
-                   "Tabulon.Special.incompleteGamma: shape must be positive, got nan");
+                   "Tabulon.Special.incompleteGamma: shape must be positive, got NaN");
   EXPECT_THROW_MSG(sf::incompleteGamma(1.0, -1.0), tabulon::Error,
-                   "Tabulon.Special.incompleteGamma: argument must be non-negative, got -1");
+                   "Tabulon.Special.incompleteGamma: argument must be non-negative, got -1.0");
 }
 
 TEST(Special, InvIncompleteGamma) {
@@ -126,7 +126,7 @@ TEST(Special, InvIncompleteGamma) {
   EXPECT_BITS(0.0, sf::invIncompleteGamma(2.0, 0.0));
   EXPECT_BITS(inf, sf::invIncompleteGamma(2.0, 1.0));
   EXPECT_THROW_MSG(sf::invIncompleteGamma(-1.0, 0.5), tabulon::Error,
-                   "Tabulon.Special.invIncompleteGamma: shape must be positive, got -1");
+                   "Tabulon.Special.invIncompleteGamma: shape must be positive, got -1.0");
   EXPECT_THROW_MSG(sf::invIncompleteGamma(1.0, 1.5), tabulon::Error,
                    "Tabulon.Special.invIncompleteGamma: probability must be in [0,1], got 1.5");
 }
@@ -148,11 +148,11 @@ TEST(Special, IncompleteBeta) {
   EXPECT_BITS(0.0, sf::incompleteBeta_(0.0, 2.0, 3.0, 0.0));
   EXPECT_BITS(1.0, sf::incompleteBeta_(0.0, 2.0, 3.0, 1.0));
   EXPECT_THROW_MSG(sf::incompleteBeta_(0.0, 0.0, 1.0, 0.5), tabulon::Error,
-                   "Tabulon.Special.incompleteBeta: shape must be positive, got 0");
+                   "Tabulon.Special.incompleteBeta: shape must be positive, got 0.0");
   EXPECT_THROW_MSG(sf::incompleteBeta_(0.0, 1.0, -2.0, 0.5), tabulon::Error,
-                   "Tabulon.Special.incompleteBeta: shape must be positive, got -2");
+                   "Tabulon.Special.incompleteBeta: shape must be positive, got -2.0");
   EXPECT_THROW_MSG(sf::incompleteBeta_(0.0, 1.0, 1.0, nan), tabulon::Error,
-                   "Tabulon.Special.incompleteBeta: x must be in [0,1], got nan");
+                   "Tabulon.Special.incompleteBeta: x must be in [0,1], got NaN");
   EXPECT_THROW_MSG(sf::incompleteBeta_(0.0, 1.0, 1.0, 1.25), tabulon::Error,
                    "Tabulon.Special.incompleteBeta: x must be in [0,1], got 1.25");
 }
@@ -173,7 +173,7 @@ TEST(Special, InvIncompleteBeta) {
   EXPECT_BITS(0.0, sf::invIncompleteBeta(2.0, 3.0, 0.0));
   EXPECT_BITS(1.0, sf::invIncompleteBeta(2.0, 3.0, 1.0));
   EXPECT_THROW_MSG(sf::invIncompleteBeta(2.0, 0.0, 0.5), tabulon::Error,
-                   "Tabulon.Special.invIncompleteBeta: shape must be positive, got 0");
+                   "Tabulon.Special.invIncompleteBeta: shape must be positive, got 0.0");
   EXPECT_THROW_MSG(sf::invIncompleteBeta(2.0, 1.0, -0.5), tabulon::Error,
                    "Tabulon.Special.invIncompleteBeta: probability must be in [0,1], got -0.5");
 }
@@ -198,7 +198,7 @@ TEST(Special, InvErfc) {
   EXPECT_THROW_MSG(sf::invErfc(2.5), tabulon::Error,
                    "Tabulon.Special.invErfc: argument must be in [0,2], got 2.5");
   EXPECT_THROW_MSG(sf::invErfc(nan), tabulon::Error,
-                   "Tabulon.Special.invErfc: argument must be in [0,2], got nan");
+                   "Tabulon.Special.invErfc: argument must be in [0,2], got NaN");
 }
 
 TEST(Special, LogBeta) {

@@ -1,0 +1,95 @@
+#pragma once
+
+// The exponential distribution with rate λ (mean 1/λ).
+
+#include <cmath>     // std::log
+#include <expected>  // std::expected
+#include <optional>  // std::optional
+#include <string>    // std::string
+#include <type_traits>  // std::type_identity
+
+#include "tabulon/detail/sample.hpp"
+#include "tabulon/export.hpp"
+#include "tabulon/forms.hpp"
+#include "tabulon/random.hpp"
+
+namespace tabulon::distribution::exponential {
+
+/// The exponential distribution with rate λ > 0.
+class TABULON_API ExponentialDistribution {
+ public:
+  /// λ, the rate.
+  double edLambda() const noexcept { return m_edLambda; }
+
+  bool operator==(const ExponentialDistribution&) const = default;
+
+  /// 0 for x ≤ 0, else −expm1(−λx).
+  double cumulative(double x) const;
+  /// 1 for x ≤ 0, else exp(−λx).
+  double complCumulative(double x) const;
+  /// 0 for x < 0, else λ·exp(−λx); λ at 0.
+  double density(double x) const;
+  /// −∞ for x < 0, else ln λ − λx.
+  double logDensity(double x) const;
+  /// −log1p(−p)/λ; raises for p outside [0, 1] or NaN.
+  double quantile(double p) const;
+  /// −ln(p)/λ; raises for p outside [0, 1] or NaN, with the message that
+  /// names `quantile`.
+  double complQuantile(double p) const;
+
+  /// 1/λ.
+  double mean() const noexcept { return 1.0 / m_edLambda; }
+  /// 1/(λ·λ).
+  double variance() const noexcept { return 1.0 / (m_edLambda * m_edLambda); }
+  double stdDev() const;
+  /// 1 − ln λ, in nats.
+  double entropy() const;
+  std::optional<double> maybeMean() const noexcept { return mean(); }
+  std::optional<double> maybeVariance() const noexcept { return variance(); }
+  std::optional<double> maybeStdDev() const { return stdDev(); }
+  std::optional<double> maybeEntropy() const { return entropy(); }
+
+  /// −ln(u)/λ with u = w/2^64 + 2^−65 in (0, 1] from one 64-bit word w:
+  /// between 0 and 65·ln 2/λ, never infinite.
+  template <random::StatefulGen G>
+  double genContVar(G& g) const {
+    const double u = random::wordToUnitPositive(g.uniformWord64());
+    return -(std::log(u) / m_edLambda);
+  }
+
+  /// Rate 1/mean of the sample; nothing when the mean is not positive (an
+  /// empty sample included) or so large that its reciprocal is 0.
+  static std::optional<ExponentialDistribution> fromSample(Sample xs);
+  template <SampleRange R>
+  static std::optional<ExponentialDistribution> fromSample(R&& xs) {
+    return tabulon::detail::with_sample(xs, [](Sample s) { return fromSample(s); });
+  }
+
+ private:
+  explicit ExponentialDistribution(double lambda) : m_edLambda(lambda) {}
+  friend std::optional<ExponentialDistribution> exponentialE(double lambda);
+
+  double m_edLambda;
+};
+
+/// The record when λ > 0 (+∞ passes), otherwise nothing. Never raises.
+TABULON_API std::optional<ExponentialDistribution> exponentialE(double lambda);
+
+/// The record when λ > 0; otherwise raises "Tabulon.Distribution.
+/// Exponential.exponential: scale parameter must be positive. Got " λ.
+TABULON_API ExponentialDistribution exponential(double lambda);
+
+namespace detail {
+/// The check of `exponential` with its message, for the readers.
+TABULON_API std::expected<ExponentialDistribution, std::string> exponential_err(double lambda);
+}  // namespace detail
+
+/// Forms: text "exponential λ"; JSON {"edLambda": λ}; binary λ. Readers fail
+/// with the message of `exponential`.
+constexpr auto tabulon_forms(std::type_identity<ExponentialDistribution>) {
+  using D = ExponentialDistribution;
+  return tabulon::forms::params<D>("exponential", detail::exponential_err,
+                                   tabulon::forms::field("edLambda", &D::edLambda));
+}
+
+}  // namespace tabulon::distribution::exponential

@@ -1,0 +1,82 @@
+#include "tabulon/distribution/exponential.hpp"
+
+#include <cmath>   // std::exp, std::expm1, std::log, std::log1p, std::sqrt
+#include <limits>  // std::numeric_limits
+#include <string>  // std::string
+#include <utility>  // std::move
+
+#include "tabulon/error.hpp"
+#include "tabulon/sample.hpp"
+#include "tabulon/text.hpp"
+
+namespace tabulon::distribution::exponential {
+namespace {
+
+[[noreturn]] void raise_p(double p) {
+  // Both quantiles report under the name `quantile`.
+  raise("Tabulon.Distribution.Exponential.quantile: p must be in [0,1] range. Got: " +
+        text::showDouble(p));
+}
+
+}  // namespace
+
+std::optional<ExponentialDistribution> exponentialE(double lambda) {
+  if (lambda > 0.0) return ExponentialDistribution(lambda);
+  return std::nullopt;
+}
+
+std::expected<ExponentialDistribution, std::string> detail::exponential_err(double lambda) {
+  if (auto d = exponentialE(lambda)) return *d;
+  return std::unexpected(
+      "Tabulon.Distribution.Exponential.exponential: scale parameter must be positive. Got " +
+      text::showDouble(lambda));
+}
+
+ExponentialDistribution exponential(double lambda) {
+  auto d = detail::exponential_err(lambda);
+  if (!d) raise(std::move(d.error()));
+  return *d;
+}
+
+double ExponentialDistribution::cumulative(double x) const {
+  if (x <= 0.0) return 0.0;
+  return -std::expm1(-(m_edLambda * x));
+}
+
+double ExponentialDistribution::complCumulative(double x) const {
+  if (x <= 0.0) return 1.0;
+  return std::exp(-(m_edLambda * x));
+}
+
+double ExponentialDistribution::density(double x) const {
+  if (x < 0.0) return 0.0;
+  return m_edLambda * std::exp(-(m_edLambda * x));
+}
+
+double ExponentialDistribution::logDensity(double x) const {
+  if (x < 0.0) return -std::numeric_limits<double>::infinity();
+  return std::log(m_edLambda) - m_edLambda * x;
+}
+
+double ExponentialDistribution::quantile(double p) const {
+  if (!(p >= 0.0 && p <= 1.0)) raise_p(p);
+  return -(std::log1p(-p) / m_edLambda);
+}
+
+double ExponentialDistribution::complQuantile(double p) const {
+  if (!(p >= 0.0 && p <= 1.0)) raise_p(p);
+  return -(std::log(p) / m_edLambda);
+}
+
+double ExponentialDistribution::stdDev() const { return std::sqrt(variance()); }
+
+double ExponentialDistribution::entropy() const { return 1.0 - std::log(m_edLambda); }
+
+std::optional<ExponentialDistribution> ExponentialDistribution::fromSample(Sample xs) {
+  const double m = sample::mean(xs);
+  if (!(m > 0.0)) return std::nullopt;
+  // An infinite mean would give the rate 0, which no reader accepts.
+  return exponentialE(1.0 / m);
+}
+
+}  // namespace tabulon::distribution::exponential

@@ -1,0 +1,138 @@
+#include "tabulon/distribution/f_distribution.hpp"
+
+#include <cmath>   // std::exp, std::log, std::sqrt, std::isinf
+#include <limits>  // std::numeric_limits
+
+#include "detail/special.hpp"
+#include "tabulon/error.hpp"
+#include "tabulon/text.hpp"
+
+namespace tabulon::distribution::f_distribution {
+namespace {
+
+namespace sf = tabulon::detail::special;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+constexpr const char* dof_message =
+    "Tabulon.Distribution.FDistribution.fDistribution: non-positive number of degrees of freedom";
+
+}  // namespace
+
+FDistribution::FDistribution(double n, double m)
+    : m_fDistributionNDF1(n),
+      m_fDistributionNDF2(m),
+      m_pdfFactor((std::log(m) * m + std::log(n) * n) * 0.5 - sf::logBeta(n * 0.5, m * 0.5)) {}
+
+std::optional<FDistribution> fDistributionRealE(double n, double m) {
+  if (n > 0.0 && m > 0.0) return FDistribution(n, m);
+  return std::nullopt;
+}
+
+std::expected<FDistribution, std::string> detail::f_distribution_err(double n, double m) {
+  if (auto d = fDistributionRealE(n, m)) return *d;
+  return std::unexpected(dof_message);
+}
+
+FDistribution fDistributionReal(double n, double m) {
+  if (auto d = fDistributionRealE(n, m)) return *d;
+  raise(dof_message);
+}
+
+FDistribution fDistribution(std::int64_t n, std::int64_t m) {
+  if (n > 0 && m > 0) return fDistributionReal(static_cast<double>(n), static_cast<double>(m));
+  raise(dof_message);
+}
+
+std::optional<FDistribution> fDistributionE(std::int64_t n, std::int64_t m) {
+  if (n < 1 || m < 1) return std::nullopt;
+  return fDistributionRealE(static_cast<double>(n), static_cast<double>(m));
+}
+
+double FDistribution::cumulative(double x) const {
+  if (x <= 0.0) return 0.0;
+  if (std::isinf(x)) return 1.0;
+  const double n = m_fDistributionNDF1;
+  const double m = m_fDistributionNDF2;
+  const double t = n * x;
+  const double y = t / (m + t);
+  if (n >= (n + m) * y) {
+    return sf::incompleteBeta_(sf::logBeta(n * 0.5, m * 0.5), n * 0.5, m * 0.5, y);
+  }
+  // Upper part (and NaN): the complement's argument directly, not 1 − y.
+  return 1.0 - sf::incompleteBeta_(sf::logBeta(m * 0.5, n * 0.5), m * 0.5, n * 0.5, m / (m + t));
+}
+
+double FDistribution::complCumulative(double x) const {
+  if (x <= 0.0) return 1.0;
+  if (std::isinf(x)) return 0.0;
+  const double n = m_fDistributionNDF1;
+  const double m = m_fDistributionNDF2;
+  const double t = n * x;
+  const double z = m / (m + t);
+  if (m >= (n + m) * z) {
+    return sf::incompleteBeta_(sf::logBeta(m * 0.5, n * 0.5), m * 0.5, n * 0.5, z);
+  }
+  return 1.0 - sf::incompleteBeta_(sf::logBeta(n * 0.5, m * 0.5), n * 0.5, m * 0.5, t / (m + t));
+}
+
+double FDistribution::logDensity(double x) const {
+  // At +∞ the two logarithms would give ∞ − ∞ (or ∞·0).
+  if (x <= 0.0 || x == inf) return -inf;
+  const double n = m_fDistributionNDF1;
+  const double m = m_fDistributionNDF2;
+  return (m_pdfFactor + std::log(x) * (n * 0.5 - 1.0)) - std::log(m + n * x) * 0.5 * (n + m);
+}
+
+double FDistribution::density(double x) const {
+  if (x <= 0.0 || x == inf) return 0.0;
+  return std::exp(logDensity(x));
+}
+
+double FDistribution::quantile(double p) const {
+  if (!(p >= 0.0 && p <= 1.0)) {
+    raise("Tabulon.Distribution.FDistribution.quantile: p must be in [0,1] range. Got: " +
+          text::showDouble(p));
+  }
+  const double n = m_fDistributionNDF1;
+  const double m = m_fDistributionNDF2;
+  const double w = sf::invIncompleteBeta(n * 0.5, m * 0.5, p);
+  return (m * w) / (n * (1.0 - w));
+}
+
+double FDistribution::complQuantile(double p) const { return quantile(1.0 - p); }
+
+std::optional<double> FDistribution::maybeMean() const noexcept {
+  const double m = m_fDistributionNDF2;
+  if (m > 2.0) return m / (m - 2.0);
+  return std::nullopt;
+}
+
+std::optional<double> FDistribution::maybeVariance() const noexcept {
+  const double n = m_fDistributionNDF1;
+  const double m = m_fDistributionNDF2;
+  if (!(m > 4.0)) return std::nullopt;
+  return ((m * m + m * m) * (m + n - 2.0)) / ((n * ((m - 2.0) * (m - 2.0))) * (m - 4.0));
+}
+
+std::optional<double> FDistribution::maybeStdDev() const noexcept {
+  const std::optional<double> v = maybeVariance();
+  if (!v) return std::nullopt;
+  return std::sqrt(*v);
+}
+
+double FDistribution::entropy() const {
+  const double n = m_fDistributionNDF1;
+  const double m = m_fDistributionNDF2;
+  const double a = n * 0.5;
+  const double b = m * 0.5;
+  const double lb = sf::logBeta(a, b);
+  const double psi_a = sf::digamma(a);
+  const double psi_b = sf::digamma(b);
+  const double psi_ab = sf::digamma(a + b);
+  // ln(m/n): the density of X = (U/n)/(V/m) scales that of a beta-prime
+  // variate by m/n.
+  return (((std::log(m / n) + lb) + (1.0 - a) * psi_a) + -(b + 1.0) * psi_b) + (a + b) * psi_ab;
+}
+
+}  // namespace tabulon::distribution::f_distribution

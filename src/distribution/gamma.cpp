@@ -1,0 +1,112 @@
+#include "tabulon/distribution/gamma.hpp"
+
+#include <cmath>   // std::log, std::sqrt
+#include <limits>  // std::numeric_limits
+#include <utility>  // std::move
+
+#include "detail/special.hpp"
+#include "tabulon/detail/kbn.hpp"
+#include "tabulon/distribution/poisson/internal.hpp"
+#include "tabulon/error.hpp"
+#include "tabulon/text.hpp"
+
+namespace tabulon::distribution::gamma {
+namespace {
+
+namespace sf = tabulon::detail::special;
+using poisson::internal::probability;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+std::string message(double k, double theta, const char* reason) {
+  // Nothing between k and "theta=".
+  return "Tabulon.Distribution.Gamma.gammaDistr: k=" + text::showDouble(k) + "theta=" +
+         text::showDouble(theta) + reason;
+}
+
+}  // namespace
+
+std::string errMsgI(double k, double theta) {
+  return message(k, theta, " but must be non-negative");
+}
+
+std::optional<GammaDistribution> improperGammaDistrE(double k, double theta) {
+  if (k >= 0.0 && theta >= 0.0) return GammaDistribution(k, theta);
+  return std::nullopt;
+}
+
+std::expected<GammaDistribution, std::string> detail::improper_gamma_err(double k, double theta) {
+  if (auto d = improperGammaDistrE(k, theta)) return *d;
+  return std::unexpected(errMsgI(k, theta));
+}
+
+GammaDistribution improperGammaDistr(double k, double theta) {
+  auto d = detail::improper_gamma_err(k, theta);
+  if (!d) raise(std::move(d.error()));
+  return *d;
+}
+
+std::optional<GammaDistribution> gammaDistrE(double k, double theta) {
+  if (k > 0.0 && theta > 0.0) return improperGammaDistrE(k, theta);
+  return std::nullopt;
+}
+
+GammaDistribution gammaDistr(double k, double theta) {
+  if (auto d = gammaDistrE(k, theta)) return *d;
+  raise(message(k, theta, " but must be positive"));
+}
+
+double GammaDistribution::cumulative(double x) const {
+  if (x <= 0.0) return 0.0;
+  return sf::incompleteGamma(m_gdShape, x / m_gdScale);
+}
+
+double GammaDistribution::complCumulative(double x) const {
+  if (x <= 0.0) return 1.0;
+  return 1.0 - sf::incompleteGamma(m_gdShape, x / m_gdScale);
+}
+
+double GammaDistribution::density(double x) const {
+  const double k = m_gdShape;
+  const double theta = m_gdScale;
+  if (k < 0.0 || theta <= 0.0) return nan;
+  if (x <= 0.0) return 0.0;
+  if (k == 0.0) return 0.0;
+  const double lambda = x / theta;
+  if (k < 1.0) return (probability(lambda, k) * k) / x;
+  return probability(lambda, k - 1.0) / theta;
+}
+
+double GammaDistribution::logDensity(double x) const {
+  if (x <= 0.0) return -inf;
+  const double k = m_gdShape;
+  const double theta = m_gdScale;
+  tabulon::detail::KBNSum s;
+  s.add((k - 1.0) * std::log(x));
+  s.add(-(x / theta));
+  s.add(-sf::logGamma(k));
+  s.add(-(k * std::log(theta)));
+  return s.total();
+}
+
+double GammaDistribution::quantile(double p) const {
+  if (p == 0.0) return 0.0;
+  if (p == 1.0) return inf;
+  if (p > 0.0 && p < 1.0) return m_gdScale * sf::invIncompleteGamma(m_gdShape, p);
+  raise("Tabulon.Distribution.Gamma.quantile: p must be in [0,1] range. Got: " +
+        text::showDouble(p));
+}
+
+double GammaDistribution::complQuantile(double p) const { return quantile(1.0 - p); }
+
+double GammaDistribution::stdDev() const { return std::sqrt(variance()); }
+
+std::optional<double> GammaDistribution::maybeEntropy() const {
+  const double k = m_gdShape;
+  const double theta = m_gdScale;
+  if (!(k > 0.0 && theta > 0.0)) return std::nullopt;
+  return ((k + std::log(theta)) + sf::logGamma(k)) + (1.0 - k) * sf::digamma(k);
+}
+
+}  // namespace tabulon::distribution::gamma

@@ -1,0 +1,317 @@
+#include "tabulon/distribution/beta.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "detail/special.hpp"
+#include "scripted_gen.hpp"
+#include "tabulon/error.hpp"
+#include "test_util.hpp"
+
+namespace {
+
+namespace td = tabulon::distribution;
+namespace sf = tabulon::detail::special;
+using td::beta::BetaDistribution;
+using td::beta::betaDistr;
+using td::beta::betaDistrE;
+using td::beta::errMsgI;
+using td::beta::improperBetaDistr;
+using td::beta::improperBetaDistrE;
+using tabulon::testing::ScriptedGen;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+::testing::AssertionResult near_rel(double expected, double actual, double tol) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  const double err = std::fabs(actual - expected) / std::fabs(expected);
+  if (err <= tol) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "expected " << ::testing::PrintToString(expected)
+                                       << ", got " << ::testing::PrintToString(actual)
+                                       << ", relative error " << err;
+}
+#define EXPECT_REL(expected, actual, tol) EXPECT_TRUE(near_rel((expected), (actual), (tol)))
+
+static_assert(td::ContDistr<BetaDistribution>);
+static_assert(td::Variance<BetaDistribution>);
+static_assert(td::Entropy<BetaDistribution>);
+static_assert(td::ContGen<BetaDistribution>);
+static_assert(!td::FromSample<BetaDistribution>);
+
+const std::string positive = "Tabulon.Distribution.Beta.betaDistr: shape parameters must be positive. Got a = ";
+const std::string nonNegative =
+    "Tabulon.Distribution.Beta.betaDistr: shape parameters must be non-negative. Got a = ";
+const std::string quantileMsg = "Tabulon.Distribution.Beta.quantile: p must be in [0,1] range. Got: ";
+
+TEST(Beta, Constructors) {
+  const BetaDistribution d = betaDistr(2.0, 3.0);
+  EXPECT_BITS(2.0, d.bdAlpha());
+  EXPECT_BITS(3.0, d.bdBeta());
+  EXPECT_EQ(d, improperBetaDistr(2.0, 3.0));
+  EXPECT_NE(d, betaDistr(3.0, 2.0));
+
+  EXPECT_THROW_MSG(betaDistr(0.0, 1.0), tabulon::Error, positive + "0.0 b = 1.0");
+  EXPECT_THROW_MSG(betaDistr(1.0, -2.5), tabulon::Error, positive + "1.0 b = -2.5");
+  EXPECT_THROW_MSG(betaDistr(nan, 1.0), tabulon::Error, positive + "NaN b = 1.0");
+  EXPECT_FALSE(betaDistrE(0.0, 1.0));
+  EXPECT_FALSE(betaDistrE(1.0, nan));
+  EXPECT_TRUE(betaDistrE(inf, 1.0));
+
+  const BetaDistribution improper = improperBetaDistr(0.0, 1.0);
+  EXPECT_BITS(0.0, improper.bdAlpha());
+  EXPECT_TRUE(improperBetaDistrE(0.0, 0.0));
+  EXPECT_THROW_MSG(improperBetaDistr(-1.0, 1.0), tabulon::Error, nonNegative + "-1.0 b = 1.0");
+  EXPECT_THROW_MSG(improperBetaDistr(1.0, nan), tabulon::Error, nonNegative + "1.0 b = NaN");
+  EXPECT_FALSE(improperBetaDistrE(-1.0, 1.0));
+  EXPECT_FALSE(improperBetaDistrE(nan, 1.0));
+  EXPECT_EQ(errMsgI(-1.0, 0.5), nonNegative + "-1.0 b = 0.5");
+}
+
+TEST(Beta, CumulativeEdges) {
+  for (const BetaDistribution& d : {betaDistr(2.0, 3.0), betaDistr(0.5, 0.5),
+                                    improperBetaDistr(0.0, 2.0)}) {
+    SCOPED_TRACE(d.bdAlpha());
+    for (double x : {0.0, -0.0, -1.0, -inf}) {
+      EXPECT_BITS(0.0, d.cumulative(x));
+      EXPECT_BITS(1.0, d.complCumulative(x));
+    }
+    for (double x : {1.0, 1.5, inf}) {
+      EXPECT_BITS(1.0, d.cumulative(x));
+      EXPECT_BITS(0.0, d.complCumulative(x));
+    }
+  }
+}
+
+// R 4.2 pbeta(x, a, b) and pbeta(x, a, b, lower.tail = FALSE), 17 digits;
+// for (2, 3) these are also 6x² − 8x³ + 3x⁴ exactly. Relative 1e-13.
+TEST(Beta, CumulativeValues) {
+  struct Row { double a, b, x, lower, upper; };
+  const Row rows[] = {
+      {2, 3, 0.1, 0.052300000000000027, 0.94769999999999999},
+      {2, 3, 0.3, 0.34829999999999989, 0.65170000000000017},
+      {2, 3, 0.5, 0.6875, 0.31250000000000006},
+      {2, 3, 0.9, 0.99629999999999996, 0.0036999999999999993},
+      {0.5, 0.5, 1e-3, 0.020135041633377489, 0.97986495836662257},
+      {0.5, 0.5, 0.2, 0.29516723530086642, 0.70483276469913358},
+      {0.5, 0.5, 0.99, 0.9362314391414801, 0.063768560858519868},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << " " << r.b << " " << r.x);
+    const BetaDistribution d = betaDistr(r.a, r.b);
+    EXPECT_REL(r.lower, d.cumulative(r.x), 1e-13);
+    EXPECT_REL(r.upper, d.complCumulative(r.x), 1e-13);
+  }
+}
+
+TEST(Beta, ComplementFromTheMirroredFunctionFromOneHalf) {
+  const double a = 2.0, b = 3.0;
+  const BetaDistribution d = betaDistr(a, b);
+  EXPECT_BITS(sf::incompleteBeta_(sf::logBeta(b, a), b, a, 0.25), d.complCumulative(0.75));
+  EXPECT_BITS(sf::incompleteBeta_(sf::logBeta(b, a), b, a, 0.5), d.complCumulative(0.5));
+  EXPECT_BITS(1.0 - d.cumulative(0.25), d.complCumulative(0.25));
+}
+
+TEST(Beta, NaNArgumentRaises) {
+  const BetaDistribution d = betaDistr(2.0, 3.0);
+  EXPECT_THROW(d.cumulative(nan), tabulon::Error);
+  EXPECT_THROW(d.complCumulative(nan), tabulon::Error);
+}
+
+TEST(Beta, Density) {
+  const BetaDistribution flat = betaDistr(1.0, 1.0);
+  EXPECT_BITS(1.0, flat.density(0.5));
+  EXPECT_BITS(0.0, flat.density(0.0));
+  EXPECT_BITS(0.0, flat.density(1.0));
+  EXPECT_BITS(-inf, flat.logDensity(0.0));
+  EXPECT_BITS(-inf, flat.logDensity(1.0));
+  // Unbounded at the ends, yet 0 there.
+  const BetaDistribution arcsine = betaDistr(0.5, 0.5);
+  EXPECT_BITS(0.0, arcsine.density(0.0));
+  EXPECT_BITS(-inf, arcsine.logDensity(1.0));
+
+  // R 4.2 dbeta(x, a, b) and dbeta(x, a, b, log = TRUE). Relative 1e-13.
+  struct Row { double a, b, x, density, logDensity; };
+  const Row rows[] = {
+      {2, 3, 0.1, 0.9720000000000002, -0.028399474521697776},
+      {2, 3, 0.3, 1.764, 0.56758395758459956},
+      {2, 3, 0.9, 0.108, -2.2256240518579173},
+      {0.5, 0.5, 1e-3, 10.070879119947092, std::log(10.070879119947092)},
+      {0.5, 0.5, 0.99, 3.1991347258556511, std::log(3.1991347258556511)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << " " << r.b << " " << r.x);
+    const BetaDistribution d = betaDistr(r.a, r.b);
+    EXPECT_REL(r.density, d.density(r.x), 1e-13);
+    EXPECT_REL(r.logDensity, d.logDensity(r.x), 1e-13);
+    // The log density is computed directly, the density is its exponential.
+    EXPECT_BITS(std::exp(d.logDensity(r.x)), d.density(r.x));
+  }
+}
+
+TEST(Beta, Quantile) {
+  const BetaDistribution d = betaDistr(2.0, 3.0);
+  EXPECT_BITS(0.0, d.quantile(0.0));
+  EXPECT_BITS(0.0, d.quantile(-0.0));
+  EXPECT_BITS(1.0, d.quantile(1.0));
+  EXPECT_BITS(1.0, d.complQuantile(0.0));
+  EXPECT_BITS(0.0, d.complQuantile(1.0));
+  EXPECT_THROW_MSG(d.quantile(1.5), tabulon::Error, quantileMsg + "1.5");
+  EXPECT_THROW_MSG(d.quantile(nan), tabulon::Error, quantileMsg + "NaN");
+  EXPECT_THROW_MSG(d.complQuantile(1.5), tabulon::Error, quantileMsg + "-0.5");
+
+  // R 4.2 qbeta(p, a, b). Relative 1e-13.
+  struct Row { double a, b, p, x; };
+  const Row rows[] = {
+      {2, 3, 0.01, 0.041998635621700718},
+      {2, 3, 0.3, 0.2723839420751053},
+      {2, 3, 0.975, 0.80587955031675662},
+      {0.5, 0.5, 0.01, 0.00024671981713422151},
+      {0.5, 0.5, 0.975, 0.99845866686656404},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << " " << r.b << " " << r.p);
+    const BetaDistribution e = betaDistr(r.a, r.b);
+    EXPECT_REL(r.x, e.quantile(r.p), 1e-13);
+    EXPECT_BITS(e.quantile(1.0 - r.p), e.complQuantile(r.p));
+  }
+}
+
+TEST(Beta, Moments) {
+  const BetaDistribution d = betaDistr(2.0, 3.0);
+  EXPECT_BITS(0.4, d.mean());
+  EXPECT_BITS(0.04, d.variance());
+  EXPECT_BITS(0.2, d.stdDev());
+  EXPECT_BITS(0.4, *d.maybeMean());
+  EXPECT_BITS(0.04, *d.maybeVariance());
+  EXPECT_BITS(0.2, *d.maybeStdDev());
+  EXPECT_BITS(0.4, td::mean(d));
+}
+
+// R 4.2: lbeta(a, b) − (a − 1)ψ(a) − (b − 1)ψ(b) + (a + b − 2)ψ(a + b) with
+// R's digamma; for (2, 3) numerical integration of −f ln f agrees to 1e-15.
+// Relative 1e-13.
+TEST(Beta, Entropy) {
+  struct Row { double a, b, h; };
+  const Row rows[] = {
+      {2, 3, -0.23490664978799991},
+      {0.5, 0.5, -0.24156447527049041},
+      {10, 0.3, -3.354583362934676},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << " " << r.b);
+    const BetaDistribution d = betaDistr(r.a, r.b);
+    EXPECT_REL(r.h, d.entropy(), 1e-13);
+    EXPECT_BITS(d.entropy(), *d.maybeEntropy());
+  }
+  EXPECT_BITS(0.0, betaDistr(1.0, 1.0).entropy());
+}
+
+TEST(Beta, ImproperRecord) {
+  const BetaDistribution d = improperBetaDistr(0.0, 2.0);
+  for (double x : {-1.0, 0.0, 0.5, 1.0, 2.0}) {
+    SCOPED_TRACE(x);
+    EXPECT_BITS(nan, d.density(x));
+    EXPECT_BITS(nan, d.logDensity(x));
+  }
+  EXPECT_BITS(0.0, d.mean());
+  EXPECT_BITS(0.0, d.variance());
+  EXPECT_BITS(0.0, d.cumulative(0.0));
+  EXPECT_BITS(1.0, d.cumulative(1.0));
+  EXPECT_BITS(1.0, d.quantile(1.0));
+  EXPECT_BITS(0.0, d.quantile(0.0));
+  // The special functions refuse the zero shape inside (0, 1).
+  EXPECT_THROW(d.cumulative(0.5), tabulon::Error);
+  EXPECT_THROW(d.complCumulative(0.75), tabulon::Error);
+  EXPECT_THROW(d.quantile(0.5), tabulon::Error);
+  EXPECT_BITS(nan, improperBetaDistr(0.0, 0.0).mean());
+}
+
+TEST(Beta, DrawInvertsTheQuantileAtOneWord) {
+  const BetaDistribution d = betaDistr(2.0, 3.0);
+  struct Row { std::uint64_t word; double u; };
+  const Row rows[] = {
+      {0, 0.0},
+      {std::uint64_t{1} << 63, 0.5},
+      {UINT64_MAX - 1023, 1.0},
+      {UINT64_MAX, 1.0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.word);
+    ScriptedGen g{r.word};
+    EXPECT_BITS(d.quantile(r.u), d.genContVar(g));
+    EXPECT_EQ(g.draws64(), 1u);
+    EXPECT_EQ(g.draws32(), 0u);
+  }
+}
+
+TEST(Beta, TextForm) {
+  EXPECT_EQ(tabulon::text::show(betaDistr(2.0, 3.0)), "improperBetaDistr 2.0 3.0");
+  EXPECT_EQ(tabulon::text::show(betaDistr(2.0, 3.0), 11), "(improperBetaDistr 2.0 3.0)");
+  EXPECT_EQ(tabulon::text::show(improperBetaDistr(0.0, 0.5)), "improperBetaDistr 0.0 0.5");
+  EXPECT_EQ(tabulon::text::read<BetaDistribution>("improperBetaDistr 2.0 3.0"), betaDistr(2.0, 3.0));
+  EXPECT_EQ(tabulon::text::read<BetaDistribution>("improperBetaDistr 0.0 1.0"),
+            improperBetaDistr(0.0, 1.0));
+  EXPECT_FALSE(tabulon::text::read<BetaDistribution>("improperBetaDistr (-1.0) 1.0"));
+  EXPECT_FALSE(tabulon::text::read<BetaDistribution>("improperBetaDistr NaN 1.0"));
+  EXPECT_FALSE(tabulon::text::read<BetaDistribution>("betaDistr 2.0 3.0"));
+  EXPECT_FALSE(tabulon::text::read<BetaDistribution>("ImproperBetaDistr 2.0 3.0"));
+  const std::vector<BetaDistribution> xs = {betaDistr(1.0, 2.0), improperBetaDistr(0.0, 3.0)};
+  const std::string text = tabulon::text::show(xs);
+  EXPECT_EQ(text, "[improperBetaDistr 1.0 2.0,improperBetaDistr 0.0 3.0]");
+  EXPECT_EQ(tabulon::text::read<std::vector<BetaDistribution>>(text), xs);
+}
+
+TEST(Beta, JsonForm) {
+  const nlohmann::json j = tabulon::json::toJson(betaDistr(2.0, 3.0));
+  EXPECT_EQ(j, nlohmann::json::parse(R"({"bdAlpha": 2.0, "bdBeta": 3.0})"));
+  EXPECT_EQ(tabulon::json::fromJson<BetaDistribution>(j).value(), betaDistr(2.0, 3.0));
+
+  auto improper = tabulon::json::fromJson<BetaDistribution>(
+      nlohmann::json::parse(R"({"bdAlpha": 0, "bdBeta": 1})"));
+  ASSERT_TRUE(improper);
+  EXPECT_EQ(*improper, improperBetaDistr(0.0, 1.0));
+
+  auto negative = tabulon::json::fromJson<BetaDistribution>(
+      nlohmann::json::parse(R"({"bdAlpha": -1, "bdBeta": 1})"));
+  ASSERT_FALSE(negative);
+  EXPECT_EQ(negative.error().message(), errMsgI(-1.0, 1.0));
+
+  auto array = tabulon::json::fromJson<BetaDistribution>(nlohmann::json::parse("[1, 2]"));
+  ASSERT_FALSE(array);
+  EXPECT_EQ(array.error().message(), "empty");
+
+  // Both keys missing: the first one is reported.
+  auto missing = tabulon::json::fromJson<BetaDistribution>(nlohmann::json::object());
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message().find("bdAlpha"), std::string::npos);
+}
+
+TEST(Beta, BinaryForm) {
+  const BetaDistribution d = betaDistr(2.5, 0.125);
+  std::vector<std::uint8_t> bytes = tabulon::binary::encode(d);
+  std::vector<std::uint8_t> expected = tabulon::binary::encode(2.5);
+  const std::vector<std::uint8_t> b = tabulon::binary::encode(0.125);
+  expected.insert(expected.end(), b.begin(), b.end());
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(tabulon::binary::decode<BetaDistribution>(bytes).value(), d);
+
+  std::vector<std::uint8_t> improper = tabulon::binary::encode(0.0);
+  improper.insert(improper.end(), b.begin(), b.end());
+  EXPECT_EQ(tabulon::binary::decode<BetaDistribution>(improper).value(),
+            improperBetaDistr(0.0, 0.125));
+
+  std::vector<std::uint8_t> negative = tabulon::binary::encode(-1.0);
+  negative.insert(negative.end(), b.begin(), b.end());
+  auto r = tabulon::binary::decode<BetaDistribution>(negative);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, errMsgI(-1.0, 0.125));
+
+  bytes.pop_back();
+  EXPECT_FALSE(tabulon::binary::decode<BetaDistribution>(bytes));
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+#include "tabulon/distribution/f_distribution.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "detail/special.hpp"
+#include "scripted_gen.hpp"
+#include "tabulon/error.hpp"
+#include "test_util.hpp"
+
+namespace {
+
+namespace td = tabulon::distribution;
+namespace sf = tabulon::detail::special;
+using td::f_distribution::FDistribution;
+using td::f_distribution::fDistribution;
+using td::f_distribution::fDistributionE;
+using td::f_distribution::fDistributionReal;
+using td::f_distribution::fDistributionRealE;
+using tabulon::testing::ScriptedGen;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+::testing::AssertionResult near_rel(double expected, double actual, double tol) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  const double err = std::fabs(actual - expected) / std::fabs(expected);
+  if (err <= tol) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "expected " << ::testing::PrintToString(expected)
+                                       << ", got " << ::testing::PrintToString(actual)
+                                       << ", relative error " << err;
+}
+#define EXPECT_REL(expected, actual, tol) EXPECT_TRUE(near_rel((expected), (actual), (tol)))
+
+static_assert(td::ContDistr<FDistribution>);
+static_assert(td::MaybeVariance<FDistribution>);
+static_assert(td::Entropy<FDistribution>);
+static_assert(td::ContGen<FDistribution>);
+static_assert(!td::Mean<FDistribution>);
+static_assert(!td::Variance<FDistribution>);
+static_assert(!td::FromSample<FDistribution>);
+
+const std::string dofMsg =
+    "Tabulon.Distribution.FDistribution.fDistribution: non-positive number of degrees of freedom";
+const std::string quantileMsg =
+    "Tabulon.Distribution.FDistribution.quantile: p must be in [0,1] range. Got: ";
+
+TEST(FDistribution, Constructors) {
+  const FDistribution d = fDistribution(5, 10);
+  EXPECT_BITS(5.0, d.fDistributionNDF1());
+  EXPECT_BITS(10.0, d.fDistributionNDF2());
+  EXPECT_BITS((std::log(10.0) * 10.0 + std::log(5.0) * 5.0) * 0.5 - sf::logBeta(2.5, 5.0),
+              d._pdfFactor());
+  EXPECT_EQ(d, fDistributionReal(5.0, 10.0));
+  EXPECT_NE(d, fDistributionReal(10.0, 5.0));
+
+  EXPECT_THROW_MSG(fDistribution(0, 5), tabulon::Error, dofMsg);
+  EXPECT_THROW_MSG(fDistribution(5, -1), tabulon::Error, dofMsg);
+  EXPECT_THROW_MSG(fDistributionReal(nan, 5.0), tabulon::Error, dofMsg);
+  EXPECT_THROW_MSG(fDistributionReal(5.0, -0.5), tabulon::Error, dofMsg);
+  EXPECT_FALSE(fDistributionE(0, 5));
+  EXPECT_FALSE(fDistributionE(5, 0));
+  EXPECT_TRUE(fDistributionE(1, 1));
+  EXPECT_FALSE(fDistributionRealE(nan, 1.0));
+  EXPECT_FALSE(fDistributionRealE(1.0, 0.0));
+  EXPECT_TRUE(fDistributionRealE(inf, 1.0));
+  EXPECT_TRUE(fDistributionRealE(0.25, 0.5));
+}
+
+TEST(FDistribution, CumulativeEdges) {
+  const FDistribution d = fDistribution(5, 10);
+  EXPECT_BITS(0.0, d.cumulative(0.0));
+  EXPECT_BITS(0.0, d.cumulative(-inf));
+  EXPECT_BITS(0.0, d.cumulative(-2.0));
+  EXPECT_BITS(1.0, d.cumulative(inf));
+  EXPECT_BITS(1.0, d.complCumulative(0.0));
+  EXPECT_BITS(1.0, d.complCumulative(-inf));
+  EXPECT_BITS(0.0, d.complCumulative(inf));
+  EXPECT_THROW(d.cumulative(nan), tabulon::Error);
+  EXPECT_THROW(d.complCumulative(nan), tabulon::Error);
+}
+
+// R 4.2 pf(x, n, m) and pf(x, n, m, lower.tail = FALSE), 17 digits. Both
+// sides of the switch between the two incomplete beta forms are covered.
+// Relative 1e-13 (the far tail 2e-12: its digits come from the direct form).
+TEST(FDistribution, CumulativeValues) {
+  struct Row { double n, m, x, lower, upper; };
+  const Row rows[] = {
+      {5, 10, 0.1, 0.010115089469742785, 0.98988491053025718},
+      {5, 10, 0.5, 0.2299751193498985, 0.77002488065010155},
+      {5, 10, 1, 0.53488057346219964, 0.46511942653780036},
+      {5, 10, 2, 0.83580504910026132, 0.16419495089973871},
+      {5, 10, 5, 0.985131199591887, 0.014868800408112986},
+      {5, 10, 50, 0.99999905977402115, 9.4022597880552941e-07},
+      {0.5, 3.5, 0.1, 0.41266712573901176, 0.58733287426098824},
+      {0.5, 3.5, 1, 0.70027115928949457, 0.29972884071050537},
+      {0.5, 3.5, 50, 0.99535282067191322, 0.0046471793280868055},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << " " << r.m << " " << r.x);
+    const FDistribution d = fDistributionReal(r.n, r.m);
+    EXPECT_REL(r.lower, d.cumulative(r.x), 1e-13);
+    EXPECT_REL(r.upper, d.complCumulative(r.x), 2e-12);
+    EXPECT_REL(1.0, d.cumulative(r.x) + d.complCumulative(r.x), 1e-15);
+  }
+}
+
+// R 4.2 df(x, n, m) and df(x, n, m, log = TRUE). Relative 1e-13.
+TEST(FDistribution, Density) {
+  struct Row { double n, m, x, density, logDensity; };
+  const Row rows[] = {
+      {5, 10, 0.1, 0.22740009356190682, -1.4810442862238036},
+      {5, 10, 1, 0.49547978348663857, -0.70222872627322819},
+      {5, 10, 50, 8.950870601543833e-08, -16.228929942480889},
+      {0.5, 3.5, 0.1, 1.0085065859380447, std::log(1.0085065859380447)},
+      {0.5, 3.5, 5, 0.018776102211209025, std::log(0.018776102211209025)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << " " << r.m << " " << r.x);
+    const FDistribution d = fDistributionReal(r.n, r.m);
+    EXPECT_REL(r.density, d.density(r.x), 1e-13);
+    EXPECT_REL(r.logDensity, d.logDensity(r.x), 1e-13);
+    EXPECT_BITS(std::exp(d.logDensity(r.x)), d.density(r.x));
+  }
+  for (const FDistribution& d : {fDistribution(5, 10), fDistribution(2, 3), fDistribution(1, 1)}) {
+    SCOPED_TRACE(d.fDistributionNDF1());
+    for (double x : {0.0, -1.0, -inf, inf}) {
+      EXPECT_BITS(0.0, d.density(x));
+      EXPECT_BITS(-inf, d.logDensity(x));
+    }
+    EXPECT_BITS(nan, d.density(nan));
+  }
+}
+
+TEST(FDistribution, Quantile) {
+  const FDistribution d = fDistribution(5, 10);
+  EXPECT_BITS(0.0, d.quantile(0.0));
+  EXPECT_BITS(inf, d.quantile(1.0));
+  EXPECT_BITS(inf, d.complQuantile(0.0));
+  EXPECT_BITS(0.0, d.complQuantile(1.0));
+  EXPECT_THROW_MSG(d.quantile(-0.1), tabulon::Error, quantileMsg + "-0.1");
+  EXPECT_THROW_MSG(d.quantile(nan), tabulon::Error, quantileMsg + "NaN");
+  EXPECT_THROW_MSG(d.complQuantile(1.5), tabulon::Error, quantileMsg + "-0.5");
+
+  // R 4.2: w = qbeta(p, n/2, m/2), then m·w / (n·(1 − w)), 17 digits (R's
+  // own qf is 5e-9 off at the tiny quantile; pf confirms this one). Relative
+  // 1e-12.
+  struct Row { double n, m, p, x; };
+  const Row rows[] = {
+      {5, 10, 0.01, 0.099492417349838658},
+      {5, 10, 0.5, 0.93193316085104794},
+      {5, 10, 0.999, 10.480722468097889},
+      {0.5, 3.5, 0.01, 3.3710299708157715e-08},
+      {0.5, 3.5, 0.9, 4.8863891032399955},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << " " << r.m << " " << r.p);
+    const FDistribution e = fDistributionReal(r.n, r.m);
+    EXPECT_REL(r.x, e.quantile(r.p), 1e-12);
+    EXPECT_BITS(e.quantile(1.0 - r.p), e.complQuantile(r.p));
+  }
+}
+
+TEST(FDistribution, Moments) {
+  EXPECT_BITS(5.0, *fDistributionReal(1.0, 2.5).maybeMean());
+  EXPECT_FALSE(fDistributionReal(1.0, 2.0).maybeMean());
+  EXPECT_FALSE(fDistributionReal(1.0, 4.0).maybeVariance());
+  EXPECT_FALSE(fDistributionReal(1.0, 4.0).maybeStdDev());
+  EXPECT_TRUE(fDistributionReal(1.0, 4.0).maybeMean());
+  // 2·10²·13 / (5·8²·6) = 2600/1920 = 65/48.
+  const FDistribution d = fDistribution(5, 10);
+  EXPECT_BITS(1.25, *d.maybeMean());
+  EXPECT_BITS(65.0 / 48.0, *d.maybeVariance());
+  EXPECT_BITS(std::sqrt(65.0 / 48.0), *d.maybeStdDev());
+  EXPECT_REL(*d.maybeVariance(), *d.maybeStdDev() * *d.maybeStdDev(), 1e-15);
+}
+
+// R 4.2: ln(m/n) + lbeta(a, b) + (1 − a)ψ(a) − (b + 1)ψ(b) + (a + b)ψ(a + b),
+// a = n/2, b = m/2, with R's digamma; numerical integration of −f ln f
+// (integrate, rel.tol 1e-13) agrees to 1e-14. Relative 1e-13.
+TEST(FDistribution, Entropy) {
+  struct Row { double n, m, h; };
+  const Row rows[] = {
+      {2, 5, 1.3999999999999995},
+      {5, 2, 2.1281631473452407},
+      {3, 3, 1.7241714275292361},
+      {10, 20, 0.80325807970145036},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << " " << r.m);
+    const FDistribution d = fDistributionReal(r.n, r.m);
+    EXPECT_REL(r.h, d.entropy(), 1e-13);
+    EXPECT_BITS(d.entropy(), *d.maybeEntropy());
+  }
+}
+
+TEST(FDistribution, DrawInvertsTheQuantileAtOneWord) {
+  const FDistribution d = fDistribution(5, 10);
+  struct Row { std::uint64_t word; double u; };
+  const Row rows[] = {{0, 0.0}, {std::uint64_t{1} << 63, 0.5}, {UINT64_MAX, 1.0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.word);
+    ScriptedGen g{r.word};
+    EXPECT_BITS(d.quantile(r.u), d.genContVar(g));
+    EXPECT_EQ(g.draws64(), 1u);
+  }
+}
+
+TEST(FDistribution, TextForm) {
+  const FDistribution d = fDistribution(5, 10);
+  EXPECT_EQ(tabulon::text::show(d), "fDistributionReal 5.0 10.0");
+  EXPECT_EQ(tabulon::text::show(d, 11), "(fDistributionReal 5.0 10.0)");
+  for (const char* text :
+       {"fDistributionReal 5.0 10.0", "(fDistributionReal 5.0 10.0)", "((fDistributionReal 5 10))"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(tabulon::text::read<FDistribution>(text), d);
+  }
+  // At precedence 11 only a parenthesised text reads.
+  EXPECT_FALSE(tabulon::text::readPrefix<FDistribution>("fDistributionReal 5.0 10.0", 11));
+  EXPECT_TRUE(tabulon::text::readPrefix<FDistribution>("(fDistributionReal 5.0 10.0)", 11));
+  EXPECT_FALSE(tabulon::text::read<FDistribution>("fDistributionReal 0.0 10.0"));
+  EXPECT_FALSE(tabulon::text::read<FDistribution>("fdistributionReal 5.0 10.0"));
+  EXPECT_FALSE(tabulon::text::read<FDistribution>("fDistribution 5.0 10.0"));
+}
+
+TEST(FDistribution, JsonForm) {
+  const FDistribution d = fDistributionReal(5.0, 10.0);
+  const nlohmann::json j = tabulon::json::toJson(d);
+  ASSERT_TRUE(j.is_object());
+  EXPECT_EQ(j.size(), 3u);
+  EXPECT_EQ(j.at("fDistributionNDF1"), 5.0);
+  EXPECT_EQ(j.at("fDistributionNDF2"), 10.0);
+  EXPECT_BITS(d._pdfFactor(), j.at("_pdfFactor").get<double>());
+  EXPECT_EQ(tabulon::json::fromJson<FDistribution>(j).value(), d);
+
+  // A wrong constant plays no part: it is recomputed.
+  auto wrong = tabulon::json::fromJson<FDistribution>(nlohmann::json::parse(
+      R"({"fDistributionNDF1": 5, "fDistributionNDF2": 10, "_pdfFactor": 123.0})"));
+  ASSERT_TRUE(wrong);
+  EXPECT_BITS(d._pdfFactor(), wrong->_pdfFactor());
+
+  auto zero = tabulon::json::fromJson<FDistribution>(
+      nlohmann::json::parse(R"({"fDistributionNDF1": 0, "fDistributionNDF2": -1})"));
+  ASSERT_FALSE(zero);
+  EXPECT_EQ(zero.error().message(), dofMsg);
+
+  for (const char* text : {"[5, 10]", "5", "\"x\"", "true", "null"}) {
+    SCOPED_TRACE(text);
+    auto r = tabulon::json::fromJson<FDistribution>(nlohmann::json::parse(text));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "empty");
+  }
+  auto missing = tabulon::json::fromJson<FDistribution>(
+      nlohmann::json::parse(R"({"_pdfFactor": 1.0})"));
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message().find("fDistributionNDF1"), std::string::npos);
+}
+
+TEST(FDistribution, BinaryForm) {
+  const FDistribution d = fDistribution(5, 10);
+  const std::vector<std::uint8_t> bytes = tabulon::binary::encode(d);
+  std::vector<std::uint8_t> expected = tabulon::binary::encode(5.0);
+  const std::vector<std::uint8_t> m = tabulon::binary::encode(10.0);
+  expected.insert(expected.end(), m.begin(), m.end());
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(tabulon::binary::decode<FDistribution>(bytes).value(), d);
+
+  std::vector<std::uint8_t> zero = tabulon::binary::encode(5.0);
+  const std::vector<std::uint8_t> z = tabulon::binary::encode(0.0);
+  zero.insert(zero.end(), z.begin(), z.end());
+  auto r = tabulon::binary::decode<FDistribution>(zero);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, dofMsg);
+}
+
+}  // namespace

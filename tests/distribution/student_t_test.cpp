@@ -1,0 +1,341 @@
+#include "tabulon/distribution/student_t.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "scripted_gen.hpp"
+#include "tabulon/distribution/normal.hpp"
+#include "tabulon/error.hpp"
+#include "test_util.hpp"
+
+namespace {
+
+namespace td = tabulon::distribution;
+using td::student_t::errMsg;
+using td::student_t::StudentT;
+using td::student_t::studentT;
+using td::student_t::studentTE;
+using td::student_t::studentTUnstandardized;
+using td::transform::LinearTransform;
+using tabulon::testing::ScriptedGen;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+::testing::AssertionResult near_rel(double expected, double actual, double tol) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  const double err = std::fabs(actual - expected) / std::fabs(expected);
+  if (err <= tol) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "expected " << ::testing::PrintToString(expected)
+                                       << ", got " << ::testing::PrintToString(actual)
+                                       << ", relative error " << err;
+}
+#define EXPECT_REL(expected, actual, tol) EXPECT_TRUE(near_rel((expected), (actual), (tol)))
+
+static_assert(td::ContDistr<StudentT>);
+static_assert(td::MaybeVariance<StudentT>);
+static_assert(td::Entropy<StudentT>);
+static_assert(td::ContGen<StudentT>);
+static_assert(!td::Mean<StudentT>);
+static_assert(!td::Variance<StudentT>);
+static_assert(!td::FromSample<StudentT>);
+
+const std::string dofMsg =
+    "Tabulon.Distribution.StudentT.studentT: non-positive number of degrees of freedom";
+const std::string quantileMsg =
+    "Tabulon.Distribution.StudentT.quantile: p must be in [0,1] range. Got: ";
+const std::string sigmaMsg =
+    "Tabulon.Distribution.StudentT.studentTUnstandardized: sigma must be > 0. Got: ";
+
+TEST(StudentT, Constructors) {
+  EXPECT_BITS(5.0, studentT(5.0).studentTndf());
+  EXPECT_EQ(studentT(5.0), studentT(5.0));
+  EXPECT_NE(studentT(5.0), studentT(6.0));
+  EXPECT_BITS(inf, studentT(inf).studentTndf());
+  for (double ndf : {0.0, -0.0, -1.0, -inf, nan}) {
+    SCOPED_TRACE(ndf);
+    EXPECT_THROW_MSG(studentT(ndf), tabulon::Error, dofMsg);
+    EXPECT_FALSE(studentTE(ndf));
+  }
+  EXPECT_TRUE(studentTE(0.001));
+  EXPECT_THROW_MSG(errMsg(3.0), tabulon::Error, dofMsg);
+}
+
+TEST(StudentT, ErrorsCarryTheModulesSourcePlace) {
+  try {
+    studentT(0.0);
+    FAIL();
+  } catch (const tabulon::Error& e) {
+    EXPECT_NE(std::string(e.where().file_name()).find("distribution/student_t"),
+              std::string::npos);
+  }
+}
+
+TEST(StudentT, CumulativeEdges) {
+  for (double ndf : {0.7, 5.0, 1e6}) {
+    SCOPED_TRACE(ndf);
+    const StudentT d = studentT(ndf);
+    EXPECT_BITS(0.5, d.cumulative(0.0));
+    EXPECT_BITS(0.5, d.complCumulative(0.0));
+    EXPECT_BITS(1.0, d.cumulative(inf));
+    EXPECT_BITS(0.0, d.cumulative(-inf));
+    EXPECT_BITS(0.0, d.complCumulative(inf));
+    EXPECT_BITS(1.0, d.complCumulative(-inf));
+  }
+}
+
+// R 4.2 pt(x, ν) and pt(x, ν, lower.tail = FALSE), 17 digits. Relative
+// 1e-13 (the far tail of ν = 5 at 40 is 1e-12: R takes it from another
+// series).
+TEST(StudentT, CumulativeValues) {
+  struct Row { double ndf, x, lower, upper; };
+  const Row rows[] = {
+      {5, -3, 0.015049623948731284, 0.98495037605126878},
+      {5, -0.5, 0.31914943582046451, 0.68085056417953549},
+      {5, 0.25, 0.5937329346279383, 0.4062670653720617},
+      {5, 2.5, 0.97275495032881187, 0.027245049671188102},
+      {5, 40, 0.99999990794018911, 9.2059810858864758e-08},
+      {0.7, -3, 0.14168566965051291, 0.85831433034948712},
+      {0.7, 1, 0.72480666374001435, 0.2751933362599856},
+      {0.7, 40, 0.97650163306061744, 0.023498366939382568},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.ndf << " " << r.x);
+    const StudentT d = studentT(r.ndf);
+    EXPECT_REL(r.lower, d.cumulative(r.x), 1e-13);
+    EXPECT_REL(r.upper, d.complCumulative(r.x), 1e-12);
+  }
+}
+
+TEST(StudentT, NaNArgumentRaises) {
+  for (double ndf : {5.0, inf}) {
+    SCOPED_TRACE(ndf);
+    const StudentT d = studentT(ndf);
+    EXPECT_THROW(d.cumulative(nan), tabulon::Error);
+    EXPECT_THROW(d.complCumulative(nan), tabulon::Error);
+    EXPECT_THROW_MSG(d.quantile(nan), tabulon::Error, quantileMsg + "NaN");
+    EXPECT_THROW_MSG(d.complQuantile(nan), tabulon::Error, quantileMsg + "NaN");
+  }
+}
+
+// R 4.2 dt(x, ν) and dt(x, ν, log = TRUE). Relative 1e-13.
+TEST(StudentT, Density) {
+  struct Row { double ndf, x, density, logDensity; };
+  const Row rows[] = {
+      {5, -3, 0.017292578800222967, -4.0574778405981986},
+      {5, 0.25, 0.36572004265594327, -1.0058871490503956},
+      {5, 40, 1.1476745739098749e-08, -18.282942958444771},
+      {0.7, -0.5, 0.22727649029984842, std::log(0.22727649029984842)},
+      {0.7, 40, 0.00041110818689929897, std::log(0.00041110818689929897)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.ndf << " " << r.x);
+    const StudentT d = studentT(r.ndf);
+    EXPECT_REL(r.density, d.density(r.x), 1e-13);
+    EXPECT_REL(r.logDensity, d.logDensity(r.x), 1e-13);
+  }
+}
+
+TEST(StudentT, Quantile) {
+  const StudentT d = studentT(5.0);
+  EXPECT_BITS(0.0, d.quantile(0.5));
+  EXPECT_BITS(-inf, d.quantile(0.0));
+  EXPECT_BITS(inf, d.quantile(1.0));
+  EXPECT_BITS(inf, d.complQuantile(0.0));
+  EXPECT_BITS(-inf, d.complQuantile(1.0));
+  EXPECT_THROW_MSG(d.quantile(1.5), tabulon::Error, quantileMsg + "1.5");
+  EXPECT_THROW_MSG(d.quantile(-0.25), tabulon::Error, quantileMsg + "-0.25");
+  EXPECT_THROW_MSG(d.complQuantile(1.5), tabulon::Error, quantileMsg + "-0.5");
+
+  // R 4.2 qt(p, ν). Relative 1e-13.
+  struct Row { double ndf, p, x; };
+  const Row rows[] = {
+      {5, 0.001, -5.8934295313560101},
+      {5, 0.3, -0.55942964446936105},
+      {5, 0.975, 2.5705818356363137},
+      {0.7, 0.001, -3637.0146301057775},
+      {0.7, 0.975, 36.611415031588322},
+      {1, 0.1, -3.077683537175254},
+      {1, 0.975, 12.706204736174694},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.ndf << " " << r.p);
+    const StudentT e = studentT(r.ndf);
+    EXPECT_REL(r.x, e.quantile(r.p), 1e-13);
+    EXPECT_BITS(e.quantile(1.0 - r.p), e.complQuantile(r.p));
+  }
+}
+
+TEST(StudentT, Moments) {
+  EXPECT_FALSE(studentT(1.0).maybeMean());
+  EXPECT_FALSE(studentT(1.0).maybeVariance());
+  EXPECT_FALSE(studentT(1.0).maybeStdDev());
+  EXPECT_BITS(0.0, *studentT(2.0).maybeMean());
+  EXPECT_FALSE(studentT(2.0).maybeVariance());
+  EXPECT_FALSE(studentT(2.0).maybeStdDev());
+  EXPECT_BITS(3.0, *studentT(3.0).maybeVariance());
+  EXPECT_BITS(std::sqrt(3.0), *studentT(3.0).maybeStdDev());
+  EXPECT_BITS(5.0 / 3.0, *studentT(5.0).maybeVariance());
+}
+
+// R 4.2: (ν + 1)/2·(ψ((ν + 1)/2) − ψ(ν/2)) + ln √ν + lbeta(ν/2, 1/2) with R's
+// digamma; numerical integration of −f ln f agrees to 1e-14. Relative 1e-13.
+TEST(StudentT, Entropy) {
+  struct Row { double ndf, h; };
+  const Row rows[] = {
+      {1, 2.5310242469692912},
+      {5, 1.6275026724143964},
+      {0.7, 3.0204438120891606},
+      {100, 1.4289633653182525},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.ndf);
+    const StudentT d = studentT(r.ndf);
+    EXPECT_REL(r.h, d.entropy(), 1e-13);
+    EXPECT_BITS(d.entropy(), *d.maybeEntropy());
+  }
+}
+
+// ν = +∞ is the standard normal distribution. R 4.2 pnorm, dnorm, qnorm and
+// 0.5·log(2πe). Relative 1e-15 (1e-14 for quantiles).
+TEST(StudentT, InfiniteDegreesOfFreedomGiveTheNormalLimit) {
+  const StudentT d = studentT(inf);
+  struct Row { double x, lower, upper, density; };
+  const Row rows[] = {
+      {-3, 0.0013498980316300946, 0.9986501019683699, 0.0044318484119380075},
+      {0.25, 0.5987063256829237, 0.4012936743170763, 0.38666811680284924},
+      {2.5, 0.99379033467422384, 0.0062096653257761349, 0.01752830049356854},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.x);
+    EXPECT_REL(r.lower, d.cumulative(r.x), 1e-15);
+    EXPECT_REL(r.upper, d.complCumulative(r.x), 1e-15);
+    EXPECT_REL(r.density, d.density(r.x), 1e-15);
+    EXPECT_REL(std::log(r.density), d.logDensity(r.x), 1e-15);
+  }
+  EXPECT_BITS(0.5, d.cumulative(0.0));
+  EXPECT_BITS(1.0, d.cumulative(inf));
+  EXPECT_BITS(0.0, d.cumulative(-inf));
+  EXPECT_BITS(0.0, d.complCumulative(inf));
+  EXPECT_REL(-3.0902323061678132, d.quantile(0.001), 1e-14);
+  EXPECT_REL(-0.52440051270804067, d.quantile(0.3), 1e-14);
+  EXPECT_REL(1.9599639845400536, d.quantile(0.975), 1e-14);
+  EXPECT_REL(1.9599639845400536, d.complQuantile(0.025), 1e-14);
+  EXPECT_BITS(0.0, d.quantile(0.5));
+  EXPECT_BITS(-inf, d.quantile(0.0));
+  EXPECT_BITS(inf, d.quantile(1.0));
+  EXPECT_THROW_MSG(d.quantile(1.5), tabulon::Error, quantileMsg + "1.5");
+  EXPECT_BITS(0.0, *d.maybeMean());
+  EXPECT_BITS(1.0, *d.maybeVariance());
+  EXPECT_BITS(1.0, *d.maybeStdDev());
+  EXPECT_REL(1.4189385332046727, d.entropy(), 1e-15);
+  EXPECT_BITS(d.entropy(), *d.maybeEntropy());
+  ScriptedGen g{std::uint64_t{1} << 62};
+  EXPECT_BITS(d.quantile(0.25), d.genContVar(g));
+  // The very values of the standard normal record.
+  const auto& n = td::normal::standard();
+  for (double x : {-40.0, -3.0, 0.25, 9.0, inf}) {
+    SCOPED_TRACE(x);
+    EXPECT_BITS(n.cumulative(x), d.cumulative(x));
+    EXPECT_BITS(n.complCumulative(x), d.complCumulative(x));
+    EXPECT_BITS(n.density(x), d.density(x));
+    EXPECT_BITS(n.logDensity(x), d.logDensity(x));
+  }
+  for (double p : {1e-300, 0.3, 0.975}) {
+    SCOPED_TRACE(p);
+    EXPECT_BITS(n.quantile(p), d.quantile(p));
+    // As at every ν, the complement is the quantile of 1 − p.
+    EXPECT_BITS(n.quantile(1.0 - p), d.complQuantile(p));
+  }
+  EXPECT_BITS(n.entropy(), d.entropy());
+  // Through the transform as well.
+  const LinearTransform<StudentT> t = studentTUnstandardized(inf, 1.0, 2.0);
+  EXPECT_BITS(n.cumulative(0.5), t.cumulative(2.0));
+  EXPECT_BITS(n.entropy() + std::log(2.0), t.entropy());
+}
+
+TEST(StudentT, DrawInvertsTheQuantileAtOneWord) {
+  const StudentT d = studentT(5.0);
+  struct Row { std::uint64_t word; double u; };
+  const Row rows[] = {{0, 0.0}, {std::uint64_t{1} << 63, 0.5}, {UINT64_MAX, 1.0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.word);
+    ScriptedGen g{r.word};
+    EXPECT_BITS(d.quantile(r.u), d.genContVar(g));
+    EXPECT_EQ(g.draws64(), 1u);
+  }
+}
+
+TEST(StudentT, Unstandardized) {
+  const LinearTransform<StudentT> t = studentTUnstandardized(5.0, 1.0, 2.0);
+  EXPECT_BITS(1.0, t.linTransLocation());
+  EXPECT_BITS(2.0, t.linTransScale());
+  EXPECT_EQ(t.linTransDistr(), studentT(5.0));
+  EXPECT_BITS(studentT(5.0).cumulative(0.5), t.cumulative(2.0));
+  EXPECT_BITS(1.0, *t.maybeMean());
+
+  EXPECT_THROW_MSG(studentTUnstandardized(5.0, 1.0, 0.0), tabulon::Error, sigmaMsg + "0.0");
+  EXPECT_THROW_MSG(studentTUnstandardized(5.0, 1.0, -1.5), tabulon::Error, sigmaMsg + "-1.5");
+  EXPECT_THROW_MSG(studentTUnstandardized(5.0, 1.0, nan), tabulon::Error, sigmaMsg + "NaN");
+  // Degrees of freedom are checked at once, after sigma.
+  EXPECT_THROW_MSG(studentTUnstandardized(0.0, 1.0, 2.0), tabulon::Error, dofMsg);
+  EXPECT_THROW_MSG(studentTUnstandardized(nan, 1.0, 2.0), tabulon::Error, dofMsg);
+  EXPECT_THROW_MSG(studentTUnstandardized(0.0, 1.0, 0.0), tabulon::Error, sigmaMsg + "0.0");
+  // The location is not checked.
+  EXPECT_BITS(nan, studentTUnstandardized(5.0, nan, 2.0).linTransLocation());
+}
+
+TEST(StudentT, TextForm) {
+  EXPECT_EQ(tabulon::text::show(studentT(5.0)), "studentT 5.0");
+  EXPECT_EQ(tabulon::text::show(studentT(5.0), 11), "(studentT 5.0)");
+  EXPECT_EQ(tabulon::text::read<StudentT>("studentT 5.0"), studentT(5.0));
+  EXPECT_EQ(tabulon::text::read<StudentT>("((studentT 5.0))"), studentT(5.0));
+  EXPECT_EQ(tabulon::text::read<StudentT>("( studentT 5.0 )"), studentT(5.0));
+  EXPECT_TRUE(tabulon::text::readPrefix<StudentT>("((studentT 5.0))", 11));
+  EXPECT_FALSE(tabulon::text::readPrefix<StudentT>("studentT 5.0", 11));
+  EXPECT_FALSE(tabulon::text::read<StudentT>("studentT 0.0"));
+  EXPECT_FALSE(tabulon::text::read<StudentT>("studentT (-1.0)"));
+  EXPECT_FALSE(tabulon::text::read<StudentT>("StudentT 5.0"));
+  EXPECT_FALSE(tabulon::text::read<StudentT>("studentTx 5.0"));
+  const std::string infText = tabulon::text::show(studentT(inf));
+  EXPECT_EQ(tabulon::text::read<StudentT>(infText), studentT(inf));
+}
+
+TEST(StudentT, JsonForm) {
+  const nlohmann::json j = tabulon::json::toJson(studentT(5.0));
+  EXPECT_EQ(j, nlohmann::json::parse(R"({"studentTndf": 5.0})"));
+  EXPECT_EQ(tabulon::json::fromJson<StudentT>(j).value(), studentT(5.0));
+  EXPECT_EQ(tabulon::json::fromJson<StudentT>(tabulon::json::toJson(studentT(inf))).value(),
+            studentT(inf));
+
+  auto zero = tabulon::json::fromJson<StudentT>(nlohmann::json::parse(R"({"studentTndf": 0})"));
+  ASSERT_FALSE(zero);
+  EXPECT_EQ(zero.error().message(), dofMsg);
+  auto array = tabulon::json::fromJson<StudentT>(nlohmann::json::parse("[5]"));
+  ASSERT_FALSE(array);
+  EXPECT_EQ(array.error().message(), "empty");
+  auto missing = tabulon::json::fromJson<StudentT>(nlohmann::json::parse(R"({"ndf": 5})"));
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message().find("studentTndf"), std::string::npos);
+  EXPECT_FALSE(tabulon::json::fromJson<StudentT>(nlohmann::json::parse(R"({"studentTndf": "5"})")));
+}
+
+TEST(StudentT, BinaryForm) {
+  const std::vector<std::uint8_t> bytes = tabulon::binary::encode(studentT(5.0));
+  EXPECT_EQ(bytes, tabulon::binary::encode(5.0));
+  EXPECT_EQ(tabulon::binary::decode<StudentT>(bytes).value(), studentT(5.0));
+  EXPECT_EQ(tabulon::binary::decode<StudentT>(tabulon::binary::encode(studentT(inf))).value(),
+            studentT(inf));
+  for (double ndf : {0.0, -2.0, nan}) {
+    SCOPED_TRACE(ndf);
+    auto r = tabulon::binary::decode<StudentT>(tabulon::binary::encode(ndf));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, dofMsg);
+  }
+  EXPECT_FALSE(tabulon::binary::decode<StudentT>(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1)));
+}
+
+}  // namespace
