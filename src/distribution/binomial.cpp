@@ -48,7 +48,7 @@ std::optional<BinomialDistribution> binomialE(std::int64_t n, double p) {
   return std::nullopt;
 }
 
-std::expected<BinomialDistribution, std::string> detail::binomialErr(std::int64_t n, double p) {
+std::expected<BinomialDistribution, std::string> detail::binomial_err(std::int64_t n, double p) {
   if (auto d = binomialE(n, p)) return *d;
   return std::unexpected(errMsg(n, p));
 }

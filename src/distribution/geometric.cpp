@@ -65,7 +65,7 @@ std::optional<GeometricDistribution> geometricE(double s) {
   return std::nullopt;
 }
 
-std::expected<GeometricDistribution, std::string> detail::geometricErr(double s) {
+std::expected<GeometricDistribution, std::string> detail::geometric_err(double s) {
   if (auto d = geometricE(s)) return *d;
   return std::unexpected(
       "Tabulon.Distribution.Geometric.geometric: probability must be in (0,1] range. Got " +
@@ -73,7 +73,7 @@ std::expected<GeometricDistribution, std::string> detail::geometricErr(double s)
 }
 
 GeometricDistribution geometric(double s) {
-  auto d = detail::geometricErr(s);
+  auto d = detail::geometric_err(s);
   if (!d) raise(std::move(d.error()));
   return *d;
 }
@@ -83,7 +83,7 @@ std::optional<GeometricDistribution0> geometric0E(double s) {
   return std::nullopt;
 }
 
-std::expected<GeometricDistribution0, std::string> detail::geometric0Err(double s) {
+std::expected<GeometricDistribution0, std::string> detail::geometric0_err(double s) {
   if (auto d = geometric0E(s)) return *d;
   return std::unexpected(
       "Tabulon.Distribution.Geometric.geometric0: probability must be in (0,1] range. Got " +
@@ -91,7 +91,7 @@ std::expected<GeometricDistribution0, std::string> detail::geometric0Err(double 
 }
 
 GeometricDistribution0 geometric0(double s) {
-  auto d = detail::geometric0Err(s);
+  auto d = detail::geometric0_err(s);
   if (!d) raise(std::move(d.error()));
   return *d;
 }

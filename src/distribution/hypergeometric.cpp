@@ -34,9 +34,9 @@ std::optional<HypergeometricDistribution> hypergeometricE(std::int64_t m, std::i
   return std::nullopt;
 }
 
-std::expected<HypergeometricDistribution, std::string> detail::hypergeometricErr(std::int64_t m,
-                                                                                 std::int64_t l,
-                                                                                 std::int64_t k) {
+std::expected<HypergeometricDistribution, std::string> detail::hypergeometric_err(std::int64_t m,
+                                                                                  std::int64_t l,
+                                                                                  std::int64_t k) {
   if (auto d = hypergeometricE(m, l, k)) return *d;
   return std::unexpected(errMsg(m, l, k));
 }

@@ -118,8 +118,8 @@ std::optional<NegativeBinomialDistribution> negativeBinomialE(double r, double p
   return std::nullopt;
 }
 
-std::expected<NegativeBinomialDistribution, std::string> detail::negativeBinomialErr(double r,
-                                                                                     double p) {
+std::expected<NegativeBinomialDistribution, std::string> detail::negative_binomial_err(double r,
+                                                                                       double p) {
   if (auto d = negativeBinomialE(r, p)) return *d;
   return std::unexpected(errMsg(r, p));
 }

@@ -22,14 +22,14 @@ std::optional<PoissonDistribution> poissonE(double lambda) {
   return std::nullopt;
 }
 
-std::expected<PoissonDistribution, std::string> detail::poissonErr(double lambda) {
+std::expected<PoissonDistribution, std::string> detail::poisson_err(double lambda) {
   if (auto d = poissonE(lambda)) return *d;
   return std::unexpected("Tabulon.Distribution.Poisson.poisson: lambda must be non-negative. Got " +
                          text::showDouble(lambda));
 }
 
 PoissonDistribution poisson(double lambda) {
-  auto d = detail::poissonErr(lambda);
+  auto d = detail::poisson_err(lambda);
   if (!d) raise(std::move(d.error()));
   return *d;
 }

@@ -74,14 +74,14 @@ TABULON_API double probability(const BinomialDistribution& d, std::int64_t k);
 
 namespace detail {
 /// The constructor's check as a result; the readers of all three forms use it.
-TABULON_API std::expected<BinomialDistribution, std::string> binomialErr(std::int64_t n, double p);
+TABULON_API std::expected<BinomialDistribution, std::string> binomial_err(std::int64_t n, double p);
 }  // namespace detail
 
 /// Text "binomial n p"; JSON {"bdTrials", "bdProbability"}; binary n, p.
 /// Every reader applies the constructor's check and message.
 constexpr auto tabulon_forms(std::type_identity<BinomialDistribution>) {
   using D = BinomialDistribution;
-  return forms::params<D>("binomial", detail::binomialErr, forms::field("bdTrials", &D::bdTrials),
+  return forms::params<D>("binomial", detail::binomial_err, forms::field("bdTrials", &D::bdTrials),
                           forms::field("bdProbability", &D::bdProbability));
 }
 

@@ -159,15 +159,15 @@ TABULON_API double complCumulative(const GeometricDistribution& d, double x);
 namespace detail {
 /// The constructors' checks as results; the readers of all three forms use
 /// them.
-TABULON_API std::expected<GeometricDistribution, std::string> geometricErr(double s);
-TABULON_API std::expected<GeometricDistribution0, std::string> geometric0Err(double s);
+TABULON_API std::expected<GeometricDistribution, std::string> geometric_err(double s);
+TABULON_API std::expected<GeometricDistribution0, std::string> geometric0_err(double s);
 }  // namespace detail
 
 /// Text "geometric s"; JSON {"gdSuccess"}; binary s. Every reader applies
 /// the constructor's check and message.
 constexpr auto tabulon_forms(std::type_identity<GeometricDistribution>) {
   using D = GeometricDistribution;
-  return forms::params<D>("geometric", detail::geometricErr,
+  return forms::params<D>("geometric", detail::geometric_err,
                           forms::field("gdSuccess", &D::gdSuccess));
 }
 
@@ -175,7 +175,7 @@ constexpr auto tabulon_forms(std::type_identity<GeometricDistribution>) {
 /// the constructor's check and message.
 constexpr auto tabulon_forms(std::type_identity<GeometricDistribution0>) {
   using D = GeometricDistribution0;
-  return forms::params<D>("geometric0", detail::geometric0Err,
+  return forms::params<D>("geometric0", detail::geometric0_err,
                           forms::field("gdSuccess0", &D::gdSuccess0));
 }
 

@@ -84,7 +84,7 @@ TABULON_API double probability(const HypergeometricDistribution& d, std::int64_t
 
 namespace detail {
 /// The constructor's check as a result; the readers of all three forms use it.
-TABULON_API std::expected<HypergeometricDistribution, std::string> hypergeometricErr(
+TABULON_API std::expected<HypergeometricDistribution, std::string> hypergeometric_err(
     std::int64_t m, std::int64_t l, std::int64_t k);
 }  // namespace detail
 
@@ -92,8 +92,9 @@ TABULON_API std::expected<HypergeometricDistribution, std::string> hypergeometri
 /// Every reader applies the constructor's check and message.
 constexpr auto tabulon_forms(std::type_identity<HypergeometricDistribution>) {
   using D = HypergeometricDistribution;
-  return forms::params<D>("hypergeometric", detail::hypergeometricErr, forms::field("hdM", &D::hdM),
-                          forms::field("hdL", &D::hdL), forms::field("hdK", &D::hdK));
+  return forms::params<D>("hypergeometric", detail::hypergeometric_err,
+                          forms::field("hdM", &D::hdM), forms::field("hdL", &D::hdL),
+                          forms::field("hdK", &D::hdK));
 }
 
 }  // namespace tabulon::distribution::hypergeometric

@@ -78,15 +78,15 @@ TABULON_API double logProbability(const NegativeBinomialDistribution& d, std::in
 
 namespace detail {
 /// The constructor's check as a result; the readers of all three forms use it.
-TABULON_API std::expected<NegativeBinomialDistribution, std::string> negativeBinomialErr(double r,
-                                                                                         double p);
+TABULON_API std::expected<NegativeBinomialDistribution, std::string> negative_binomial_err(
+    double r, double p);
 }  // namespace detail
 
 /// Text "negativeBinomial r p"; JSON {"nbdSuccesses", "nbdProbability"};
 /// binary r, p. Every reader applies the constructor's check and message.
 constexpr auto tabulon_forms(std::type_identity<NegativeBinomialDistribution>) {
   using D = NegativeBinomialDistribution;
-  return forms::params<D>("negativeBinomial", detail::negativeBinomialErr,
+  return forms::params<D>("negativeBinomial", detail::negative_binomial_err,
                           forms::field("nbdSuccesses", &D::nbdSuccesses),
                           forms::field("nbdProbability", &D::nbdProbability));
 }

@@ -64,14 +64,14 @@ TABULON_API PoissonDistribution poisson(double lambda);
 
 namespace detail {
 /// The constructor's check as a result; the readers of all three forms use it.
-TABULON_API std::expected<PoissonDistribution, std::string> poissonErr(double lambda);
+TABULON_API std::expected<PoissonDistribution, std::string> poisson_err(double lambda);
 }  // namespace detail
 
 /// Text "poisson λ"; JSON {"poissonLambda"}; binary λ. Every reader applies
 /// the constructor's check and message.
 constexpr auto tabulon_forms(std::type_identity<PoissonDistribution>) {
   using D = PoissonDistribution;
-  return forms::params<D>("poisson", detail::poissonErr,
+  return forms::params<D>("poisson", detail::poisson_err,
                           forms::field("poissonLambda", &D::poissonLambda));
 }
 
