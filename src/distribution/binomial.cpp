@@ -1,0 +1,151 @@
+#include "tabulon/distribution/binomial.hpp"
+
+#include <cmath>   // std::exp, std::log, std::log1p, std::sqrt, std::isnan
+#include <limits>  // std::numeric_limits
+
+#include "detail/special.hpp"
+#include "distribution/discrete_common.hpp"
+#include "tabulon/detail/convert.hpp"
+#include "tabulon/error.hpp"
+#include "tabulon/text.hpp"
+
+namespace tabulon::distribution::binomial {
+namespace {
+
+namespace sf = tabulon::detail::special;
+using distribution::detail::integer_power;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double smallest_normal = 2.2250738585072014e-308;
+
+// log·count, where a zero count gives 0 even when the logarithm is −∞.
+double times(double log, std::int64_t count) {
+  return count == 0 ? 0.0 : log * static_cast<double>(count);
+}
+
+double log_mass(std::int64_t n, double p, std::int64_t k) {
+  return (sf::logChoose(n, k) + times(std::log(p), k)) + times(std::log1p(-p), n - k);
+}
+
+// ln P(k) from the saddle-point form, exact in its last digits also where
+// the logarithmic form cancels (large n); for the entropy only.
+double accurate_log_mass(std::int64_t n, double p, double q, std::int64_t k) {
+  const double dn = static_cast<double>(n);
+  if (k == 0) return dn * std::log1p(-p);
+  if (k == n) return dn * std::log(p);
+  return distribution::detail::binomial_saddle_log(static_cast<double>(k), dn, p, q);
+}
+
+}  // namespace
+
+std::string errMsg(std::int64_t n, double p) {
+  return "Tabulon.Distribution.Binomial.binomial: n=" + std::to_string(n) +
+         " p=" + text::showDouble(p) + "but n>=0 and p in [0,1]";
+}
+
+std::optional<BinomialDistribution> binomialE(std::int64_t n, double p) {
+  if (n >= 0 && p >= 0.0 && p <= 1.0) return BinomialDistribution(n, p);
+  return std::nullopt;
+}
+
+std::expected<BinomialDistribution, std::string> detail::binomial_err(std::int64_t n, double p) {
+  if (auto d = binomialE(n, p)) return *d;
+  return std::unexpected(errMsg(n, p));
+}
+
+BinomialDistribution binomial(std::int64_t n, double p) {
+  if (auto d = binomialE(n, p)) return *d;
+  raise(errMsg(n, p));
+}
+
+double probability(const BinomialDistribution& d, std::int64_t k) {
+  const std::int64_t n = d.bdTrials();
+  const double p = d.bdProbability();
+  if (k < 0 || k > n) return 0.0;
+  if (n == 0) return 1.0;
+  if (n < 1000) {
+    const double p1 = k == 0 ? 1.0 : integer_power(p, k);
+    if (p1 >= smallest_normal) {
+      const double p2 = k == n ? 1.0 : integer_power(1.0 - p, n - k);
+      if (p2 >= smallest_normal) return (sf::choose(n, k) * p1) * p2;
+    }
+  }
+  return std::exp(log_mass(n, p, k));
+}
+
+double BinomialDistribution::probability(std::int64_t k) const {
+  return binomial::probability(*this, k);
+}
+
+double BinomialDistribution::logProbability(std::int64_t k) const {
+  if (k < 0 || k > m_bdTrials) return -inf;
+  if (m_bdTrials == 0) return 0.0;
+  return log_mass(m_bdTrials, m_bdProbability, k);
+}
+
+double BinomialDistribution::cumulative(double x) const {
+  if (std::isnan(x)) raise("Tabulon.Distribution.Binomial.cumulative: NaN input");
+  if (x == inf) return 1.0;
+  if (x == -inf) return 0.0;
+  const std::int64_t k = tabulon::detail::floor_to_int64(x);
+  if (k < 0) return 0.0;
+  if (k >= m_bdTrials) return 1.0;
+  const auto a = static_cast<double>(m_bdTrials - k);
+  const auto b = static_cast<double>(k) + 1.0;
+  return sf::incompleteBeta_(sf::logBeta(a, b), a, b, 1.0 - m_bdProbability);
+}
+
+double BinomialDistribution::complCumulative(double x) const {
+  if (std::isnan(x)) raise("Tabulon.Distribution.Binomial.complCumulative: NaN input");
+  if (x == inf) return 0.0;
+  if (x == -inf) return 1.0;
+  const std::int64_t k = tabulon::detail::floor_to_int64(x);
+  if (k < 0) return 1.0;
+  if (k >= m_bdTrials) return 0.0;
+  const auto a = static_cast<double>(k) + 1.0;
+  const auto b = static_cast<double>(m_bdTrials - k);
+  return sf::incompleteBeta_(sf::logBeta(a, b), a, b, m_bdProbability);
+}
+
+double BinomialDistribution::mean() const noexcept {
+  return static_cast<double>(m_bdTrials) * m_bdProbability;
+}
+
+double BinomialDistribution::variance() const noexcept {
+  return (static_cast<double>(m_bdTrials) * m_bdProbability) * (1.0 - m_bdProbability);
+}
+
+double BinomialDistribution::stdDev() const noexcept { return std::sqrt(variance()); }
+
+double BinomialDistribution::entropy() const {
+  const std::int64_t n = m_bdTrials;
+  const double p = m_bdProbability;
+  if (n == 0) return 0.0;
+  if (n <= 100) {
+    return distribution::detail::threshold_entropy(0, n, [this](std::int64_t k) {
+      const double pk = probability(k);
+      return pk * std::log(pk);  // NaN where the mass is 0
+    });
+  }
+  if (p == 0.0 || p == 1.0) return 0.0;
+  const double q = 1.0 - p;
+  const double v = variance();
+  if (v >= 1e4) {
+    // Skewness² (q − p)²/v and excess kurtosis (1 − 6pq)/v.
+    const double pq = p * q;
+    return distribution::detail::edgeworth_entropy(std::log(v), (q - p) * (q - p) / v,
+                                                   (1.0 - 6.0 * pq) / v);
+  }
+  // Below that the mass lies within a few hundred terms of the mode.
+  std::int64_t mode = tabulon::detail::floor_to_int64((static_cast<double>(n) + 1.0) * p);
+  if (mode > n) mode = n;
+  const double odds = p / q;
+  return distribution::detail::entropy_from_mode(
+      0, n, mode, [&](std::int64_t k) { return accurate_log_mass(n, p, q, k); },
+      [&](std::int64_t k) {
+        return static_cast<double>(n - k) / (static_cast<double>(k) + 1.0) * odds;
+      },
+      0.0);
+}
+
+}  // namespace tabulon::distribution::binomial

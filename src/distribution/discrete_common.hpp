@@ -1,0 +1,145 @@
+#pragma once
+
+// Pieces that several discrete distributions share: the integer power whose
+// order of multiplications fixes the last bits of their masses, the
+// thresholded entropy series, an entropy sum that starts at the mode and
+// walks outward, and the saddle-point form of a binomial mass.
+
+#include <cmath>    // std::log, std::exp, std::log1p
+#include <cstdint>  // std::int64_t
+
+#include "detail/special.hpp"
+#include "tabulon/detail/kbn.hpp"
+
+namespace tabulon::distribution::detail {
+
+/// b^e for e ≥ 1 by binary exponentiation, in a fixed order of products.
+inline double integer_power(double b, std::int64_t e) {
+  while ((e & 1) == 0) {
+    b = b * b;
+    e >>= 1;
+  }
+  if (e == 1) return b;
+  double a = b;
+  b = b * b;
+  e >>= 1;
+  for (;;) {
+    while ((e & 1) == 0) {
+      b = b * b;
+      e >>= 1;
+    }
+    if (e == 1) return b * a;
+    a = b * a;
+    b = b * b;
+    e >>= 1;
+  }
+}
+
+/// −Σ t(k) over k = first … last, where t(k) = P ln P: leading terms that are
+/// not below −2^−52 (NaN included) are skipped, then the terms are added
+/// while they stay below it. −0.0 when nothing is added.
+template <class Term>
+double threshold_entropy(std::int64_t first, std::int64_t last, Term term) {
+  constexpr double eps = -2.220446049250313e-16;
+  if (first > last) return -0.0;
+  std::int64_t k = first;
+  double t = term(k);
+  while (!(t < eps)) {
+    if (k == last) return -0.0;
+    ++k;
+    t = term(k);
+  }
+  double sum = 0.0;
+  for (;;) {
+    sum += t;
+    if (k == last) break;
+    ++k;
+    t = term(k);
+    if (!(t < eps)) break;
+  }
+  return -sum;
+}
+
+/// −Σ P(k) ln P(k) over [lo, hi] for a unimodal mass, summed from the mode
+/// outward so that only the terms where the mass lies are visited.
+///
+/// `log_mass(k)` is an accurate ln P(k) (a mass near 1 loses its logarithm
+/// once rounded); `up(k)` is P(k + 1)/P(k). Between calls of `log_mass`,
+/// which re-anchor the walk every 128 steps so that rounding cannot build up,
+/// each mass is its neighbour times the ratio. `up_limit` bounds the ratios
+/// beyond the current one on the upper side (0 when they only fall). A side
+/// ends when its mass underflows or when its remaining terms, bounded
+/// geometrically, cannot change the total.
+template <class LogMass, class Up>
+double entropy_from_mode(std::int64_t lo, std::int64_t hi, std::int64_t mode, LogMass log_mass,
+                         Up up, double up_limit) {
+  tabulon::detail::KBNSum sum;
+  const auto negligible = [&sum](double t, double rho) {
+    return rho < 1.0 && 2.0 * t < 0x1p-57 * sum.total() * (1.0 - rho);
+  };
+  const double lm = log_mass(mode);
+  const double pm = std::exp(lm);
+  sum.add(-(pm * lm));
+  double p = pm;
+  for (std::int64_t k = mode; k < hi;) {
+    const double ratio = up(k);
+    ++k;
+    double lp = 0.0;
+    if ((k - mode) % 128 == 0) {
+      lp = log_mass(k);
+      p = std::exp(lp);
+    } else {
+      p = p * ratio;
+      lp = std::log(p);
+    }
+    if (!(p > 0.0)) break;
+    const double t = -(p * lp);
+    sum.add(t);
+    if (p < 0.1 && negligible(t, ratio > up_limit ? ratio : up_limit)) break;
+  }
+  p = pm;
+  for (std::int64_t k = mode; k > lo;) {
+    const double ratio = up(k - 1);
+    --k;
+    double lp = 0.0;
+    if ((mode - k) % 128 == 0) {
+      lp = log_mass(k);
+      p = std::exp(lp);
+    } else {
+      p = p / ratio;
+      lp = std::log(p);
+    }
+    if (!(p > 0.0)) break;
+    const double t = -(p * lp);
+    sum.add(t);
+    // Going down, the ratios P(k − 1)/P(k) of a log-concave mass only fall.
+    if (p < 0.1 && negligible(t, 1.0 / ratio)) break;
+  }
+  return sum.total();
+}
+
+/// ln(C(n, x)·p^x·q^(n − x)) for real 0 < x < n, by the saddle-point form
+/// (Stirling errors and deviance terms): accurate where the sum of the
+/// separate logarithms would cancel.
+inline double binomial_saddle_log(double x, double n, double p, double q) {
+  namespace sf = tabulon::detail::special;
+  const double lc = sf::stirlingError(n) - sf::stirlingError(x) - sf::stirlingError(n - x) -
+                    sf::bd0(x, n * p) - sf::bd0(n - x, n * q);
+  // ln(2π·x·(n − x)/n)
+  const double lf = 1.8378770664093453 + std::log(x) + std::log1p(-x / n);
+  return lc - 0.5 * lf;
+}
+
+/// 1/2·ln(2πe), the entropy of the standard normal density.
+inline constexpr double half_log_2pi_e = 1.4189385332046727;
+
+/// The entropy of a lattice distribution of variance v with standardised
+/// skewness γ1 (given as γ1²) and excess kurtosis γ2: the normal entropy
+/// less the Edgeworth negentropy to second order. The next term is of order
+/// 1/v³ against the 1/v of the skewness term.
+inline double edgeworth_entropy(double log_variance, double g1sq, double g2) {
+  return (half_log_2pi_e + 0.5 * log_variance) - g1sq / 12.0 -
+         (g2 * g2 / 48.0 + 7.0 * g1sq * g1sq / 48.0 - g1sq * g2 / 8.0);
+}
+
+}  // namespace tabulon::distribution::detail

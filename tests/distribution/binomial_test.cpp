@@ -1,0 +1,216 @@
+#include "tabulon/distribution/binomial.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "tabulon/distribution.hpp"
+#include "tabulon/distribution/poisson/internal.hpp"
+#include "tabulon/error.hpp"
+#include "test_util.hpp"
+
+namespace {
+
+namespace td = tabulon::distribution;
+using tabulon::Error;
+using td::binomial::binomial;
+using td::binomial::BinomialDistribution;
+using td::binomial::binomialE;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+static_assert(td::DiscreteDistr<BinomialDistribution>);
+static_assert(td::Variance<BinomialDistribution>);
+static_assert(td::Entropy<BinomialDistribution>);
+
+TEST(Binomial, Construction) {
+  EXPECT_EQ(0, binomial(0, 0.5).bdTrials());
+  EXPECT_EQ(0.5, binomial(0, 0.5).bdProbability());
+  EXPECT_THROW_MSG(binomial(-1, 0.5), Error,
+                   "Tabulon.Distribution.Binomial.binomial: n=-1 p=0.5but n>=0 and p in [0,1]");
+  EXPECT_THROW_MSG(binomial(3, 1.0000001), Error,
+                   "Tabulon.Distribution.Binomial.binomial: n=3 p=1.0000001but n>=0 and p in "
+                   "[0,1]");
+  EXPECT_THROW_MSG(binomial(3, nan), Error,
+                   "Tabulon.Distribution.Binomial.binomial: n=3 p=NaNbut n>=0 and p in [0,1]");
+  EXPECT_EQ("Tabulon.Distribution.Binomial.binomial: n=5 p=1.5but n>=0 and p in [0,1]",
+            td::binomial::errMsg(5, 1.5));
+  EXPECT_FALSE(binomialE(-1, 0.5));
+  EXPECT_FALSE(binomialE(3, 1.0000001));
+  EXPECT_FALSE(binomialE(3, nan));
+  EXPECT_FALSE(binomialE(3, -0.1));
+  EXPECT_EQ(binomial(3, 0.25), *binomialE(3, 0.25));
+}
+
+TEST(Binomial, Edges) {
+  const auto none = binomial(0, 0.5);
+  EXPECT_BITS(1.0, none.probability(0));
+  EXPECT_BITS(1.0, none.cumulative(0.0));
+  EXPECT_BITS(0.0, none.entropy());
+
+  const auto d = binomial(10, 0.3);
+  EXPECT_BITS(0.0, d.probability(-1));
+  EXPECT_BITS(0.0, d.probability(11));
+  EXPECT_BITS(-inf, d.logProbability(-1));
+  EXPECT_BITS(-inf, d.logProbability(11));
+
+  const auto zero = binomial(10, 0.0);
+  EXPECT_BITS(1.0, zero.probability(0));
+  EXPECT_BITS(0.0, zero.probability(1));
+  EXPECT_BITS(0.0, zero.logProbability(0));
+  EXPECT_BITS(-inf, zero.logProbability(1));
+  EXPECT_BITS(-0.0, zero.entropy());  // no term of the direct sum is added
+
+  const auto sure = binomial(2000, 1.0);  // the logarithmic form
+  EXPECT_BITS(1.0, sure.probability(2000));
+  EXPECT_BITS(0.0, sure.probability(1999));
+  EXPECT_BITS(0.0, sure.logProbability(2000));
+}
+
+TEST(Binomial, Cumulative) {
+  const auto d = binomial(10, 0.3);
+  EXPECT_BITS(d.cumulative(2.0), d.cumulative(2.5));
+  EXPECT_BITS(0.0, d.cumulative(-1e19));
+  EXPECT_BITS(0.0, d.cumulative(-0.5));
+  EXPECT_BITS(0.0, d.cumulative(-inf));
+  EXPECT_BITS(1.0, d.cumulative(1e19));
+  EXPECT_BITS(1.0, d.cumulative(10.0));
+  EXPECT_BITS(1.0, d.cumulative(inf));
+  EXPECT_BITS(1.0, d.complCumulative(-0.5));
+  EXPECT_BITS(1.0, d.complCumulative(-inf));
+  EXPECT_BITS(0.0, d.complCumulative(10.0));
+  EXPECT_BITS(0.0, d.complCumulative(1e300));
+  EXPECT_BITS(0.0, d.complCumulative(inf));
+  EXPECT_THROW_MSG(d.cumulative(nan), Error, "Tabulon.Distribution.Binomial.cumulative: NaN input");
+  EXPECT_THROW_MSG(d.complCumulative(nan), Error,
+                   "Tabulon.Distribution.Binomial.complCumulative: NaN input");
+}
+
+TEST(Binomial, Values) {
+  // R: dbinom, pbinom (lower and upper tails); -1 where not checked.
+  // The logarithmic form (n ≥ 1000, or a power below 2^−1022) adds terms of
+  // size n, so its relative error grows with n: the last column.
+  struct Row {
+    std::int64_t n;
+    double p;
+    std::int64_t k;
+    double mass, lower, upper, tol;
+  };
+  const Row rows[] = {
+      {10, 0.3, 0, 0.02824752489999998, -1, -1, 1e-15},
+      {10, 0.3, 3, 0.26682793199999993, 0.64961071840000018, 0.35038928159999977, 1e-15},
+      {10, 0.3, 10, 5.9048999999999949e-06, -1, -1, 1e-15},
+      {999, 0.45, 900, 9.8250109109006277e-200, -1, -1, 1e-12},
+      {1000, 0.5, 500, 0.025225018178360804, -1, -1, 1e-12},
+      {1000000, 0.3, 300000, 0.00087056315463668028, -1, -1, 2e-10},
+      {1000000, 0.3, 299500, -1, 0.13785089222414654, 0.86214910777585341, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << ", " << r.p << ", " << r.k);
+    const auto d = binomial(r.n, r.p);
+    const auto x = static_cast<double>(r.k);
+    if (r.mass >= 0) {
+      EXPECT_NEAR(r.mass, d.probability(r.k), r.tol * r.mass);
+      EXPECT_NEAR(std::log(r.mass), d.logProbability(r.k), r.tol);
+    }
+    if (r.lower >= 0) {
+      EXPECT_NEAR(r.lower, d.cumulative(x), 1e-12 * r.lower);
+    }
+    if (r.upper >= 0) {
+      EXPECT_NEAR(r.upper, d.complCumulative(x), 1e-12 * r.upper);
+    }
+  }
+  const auto d = binomial(10, 0.3);
+  EXPECT_NEAR(d.cumulative(3.0), td::sumProbabilities(d, 0, 3), 1e-15);
+}
+
+TEST(Binomial, Moments) {
+  const auto d = binomial(10, 0.25);
+  EXPECT_BITS(2.5, d.mean());
+  EXPECT_BITS(1.875, d.variance());
+  EXPECT_BITS(std::sqrt(1.875), d.stdDev());
+  EXPECT_BITS(2.5, *d.maybeMean());
+  EXPECT_BITS(1.875, *d.maybeVariance());
+  EXPECT_BITS(std::sqrt(1.875), *d.maybeStdDev());
+  EXPECT_BITS(d.entropy(), *d.maybeEntropy());
+}
+
+TEST(Binomial, Entropy) {
+  // −Σ P ln P with mpmath at 40 digits over the whole mass (binomial
+  // coefficients from log-gamma). Up to 100 trials the thresholded plain sum,
+  // above it the mended computation, which is no Poisson entropy of n·p.
+  struct Row {
+    std::int64_t n;
+    double p;
+    double expected, tol;
+  };
+  const Row rows[] = {
+      {100, 0.3, 2.9405404742356689107, 1e-14},
+      {101, 0.3, 2.9455224153344297342, 1e-14},
+      {101, 0.999, 0.33600899557808071121, 1e-14},
+      {150, 1e-3, 0.44215844203846408728, 1e-14},
+      {2000, 0.99, 2.9076280637269321609, 1e-14},
+      {1000000000, 1e-7, 3.7206860225111025176, 1e-14},
+      {47000, 0.3, 6.0175647484173014013, 1e-14},  // variance 9870: the sum
+      {47700, 0.3, 6.024956666336967597, 1e-14},   // variance 10017: the expansion
+      {1000000, 0.5, 7.6335466316267811509, 1e-14},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << ", " << r.p);
+    EXPECT_NEAR(r.expected, binomial(r.n, r.p).entropy(), r.tol * r.expected);
+  }
+  // A certain outcome has no entropy, whatever n.
+  EXPECT_BITS(0.0, binomial(101, 1.0).entropy());
+  EXPECT_BITS(0.0, binomial(101, 0.0).entropy());
+  EXPECT_BITS(0.0, binomial(INT64_MAX, 1.0).entropy());
+  // Far beyond any sum: ½·ln(2πe·npq) to the last digits.
+  const double v = static_cast<double>(INT64_MAX) * 0.25;
+  EXPECT_NEAR(0.5 * std::log(2.0 * M_PI * M_E * v), binomial(INT64_MAX, 0.5).entropy(), 1e-14);
+  // For small p the Poisson entropy of n·p is close but not equal.
+  EXPECT_NEAR(td::poisson::internal::poissonEntropy(100.0), binomial(1000000000, 1e-7).entropy(),
+              1e-7);
+}
+
+TEST(Binomial, Forms) {
+  const auto d = binomial(10, 0.25);
+  EXPECT_EQ("binomial 10 0.25", tabulon::text::show(d));
+  EXPECT_EQ("(binomial 10 0.25)", tabulon::text::show(d, 11));
+  EXPECT_EQ(d, tabulon::text::read<BinomialDistribution>("binomial 10 0.25"));
+  EXPECT_EQ(d, tabulon::text::read<BinomialDistribution>(" ( binomial 10 0.25 ) "));
+  EXPECT_FALSE(tabulon::text::read<BinomialDistribution>("binomial (-1) 0.25"));
+  EXPECT_FALSE(tabulon::text::read<BinomialDistribution>("binomial 10 1.5"));
+  EXPECT_FALSE(tabulon::text::read<BinomialDistribution>("binomial 10.0 0.5"));
+
+  const auto j = tabulon::json::toJson(d);
+  EXPECT_EQ(10, j.at("bdTrials").get<std::int64_t>());
+  EXPECT_EQ(0.25, j.at("bdProbability").get<double>());
+  EXPECT_EQ(2u, j.size());
+  EXPECT_EQ(d, *tabulon::json::fromJson<BinomialDistribution>(j));
+  EXPECT_EQ("empty",
+            tabulon::json::fromJson<BinomialDistribution>(nlohmann::json(3)).error().message());
+  EXPECT_EQ(td::binomial::errMsg(-2, 0.5),
+            tabulon::json::fromJson<BinomialDistribution>(
+                nlohmann::json{{"bdTrials", -2}, {"bdProbability", 0.5}})
+                .error()
+                .message());
+  EXPECT_EQ(td::binomial::errMsg(4, 2.0),
+            tabulon::json::fromJson<BinomialDistribution>(
+                nlohmann::json{{"bdTrials", 4}, {"bdProbability", 2.0}})
+                .error()
+                .message());
+
+  const auto bytes = tabulon::binary::encode(d);
+  ASSERT_GE(bytes.size(), 8u);
+  const std::vector<std::uint8_t> n_bytes(bytes.begin(), bytes.begin() + 8);
+  EXPECT_EQ((std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 10}), n_bytes);
+  EXPECT_EQ(d, *tabulon::binary::decode<BinomialDistribution>(bytes));
+  auto bad = tabulon::binary::encode(std::int64_t{-1});
+  const auto p = tabulon::binary::encode(0.5);
+  bad.insert(bad.end(), p.begin(), p.end());
+  EXPECT_EQ(td::binomial::errMsg(-1, 0.5),
+            tabulon::binary::decode<BinomialDistribution>(bad).error().message);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "tabulon/distribution/hypergeometric.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "tabulon/distribution.hpp"
+#include "tabulon/error.hpp"
+#include "test_util.hpp"
+
+namespace {
+
+namespace td = tabulon::distribution;
+using tabulon::Error;
+using td::hypergeometric::hypergeometric;
+using td::hypergeometric::HypergeometricDistribution;
+using td::hypergeometric::hypergeometricE;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+static_assert(td::DiscreteDistr<HypergeometricDistribution>);
+static_assert(td::Variance<HypergeometricDistribution>);
+static_assert(td::Entropy<HypergeometricDistribution>);
+
+TEST(Hypergeometric, Construction) {
+  const auto d = hypergeometric(0, 1, 1);
+  EXPECT_EQ(0, d.hdM());
+  EXPECT_EQ(1, d.hdL());
+  EXPECT_EQ(1, d.hdK());
+  EXPECT_THROW_MSG(hypergeometric(1, 1, 0), Error,
+                   "Tabulon.Distribution.Hypergeometric.hypergeometric: m=1 l=1 k=0 should "
+                   "hold: l>0 & m in [0,l] & k in (0,l]");
+  EXPECT_THROW_MSG(hypergeometric(-1, 10, 3), Error,
+                   "Tabulon.Distribution.Hypergeometric.hypergeometric: m=-1 l=10 k=3 should "
+                   "hold: l>0 & m in [0,l] & k in (0,l]");
+  EXPECT_FALSE(hypergeometricE(0, 0, 0));
+  EXPECT_FALSE(hypergeometricE(11, 10, 3));
+  EXPECT_FALSE(hypergeometricE(5, 10, 11));
+  EXPECT_FALSE(hypergeometricE(5, 10, 0));
+  EXPECT_EQ(hypergeometric(5, 10, 7), *hypergeometricE(5, 10, 7));
+}
+
+TEST(Hypergeometric, Small) {
+  // Support 2 … 5 with masses 1/12, 5/12, 5/12, 1/12.
+  const auto d = hypergeometric(5, 10, 7);
+  EXPECT_BITS(0.0, d.probability(1));
+  EXPECT_BITS(0.0, d.probability(6));
+  EXPECT_BITS(-inf, d.logProbability(1));
+  EXPECT_BITS(-inf, d.logProbability(6));
+  const double masses[] = {1.0 / 12, 5.0 / 12, 5.0 / 12, 1.0 / 12};
+  for (std::int64_t x = 2; x <= 5; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(masses[x - 2], d.probability(x), 1e-16);
+    EXPECT_NEAR(std::log(masses[x - 2]), d.logProbability(x), 1e-15);
+    EXPECT_BITS(d.probability(x), td::hypergeometric::probability(d, x));
+  }
+  EXPECT_BITS(3.5, d.mean());
+  EXPECT_NEAR(7.0 / 12, d.variance(), 1e-16);
+  EXPECT_BITS(std::sqrt(d.variance()), d.stdDev());
+  EXPECT_NEAR(0.5, d.cumulative(3.0), 1e-16);
+  EXPECT_NEAR(0.5, d.complCumulative(3.0), 1e-16);
+  EXPECT_BITS(d.cumulative(2.0), d.cumulative(2.7));
+  EXPECT_BITS(d.complCumulative(2.0), d.complCumulative(2.7));
+  for (double x : {5.0, 6.0, 1e300, inf}) {
+    SCOPED_TRACE(x);
+    EXPECT_BITS(1.0, d.cumulative(x));
+    EXPECT_BITS(0.0, d.complCumulative(x));
+  }
+  for (double x : {1.0, 1.5, -1e300, -inf}) {
+    SCOPED_TRACE(x);
+    EXPECT_BITS(0.0, d.cumulative(x));
+    EXPECT_BITS(1.0, d.complCumulative(x));
+  }
+  EXPECT_THROW_MSG(d.cumulative(nan), Error,
+                   "Tabulon.Distribution.Hypergeometric.cumulative: NaN argument");
+  EXPECT_THROW_MSG(d.complCumulative(nan), Error,
+                   "Tabulon.Distribution.Hypergeometric.complCumulative: NaN argument");
+}
+
+TEST(Hypergeometric, Values) {
+  // R: dhyper(x, m, l − m, k) and phyper (both tails). l = 1200 takes the
+  // logarithmic form.
+  const auto d = hypergeometric(300, 1200, 100);
+  EXPECT_NEAR(0.045243010640894706, d.probability(30), 1e-13 * 0.045243010640894706);
+  EXPECT_NEAR(std::log(0.045243010640894706), d.logProbability(30), 1e-13);
+  EXPECT_NEAR(0.90588025385576909, d.cumulative(30.0), 1e-13);
+  EXPECT_NEAR(0.094119746144230965, d.complCumulative(30.0), 1e-13);
+  // l = 999: the product of coefficients.
+  EXPECT_NEAR(0.005981552056644422, hypergeometric(300, 999, 100).probability(20),
+              1e-14 * 0.005981552056644422);
+}
+
+TEST(Hypergeometric, Edges) {
+  // A single point of mass 1.
+  const auto point = hypergeometric(0, 10, 3);
+  EXPECT_BITS(1.0, point.probability(0));
+  EXPECT_BITS(-0.0, point.entropy());
+  // Mended: a population of one has variance 0, not 0/0.
+  const auto one = hypergeometric(1, 1, 1);
+  EXPECT_BITS(1.0, one.mean());
+  EXPECT_BITS(0.0, one.variance());
+  EXPECT_BITS(0.0, one.stdDev());
+  EXPECT_BITS(0.0, *one.maybeVariance());
+  EXPECT_BITS(0.0, hypergeometric(0, 1, 1).stdDev());
+  // Supports far from 0 at the largest sizes: lo is formed without overflow.
+  const auto big = hypergeometric(INT64_MAX, INT64_MAX, INT64_MAX);
+  EXPECT_BITS(1.0, big.probability(INT64_MAX));
+  EXPECT_BITS(1.0, big.cumulative(9.3e18));
+  EXPECT_BITS(0.0, big.cumulative(9.2e18));
+  EXPECT_BITS(-0.0, big.entropy());  // starts at lo = 2^63 − 1: one term
+}
+
+TEST(Hypergeometric, Entropy) {
+  // −Σ P ln P with mpmath at 40 digits over exact binomial coefficients.
+  struct Row {
+    std::int64_t m, l, k;
+    double expected;
+  };
+  const Row rows[] = {
+      {5, 10, 7, 1.1437083894262499981},
+      {30, 60, 20, 2.0292734548591140942},
+      {900, 1000, 950, 2.1339096534380709063},  // support from 850
+      {300, 1200, 100, 2.8405734455598161881},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.m << ", " << r.l << ", " << r.k);
+    const auto d = hypergeometric(r.m, r.l, r.k);
+    EXPECT_NEAR(r.expected, d.entropy(), 1e-12 * r.expected);
+    EXPECT_BITS(d.entropy(), *d.maybeEntropy());
+  }
+}
+
+TEST(Hypergeometric, Forms) {
+  const auto d = hypergeometric(5, 20, 4);
+  EXPECT_EQ("hypergeometric 5 20 4", tabulon::text::show(d));
+  EXPECT_EQ("(hypergeometric 5 20 4)", tabulon::text::show(d, 11));
+  EXPECT_EQ(d, tabulon::text::read<HypergeometricDistribution>("hypergeometric 5 20 4"));
+  EXPECT_FALSE(tabulon::text::read<HypergeometricDistribution>("hypergeometric 5 20 0"));
+  EXPECT_FALSE(tabulon::text::read<HypergeometricDistribution>("hypergeometric 5 20"));
+
+  const auto j = tabulon::json::toJson(d);
+  EXPECT_EQ(5, j.at("hdM").get<std::int64_t>());
+  EXPECT_EQ(20, j.at("hdL").get<std::int64_t>());
+  EXPECT_EQ(4, j.at("hdK").get<std::int64_t>());
+  EXPECT_EQ(d, *tabulon::json::fromJson<HypergeometricDistribution>(j));
+  EXPECT_EQ("empty", tabulon::json::fromJson<HypergeometricDistribution>(nlohmann::json::array())
+                         .error()
+                         .message());
+  EXPECT_EQ(td::hypergeometric::errMsg(3, 2, 1),
+            tabulon::json::fromJson<HypergeometricDistribution>(
+                nlohmann::json{{"hdM", 3}, {"hdL", 2}, {"hdK", 1}})
+                .error()
+                .message());
+
+  const auto bytes = tabulon::binary::encode(d);
+  const std::vector<std::uint8_t> expected{0, 0, 0, 0,  0, 0, 0, 5, 0, 0, 0, 0,
+                                           0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 4};
+  EXPECT_EQ(expected, bytes);
+  EXPECT_EQ(d, *tabulon::binary::decode<HypergeometricDistribution>(bytes));
+  std::vector<std::uint8_t> bad = expected;
+  bad[15] = 0;  // l = 0
+  EXPECT_EQ(td::hypergeometric::errMsg(5, 0, 4),
+            tabulon::binary::decode<HypergeometricDistribution>(bad).error().message);
+}
+
+}  // namespace

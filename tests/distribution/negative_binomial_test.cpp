@@ -1,0 +1,211 @@
+#include "tabulon/distribution/negative_binomial.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "tabulon/distribution.hpp"
+#include "tabulon/error.hpp"
+#include "test_util.hpp"
+
+namespace {
+
+namespace td = tabulon::distribution;
+using tabulon::Error;
+using td::negative_binomial::negativeBinomial;
+using td::negative_binomial::NegativeBinomialDistribution;
+using td::negative_binomial::negativeBinomialE;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+static_assert(td::DiscreteDistr<NegativeBinomialDistribution>);
+static_assert(td::Variance<NegativeBinomialDistribution>);
+static_assert(td::Entropy<NegativeBinomialDistribution>);
+
+TEST(NegativeBinomial, Construction) {
+  EXPECT_EQ(2.5, negativeBinomial(2.5, 0.3).nbdSuccesses());
+  EXPECT_EQ(0.3, negativeBinomial(2.5, 0.3).nbdProbability());
+  EXPECT_EQ(negativeBinomial(1.0, 1.0), *negativeBinomialE(1.0, 1.0));
+  for (auto [r, p] :
+       {std::pair{0.0, 0.5}, {-1.0, 0.5}, {nan, 0.5}, {1.0, 0.0}, {1.0, 1.5}, {1.0, nan}}) {
+    SCOPED_TRACE(::testing::Message() << r << ", " << p);
+    EXPECT_FALSE(negativeBinomialE(r, p));
+    EXPECT_THROW_MSG(negativeBinomial(r, p), Error, td::negative_binomial::errMsg(r, p));
+  }
+  EXPECT_EQ(
+      "Tabulon.Distribution.NegativeBinomial.negativeBinomial: r=0.0 p=0.5, but need r>0 "
+      "and p in (0,1]",
+      td::negative_binomial::errMsg(0.0, 0.5));
+  EXPECT_EQ(
+      "Tabulon.Distribution.NegativeBinomial.negativeBinomial: r=-1.0 p=NaN, but need "
+      "r>0 and p in (0,1]",
+      td::negative_binomial::errMsg(-1.0, nan));
+}
+
+TEST(NegativeBinomial, Mass) {
+  const auto d = negativeBinomial(2.0, 0.5);
+  EXPECT_BITS(0.25, d.probability(0));
+  EXPECT_NEAR(0.25, d.probability(1), 1e-16);
+  EXPECT_NEAR(0.1875, d.probability(2), 1e-16);
+  EXPECT_BITS(0.0, d.probability(-1));
+  EXPECT_BITS(-inf, d.logProbability(-1));
+  // The log mass always takes the logarithmic form.
+  EXPECT_NEAR(std::log(0.25), d.logProbability(1), 1e-15);
+  EXPECT_BITS(d.probability(3), td::negative_binomial::probability(d, 3));
+  EXPECT_BITS(d.logProbability(3), td::negative_binomial::logProbability(d, 3));
+  // r = 1: a geometric mass 0.5^(k + 1); exp(k·log1p(−p)) errs in
+  // proportion to k.
+  const auto g = negativeBinomial(1.0, 0.5);
+  for (std::int64_t k = 0; k < 60; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(std::ldexp(1.0, static_cast<int>(-k - 1)), g.probability(k),
+                static_cast<double>(k + 2) * 1e-16 * std::ldexp(1.0, static_cast<int>(-k - 1)));
+  }
+  // p^r below 2^−1022: the logarithmic form, here 0.
+  EXPECT_BITS(0.0, negativeBinomial(500.0, 0.01).probability(0));
+  // Mended: p = 1 is the unit mass at 0 (the forms give 0·∞ there).
+  const auto sure = negativeBinomial(3.0, 1.0);
+  EXPECT_BITS(1.0, sure.probability(0));
+  EXPECT_BITS(0.0, sure.logProbability(0));
+  EXPECT_BITS(0.0, sure.probability(1));
+  EXPECT_BITS(-inf, sure.logProbability(1));
+  EXPECT_BITS(1.0, sure.cumulative(0.0));
+  EXPECT_BITS(0.0, sure.mean());
+  EXPECT_BITS(0.0, sure.variance());
+  EXPECT_BITS(0.0, sure.entropy());
+}
+
+TEST(NegativeBinomial, Values) {
+  // R: dnbinom(k, size = r, prob = p). The rows cover the running product
+  // (k < 50), the logBeta coefficient (k ≥ 50) and the logarithmic form
+  // (k + r ≥ 1000).
+  struct Row {
+    double r, p;
+    std::int64_t k;
+    double mass, tol;
+  };
+  const Row rows[] = {
+      {2.5, 0.3, 10, 0.03950099641037319, 1e-15},
+      {2.5, 0.3, 49, 3.3936071011203527e-07, 1e-14},
+      {2.5, 0.3, 60, 9.0302429231022613e-09, 1e-13},
+      {0.5, 0.01, 999, 7.7830062883882907e-08, 1e-13},
+      {0.5, 0.01, 1000, 7.7013236373916579e-08, 1e-12},
+      {40.0, 0.02, 3000, 1.3489473049980329e-05, 1e-12},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.r << ", " << r.p << ", " << r.k);
+    const auto d = negativeBinomial(r.r, r.p);
+    EXPECT_NEAR(r.mass, d.probability(r.k), r.tol * r.mass);
+    EXPECT_NEAR(std::log(r.mass), d.logProbability(r.k), 1e-11);
+  }
+  // R: pnbinom(5, 2.5, 0.3) and its upper tail.
+  const auto d = negativeBinomial(2.5, 0.3);
+  EXPECT_NEAR(0.55618373470826832, d.cumulative(5.0), 1e-14);
+  EXPECT_NEAR(0.44381626529173168, d.complCumulative(5.0), 1e-14);
+  EXPECT_NEAR(d.cumulative(5.0), td::sumProbabilities(d, 0, 5), 1e-15);
+}
+
+TEST(NegativeBinomial, Cumulative) {
+  const auto d = negativeBinomial(2.0, 0.5);
+  EXPECT_NEAR(0.5, d.cumulative(1.0), 1e-16);
+  EXPECT_BITS(d.cumulative(1.0), d.cumulative(1.7));
+  EXPECT_BITS(0.0, d.cumulative(-0.5));
+  EXPECT_BITS(1.0, d.cumulative(inf));
+  EXPECT_BITS(0.0, d.cumulative(-inf));
+  EXPECT_BITS(1.0, d.cumulative(1e300));  // ⌊x⌋ + 1 formed in doubles
+  EXPECT_BITS(1.0, d.complCumulative(-1.0));
+  EXPECT_BITS(0.0, d.complCumulative(inf));
+  EXPECT_BITS(1.0, d.complCumulative(-inf));
+  EXPECT_THROW_MSG(d.cumulative(nan), Error,
+                   "Tabulon.Distribution.NegativeBinomial.cumulative: NaN input");
+  EXPECT_THROW_MSG(d.complCumulative(nan), Error,
+                   "Tabulon.Distribution.NegativeBinomial.complCumulative: NaN input");
+}
+
+TEST(NegativeBinomial, Moments) {
+  const auto d = negativeBinomial(2.0, 0.5);
+  EXPECT_BITS(2.0, d.mean());
+  EXPECT_BITS(4.0, d.variance());
+  EXPECT_BITS(2.0, d.stdDev());
+  EXPECT_BITS(2.0, *d.maybeMean());
+  EXPECT_BITS(4.0, *d.maybeVariance());
+  EXPECT_BITS(2.0, *d.maybeStdDev());
+}
+
+TEST(NegativeBinomial, Entropy) {
+  // Independent values: for r = 1 the closed form of the geometric
+  // distribution, −(p ln p + q ln q)/p; otherwise mpmath at 80 digits through
+  // H = ln Γ(r) − r ln p − μ ln q − E[ln Γ(X + r) − ln Γ(X + 1)], the
+  // expectation as a quadrature of Malmstén's integral over the generating
+  // function (p/(1 − q e^−t))^r.
+  struct Row {
+    double r, p, expected;
+  };
+  const Row rows[] = {
+      {1.0, 0.5, 1.3862943611198906188},  // 2 ln 2
+      {2.0, 0.5, 1.8794469013699887379},
+      {2.5, 0.3, 2.7411153640843011268},
+      {500.0, 0.5, 4.8720654623079154811},
+      // The first mass underflows (0.5^2000): once −0.0, now the sum from
+      // the mode.
+      {2000.0, 0.5, 5.5657758089529024343},
+      {1e5, 0.5, 7.521971105952051018},  // the Edgeworth expansion
+      {1e-10, 0.5, 1.7519494812940542029e-9},
+      // Spread over millions of terms: the head plus the integral of the
+      // tail; the plain series would take up to 1e13 terms.
+      {1.0, 1e-3, 7.9072551122320869979},
+      {1.0, 1e-5, 12.512920464953561588},
+      {1.0, 1e-12, 28.631021115928048228},
+      {0.5, 1e-6, 13.906687360981394257},
+      {3.0, 1e-5, 13.360498975299905755},
+      {50.0, 1e-5, 14.881170413323222917},
+      {1e-3, 1e-6, 0.19749941107355049733},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.r << ", " << r.p);
+    const auto d = negativeBinomial(r.r, r.p);
+    EXPECT_NEAR(r.expected, d.entropy(), 1e-12 * r.expected);
+    EXPECT_BITS(d.entropy(), *d.maybeEntropy());
+  }
+  // It ends at once however far the mass spreads.
+  const double far = negativeBinomial(0.5, 1e-300).entropy();
+  EXPECT_TRUE(far > 600.0 && far < 800.0) << far;
+  EXPECT_TRUE(std::isfinite(negativeBinomial(1e300, 1e-300).entropy()));
+}
+
+TEST(NegativeBinomial, Forms) {
+  const auto d = negativeBinomial(2.5, 0.3);
+  EXPECT_EQ("negativeBinomial 2.5 0.3", tabulon::text::show(d));
+  EXPECT_EQ("(negativeBinomial 2.5 0.3)", tabulon::text::show(d, 11));
+  EXPECT_EQ(d, tabulon::text::read<NegativeBinomialDistribution>("negativeBinomial 2.5 0.3"));
+  EXPECT_FALSE(tabulon::text::read<NegativeBinomialDistribution>("negativeBinomial 0.0 0.3"));
+
+  const auto j = tabulon::json::toJson(d);
+  EXPECT_EQ(2.5, j.at("nbdSuccesses").get<double>());
+  EXPECT_EQ(0.3, j.at("nbdProbability").get<double>());
+  EXPECT_EQ(d, *tabulon::json::fromJson<NegativeBinomialDistribution>(j));
+  EXPECT_EQ(
+      "empty",
+      tabulon::json::fromJson<NegativeBinomialDistribution>(nlohmann::json(1.0)).error().message());
+  EXPECT_EQ("empty", tabulon::json::fromJson<NegativeBinomialDistribution>(nlohmann::json::array())
+                         .error()
+                         .message());
+  EXPECT_EQ(td::negative_binomial::errMsg(3.0, 0.0),
+            tabulon::json::fromJson<NegativeBinomialDistribution>(
+                nlohmann::json{{"nbdSuccesses", 3.0}, {"nbdProbability", 0.0}})
+                .error()
+                .message());
+  EXPECT_FALSE(
+      tabulon::json::fromJson<NegativeBinomialDistribution>(nlohmann::json{{"nbdSuccesses", 3.0}}));
+
+  EXPECT_EQ(d, *tabulon::binary::decode<NegativeBinomialDistribution>(tabulon::binary::encode(d)));
+  auto bad = tabulon::binary::encode(-1.0);
+  const auto p = tabulon::binary::encode(0.5);
+  bad.insert(bad.end(), p.begin(), p.end());
+  EXPECT_EQ(td::negative_binomial::errMsg(-1.0, 0.5),
+            tabulon::binary::decode<NegativeBinomialDistribution>(bad).error().message);
+}
+
+}  // namespace
