@@ -20,6 +20,81 @@ double log_mass(std::int64_t m, std::int64_t l, std::int64_t k, std::int64_t x) 
   return (sf::logChoose(m, x) + sf::logChoose(l - m, k - x)) - sf::logChoose(l, k);
 }
 
+// ---------------------------------------------------------------------------
+// Entropy of large populations
+
+__extension__ typedef unsigned __int128 u128;
+
+// ln(C(n, x)·p^x·q^(n − x)) for integers 0 ≤ x ≤ n and p ≤ 1/2.
+double binomial_log(std::int64_t x, std::int64_t n, double p, double q) {
+  if (x == 0) return n == 0 ? 0.0 : static_cast<double>(n) * std::log1p(-p);
+  if (x == n) return static_cast<double>(n) * std::log(p);
+  return distribution::detail::binomial_saddle_log(static_cast<double>(x), static_cast<double>(n),
+                                                   p, q);
+}
+
+// The entropy for m, k ≤ l/2 (support 0 … min(m, k)) and l ≥ 4.
+double large_entropy(std::int64_t m, std::int64_t l, std::int64_t k) {
+  const double ll = static_cast<double>(l);
+  const double a = static_cast<double>(m) / ll;
+  const double ac = static_cast<double>(l - m) / ll;
+  const double b = static_cast<double>(k) / ll;
+  const double bc = static_cast<double>(l - k) / ll;
+  const double v = ((static_cast<double>(k) * a) * ac) * (static_cast<double>(l - k) / (ll - 1.0));
+  if (v >= 1e4) {
+    // Skewness² and excess kurtosis in forms that neither overflow nor
+    // cancel: 1 − 2m/l and 1 − 2k/l come from exact integer differences.
+    const double r = ll / (ll - 2.0);
+    const double s =
+        (static_cast<double>((l - m) - m) / ll) * (static_cast<double>((l - k) - k) / ll);
+    const double g1sq = (s * s / v) * (r * r);
+    const double d = (ll - 2.0) * (ll - 3.0);
+    const double g2 = (1.0 + 1.0 / ll - 6.0 * (a * ac) - 6.0 * (b * bc)) * (ll / v) * (ll / d) +
+                      6.0 * (5.0 * ll - 6.0) / d;
+    return distribution::detail::edgeworth_entropy(std::log(v), g1sq, g2);
+  }
+  // C(m, x)·C(l − m, k − x)/C(l, k) as a quotient of binomial masses with
+  // p = k/l, each by the saddle-point form: the logarithms of the
+  // coefficients alone cancel in their leading digits.
+  const double q = bc;
+  const double lk = binomial_log(k, l, b, q);
+  const auto lmass = [&](std::int64_t x) {
+    return (binomial_log(x, m, b, q) + binomial_log(k - x, l - m, b, q)) - lk;
+  };
+  // m + k ≤ l: the last factor of P(x + 1)/P(x) stays nonnegative.
+  const auto up = [&](std::int64_t x) {
+    const double num = static_cast<double>(m - x) * static_cast<double>(k - x);
+    return num / ((static_cast<double>(x) + 1.0) * (static_cast<double>((l - m) - (k - x)) + 1.0));
+  };
+  const std::int64_t hi = m < k ? m : k;
+  const auto mode = static_cast<std::int64_t>(
+      (static_cast<u128>(m + 1) * static_cast<u128>(k + 1)) / (static_cast<u128>(l) + 2));
+  double lm = lmass(mode);
+  if (lm > -0.1) {
+    // A mass near 1 takes its logarithm from the other masses, which the
+    // ratios give to their last digits: a rounded logarithm would be off by
+    // more than a small entropy itself. Past the mode the ratios are below
+    // 1/9 and only fall, so a handful of terms settles the sum.
+    const double pm = std::exp(lm);
+    double rest = 0.0;
+    double p = pm;
+    for (std::int64_t x = mode; x < hi; ++x) {
+      p *= up(x);
+      if (!(p > 0x1p-60 * rest)) break;
+      rest += p;
+    }
+    p = pm;
+    for (std::int64_t x = mode; x > 0; --x) {
+      p /= up(x - 1);
+      if (!(p > 0x1p-60 * rest)) break;
+      rest += p;
+    }
+    lm = std::log1p(-rest);
+  }
+  return distribution::detail::entropy_from_mode(
+      0, hi, mode, [&](std::int64_t x) { return x == mode ? lm : lmass(x); }, up, 0.0);
+}
+
 }  // namespace
 
 std::string errMsg(std::int64_t m, std::int64_t l, std::int64_t k) {
@@ -117,11 +192,19 @@ double HypergeometricDistribution::variance() const noexcept {
 double HypergeometricDistribution::stdDev() const noexcept { return std::sqrt(variance()); }
 
 double HypergeometricDistribution::entropy() const {
-  // Masses below lo are 0 and their terms would only be skipped: start at lo.
-  return distribution::detail::threshold_entropy(lo(), hi(), [this](std::int64_t x) {
-    const double p = probability(x);
-    return p * std::log(p);
-  });
+  if (m_hdL <= 10000 || lo() == hi()) {
+    // Masses below lo are 0 and their terms would only be skipped: start at lo.
+    return distribution::detail::threshold_entropy(lo(), hi(), [this](std::int64_t x) {
+      const double p = probability(x);
+      return p * std::log(p);
+    });
+  }
+  // Beyond, the plain sum walks from lo to the mass (a hang for large
+  // populations) and its logarithms of coefficients lose their last digits.
+  // Marked and unmarked, drawn and left, swap without changing the entropy.
+  const std::int64_t m = m_hdM < m_hdL - m_hdM ? m_hdM : m_hdL - m_hdM;
+  const std::int64_t k = m_hdK < m_hdL - m_hdK ? m_hdK : m_hdL - m_hdK;
+  return large_entropy(m, m_hdL, k);
 }
 
 }  // namespace tabulon::distribution::hypergeometric

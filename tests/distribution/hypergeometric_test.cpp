@@ -1,5 +1,6 @@
 #include "tabulon/distribution/hypergeometric.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -129,6 +130,52 @@ TEST(Hypergeometric, Entropy) {
     const auto d = hypergeometric(r.m, r.l, r.k);
     EXPECT_NEAR(r.expected, d.entropy(), 1e-12 * r.expected);
     EXPECT_BITS(d.entropy(), *d.maybeEntropy());
+  }
+}
+
+TEST(Hypergeometric, EntropyLargePopulation) {
+  // Above 10^4 items the sum runs outward from the mode with masses in
+  // saddle-point form, and from variance 10^4 on the Edgeworth expansion
+  // takes over. Values: −Σ P ln P in mpmath with log-gamma at 70 digits,
+  // summed from the mode out until the masses fall below 1e-60; the rows
+  // marked "exact" from exact rational masses with 50-digit logarithms.
+  // Random sweeps against the same sums (variance up to 3·10^5, populations
+  // up to 10^15) stayed within 3e-15.
+  constexpr std::int64_t big = INT64_MAX;
+  struct Row {
+    std::int64_t m, l, k;
+    double expected;
+  };
+  const Row rows[] = {
+      {5000, 10001, 5000, 4.6379143422420396635},
+      {1, 10001, 1, 0.0010209369433366262771},  // a mass near 1
+      // Mended: the logarithms of the coefficients gave 1.90413… here.
+      {10, 1000000000000000, 500000000000000, 1.8759536052467960533},
+      {1000000, 1000000000000, 1000000, 1.3048417681556598408},
+      {10000000, 10000000000000, 50000000, 3.3732632913699661701},
+      {9990000, 10000000000, 10000000, 6.0226001770851357121},        // variance 9970: the sum
+      {10020000, 10000000000, 10020000, 6.0250959688649331827},       // 10020: the expansion
+      {80000, 160000, 80000, 6.0241118441992745672},                  // no skewness
+      {50000, 500000, 166667, 6.0241096265544608225},                 // skewed
+      {4611686018427387903, big, 9000000000, 12.186036559298151724},  // 40 digits
+      {big - 10, big, big - 20, 8.5369981502240051418e-16},           // exact; lo = 2^63 − 31
+      {big - 10000000, big, big - 10000000, 0.00013478893382198791263},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.m << ", " << r.l << ", " << r.k);
+    const auto d = hypergeometric(r.m, r.l, r.k);
+    EXPECT_REL(r.expected, d.entropy(), 1e-13);
+    // Marked and unmarked, drawn and left over, swap the support onto itself.
+    EXPECT_BITS(d.entropy(), hypergeometric(r.l - r.m, r.l, r.k).entropy());
+    EXPECT_BITS(d.entropy(), hypergeometric(r.m, r.l, r.l - r.k).entropy());
+  }
+  // Far beyond any sum: finite, and the normal entropy to many digits.
+  for (const auto& [m, l, k] :
+       {std::array<std::int64_t, 3>{500000000000000, 1000000000000000, 500000000000000},
+        {big / 2, big, big / 2 + 1}}) {
+    SCOPED_TRACE(::testing::Message() << m << ", " << l << ", " << k);
+    const auto d = hypergeometric(m, l, k);
+    EXPECT_REL(0.5 * std::log(2.0 * M_PI * M_E * d.variance()), d.entropy(), 1e-14);
   }
 }
 

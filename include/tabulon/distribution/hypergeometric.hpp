@@ -46,7 +46,9 @@ class TABULON_API HypergeometricDistribution {
   /// k·(m/l)·(1 − m/l)·(l − k)/(l − 1); 0 for l = 1.
   double variance() const noexcept;
   double stdDev() const noexcept;
-  /// The entropy in nats, a thresholded sum over the support.
+  /// The entropy in nats. Up to 10^4 items a thresholded sum over the
+  /// support; beyond, a sum outward from the mode, and from variance 10^4 on
+  /// the normal entropy with its Edgeworth corrections.
   double entropy() const;
   std::optional<double> maybeMean() const noexcept { return mean(); }
   std::optional<double> maybeVariance() const noexcept { return variance(); }
