@@ -9,9 +9,7 @@
 #include <string>   // std::string
 #include <vector>   // std::vector
 
-#include "tabulon/forms.hpp"
-#include "tabulon/quantile.hpp"
-#include "tabulon/sample/powers.hpp"
+#include "fuzz/fuzz_types.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -21,13 +19,9 @@ using tabulon::json::Json;
 using tabulon::quantile::ContParam;
 using tabulon::sample::powers::Powers;
 
-template <class... Ts>
-struct Types {};
-using Readable = Types<double, std::int64_t, bool, std::vector<double>, std::vector<std::int64_t>,
-                       std::vector<std::vector<double>>, ContParam, std::vector<ContParam>, Powers,
-                       std::vector<Powers>>;
-using TextReadable = Types<double, std::int64_t, bool, std::vector<double>,
-                           std::vector<std::vector<double>>, Powers, std::vector<Powers>>;
+using tabulon::fuzz::Types;
+using Readable = tabulon::fuzz::All;
+using TextReadable = tabulon::fuzz::Text;
 
 template <class... Ts>
 void decode_all(Types<Ts...>, const Bytes& b) {
@@ -59,6 +53,11 @@ Bytes valid_encodings() {
   add(tabulon::binary::encode(std::vector<double>{1.0, -0.05, 5e-324, INFINITY, NAN}));
   add(tabulon::binary::encode(tabulon::sample::powers::powers(3, std::vector<double>{1, 2})));
   add(tabulon::binary::encode(std::vector<ContParam>{tabulon::quantile::hazen}));
+  namespace d = tabulon::distribution;
+  add(tabulon::binary::encode(d::normal::normalDistr(-1.5, 0.5)));
+  add(tabulon::binary::encode(d::binomial::binomial(10, 0.25)));
+  add(tabulon::binary::encode(d::transform::LinearTransform(1.0, 2.0, d::student_t::studentT(3.0))));
+  add(tabulon::binary::encode(tabulon::types::Estimate<tabulon::types::NormalErr>(2.0, tabulon::types::NormalErr(0.5))));
   return all;
 }
 
@@ -111,8 +110,11 @@ Json random_json(std::mt19937_64& gen, int depth) {
     }
     default: {
       Json o = Json::object();
-      const char* keys[] = {"fromPoints", "alpha", "x", "0"};
-      for (std::uint64_t i = gen() % 3; i > 0; --i) o[keys[gen() % 4]] = random_json(gen, depth + 1);
+      const char* keys[] = {"fromPoints", "alpha", "x", "0", "mean", "stdDev", "estPoint",
+                            "estError", "normalError", "linTransDistr", "studentTndf"};
+      for (std::uint64_t i = gen() % 4; i > 0; --i) {
+        o[keys[gen() % std::size(keys)]] = random_json(gen, depth + 1);
+      }
       return o;
     }
   }
@@ -131,7 +133,8 @@ TEST(forms_bad_input, text_readers) {
   std::mt19937_64 gen(3);
   const char* pieces[] = {"(", ")", "[", "]", ",", " ", "-", "1.0", "5", "1e999", "NaN",
                           "Infinity", "Powers", "ContParam", "True", "x", "=", "{", "}", "\"",
-                          "\xff", "9223372036854775808", "0.5e-3", "--"};
+                          "\xff", "9223372036854775808", "0.5e-3", "--", "normalDistr", "binomial",
+                          "mkPValue", "Estimate", "estPoint", "LinearTransform", "studentT"};
   for (int i = 0; i < 20000; ++i) {
     std::string t;
     for (std::uint64_t n = gen() % 12; n > 0; --n) t += pieces[gen() % std::size(pieces)];

@@ -122,7 +122,7 @@ double invIncompleteGamma(double a, double p) {
                  [a, p] { return boost::math::gamma_p_inv(a, p, BoostPolicy()); });
 }
 
-double incompleteBeta_(double /*logBetaAB*/, double a, double b, double x) {
+double incompleteBeta(double a, double b, double x) {
   check_shape("incompleteBeta", a);
   check_shape("incompleteBeta", b);
   if (!(x >= 0.0 && x <= 1.0)) {

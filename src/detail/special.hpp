@@ -31,10 +31,10 @@ TABULON_API double incompleteGamma(double a, double x);
 /// for p outside [0, 1] or NaN; p = 0 gives 0, p = 1 gives +∞.
 TABULON_API double invIncompleteGamma(double a, double p);
 
-/// Regularised incomplete beta I_x(a, b). `logBetaAB` is ln B(a, b) as the
-/// caller computed it; it is not needed here and plays no part. Raises for
-/// a shape that is not positive and for x outside [0, 1] or NaN.
-TABULON_API double incompleteBeta_(double logBetaAB, double a, double b, double x);
+/// Regularised incomplete beta I_x(a, b). (It needs no precomputed ln B(a, b),
+/// so callers do not form one.) Raises for a shape that is not positive and
+/// for x outside [0, 1] or NaN.
+TABULON_API double incompleteBeta(double a, double b, double x);
 
 /// The x in [0, 1] with I_x(a, b) = p. Raises for a shape that is not
 /// positive and for p outside [0, 1] or NaN.

@@ -60,7 +60,7 @@ double BetaDistribution::cumulative(double x) const {
   if (x >= 1.0) return 1.0;
   const double a = m_bdAlpha;
   const double b = m_bdBeta;
-  return sf::incompleteBeta_(sf::logBeta(a, b), a, b, x);
+  return sf::incompleteBeta(a, b, x);
 }
 
 double BetaDistribution::complCumulative(double x) const {
@@ -68,9 +68,9 @@ double BetaDistribution::complCumulative(double x) const {
   if (x >= 1.0) return 0.0;
   const double a = m_bdAlpha;
   const double b = m_bdBeta;
-  if (x < 0.5) return 1.0 - sf::incompleteBeta_(sf::logBeta(a, b), a, b, x);
+  if (x < 0.5) return 1.0 - sf::incompleteBeta(a, b, x);
   // The upper half (and NaN) mirrored, so a small tail keeps its digits.
-  return sf::incompleteBeta_(sf::logBeta(b, a), b, a, 1.0 - x);
+  return sf::incompleteBeta(b, a, 1.0 - x);
 }
 
 double BetaDistribution::density(double x) const {

@@ -92,7 +92,7 @@ double BinomialDistribution::cumulative(double x) const {
   if (k >= m_bdTrials) return 1.0;
   const auto a = static_cast<double>(m_bdTrials - k);
   const auto b = static_cast<double>(k) + 1.0;
-  return sf::incompleteBeta_(sf::logBeta(a, b), a, b, 1.0 - m_bdProbability);
+  return sf::incompleteBeta(a, b, 1.0 - m_bdProbability);
 }
 
 double BinomialDistribution::complCumulative(double x) const {
@@ -104,7 +104,7 @@ double BinomialDistribution::complCumulative(double x) const {
   if (k >= m_bdTrials) return 0.0;
   const auto a = static_cast<double>(k) + 1.0;
   const auto b = static_cast<double>(m_bdTrials - k);
-  return sf::incompleteBeta_(sf::logBeta(a, b), a, b, m_bdProbability);
+  return sf::incompleteBeta(a, b, m_bdProbability);
 }
 
 double BinomialDistribution::mean() const noexcept {

@@ -57,10 +57,10 @@ double FDistribution::cumulative(double x) const {
   const double t = n * x;
   const double y = t / (m + t);
   if (n >= (n + m) * y) {
-    return sf::incompleteBeta_(sf::logBeta(n * 0.5, m * 0.5), n * 0.5, m * 0.5, y);
+    return sf::incompleteBeta(n * 0.5, m * 0.5, y);
   }
   // Upper part (and NaN): the complement's argument directly, not 1 − y.
-  return 1.0 - sf::incompleteBeta_(sf::logBeta(m * 0.5, n * 0.5), m * 0.5, n * 0.5, m / (m + t));
+  return 1.0 - sf::incompleteBeta(m * 0.5, n * 0.5, m / (m + t));
 }
 
 double FDistribution::complCumulative(double x) const {
@@ -71,9 +71,9 @@ double FDistribution::complCumulative(double x) const {
   const double t = n * x;
   const double z = m / (m + t);
   if (m >= (n + m) * z) {
-    return sf::incompleteBeta_(sf::logBeta(m * 0.5, n * 0.5), m * 0.5, n * 0.5, z);
+    return sf::incompleteBeta(m * 0.5, n * 0.5, z);
   }
-  return 1.0 - sf::incompleteBeta_(sf::logBeta(n * 0.5, m * 0.5), n * 0.5, m * 0.5, t / (m + t));
+  return 1.0 - sf::incompleteBeta(n * 0.5, m * 0.5, t / (m + t));
 }
 
 double FDistribution::logDensity(double x) const {

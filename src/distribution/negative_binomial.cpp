@@ -180,7 +180,7 @@ double NegativeBinomialDistribution::cumulative(double x) const {
   const double k = std::floor(x);
   if (k < 0.0) return 0.0;
   const double b = k + 1.0;
-  return sf::incompleteBeta_(sf::logBeta(m_nbdSuccesses, b), m_nbdSuccesses, b, m_nbdProbability);
+  return sf::incompleteBeta(m_nbdSuccesses, b, m_nbdProbability);
 }
 
 double NegativeBinomialDistribution::complCumulative(double x) const {
@@ -192,7 +192,7 @@ double NegativeBinomialDistribution::complCumulative(double x) const {
   const double k = std::floor(x);
   if (k < 0.0) return 1.0;
   const double a = k + 1.0;
-  return sf::incompleteBeta_(sf::logBeta(a, m_nbdSuccesses), a, m_nbdSuccesses,
+  return sf::incompleteBeta(a, m_nbdSuccesses,
                              1.0 - m_nbdProbability);
 }
 

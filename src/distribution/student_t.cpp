@@ -21,7 +21,7 @@ constexpr const char* dof_message =
 // refuses it.
 double tail_twice(double ndf, double x) {
   const double a = ndf * 0.5;
-  return sf::incompleteBeta_(sf::logBeta(a, 0.5), a, 0.5, ndf / (ndf + x * x));
+  return sf::incompleteBeta(a, 0.5, ndf / (ndf + x * x));
 }
 
 // At ν = +∞ the t formulas meet ∞/∞; a NaN x still takes the t path so that

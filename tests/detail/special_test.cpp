@@ -133,17 +133,17 @@ TEST(Special, IncompleteBeta) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.x);
-    EXPECT_REL(r.expected, sf::incompleteBeta_(sf::logBeta(r.a, r.b), r.a, r.b, r.x), 1e-13);
+    EXPECT_REL(r.expected, sf::incompleteBeta(r.a, r.b, r.x), 1e-13);
   }
-  EXPECT_BITS(0.0, sf::incompleteBeta_(0.0, 2.0, 3.0, 0.0));
-  EXPECT_BITS(1.0, sf::incompleteBeta_(0.0, 2.0, 3.0, 1.0));
-  EXPECT_THROW_MSG(sf::incompleteBeta_(0.0, 0.0, 1.0, 0.5), tabulon::Error,
+  EXPECT_BITS(0.0, sf::incompleteBeta(2.0, 3.0, 0.0));
+  EXPECT_BITS(1.0, sf::incompleteBeta(2.0, 3.0, 1.0));
+  EXPECT_THROW_MSG(sf::incompleteBeta(0.0, 1.0, 0.5), tabulon::Error,
                    "Tabulon.Special.incompleteBeta: shape must be positive, got 0.0");
-  EXPECT_THROW_MSG(sf::incompleteBeta_(0.0, 1.0, -2.0, 0.5), tabulon::Error,
+  EXPECT_THROW_MSG(sf::incompleteBeta(1.0, -2.0, 0.5), tabulon::Error,
                    "Tabulon.Special.incompleteBeta: shape must be positive, got -2.0");
-  EXPECT_THROW_MSG(sf::incompleteBeta_(0.0, 1.0, 1.0, nan), tabulon::Error,
+  EXPECT_THROW_MSG(sf::incompleteBeta(1.0, 1.0, nan), tabulon::Error,
                    "Tabulon.Special.incompleteBeta: x must be in [0,1], got NaN");
-  EXPECT_THROW_MSG(sf::incompleteBeta_(0.0, 1.0, 1.0, 1.25), tabulon::Error,
+  EXPECT_THROW_MSG(sf::incompleteBeta(1.0, 1.0, 1.25), tabulon::Error,
                    "Tabulon.Special.incompleteBeta: x must be in [0,1], got 1.25");
 }
 

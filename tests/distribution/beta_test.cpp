@@ -101,8 +101,8 @@ TEST(Beta, CumulativeValues) {
 TEST(Beta, ComplementFromTheMirroredFunctionFromOneHalf) {
   const double a = 2.0, b = 3.0;
   const BetaDistribution d = betaDistr(a, b);
-  EXPECT_BITS(sf::incompleteBeta_(sf::logBeta(b, a), b, a, 0.25), d.complCumulative(0.75));
-  EXPECT_BITS(sf::incompleteBeta_(sf::logBeta(b, a), b, a, 0.5), d.complCumulative(0.5));
+  EXPECT_BITS(sf::incompleteBeta(b, a, 0.25), d.complCumulative(0.75));
+  EXPECT_BITS(sf::incompleteBeta(b, a, 0.5), d.complCumulative(0.5));
   EXPECT_BITS(1.0 - d.cumulative(0.25), d.complCumulative(0.25));
 }
 

@@ -1,26 +1,51 @@
 #pragma once
 
-// The types whose readers the fuzz targets feed: the primitives, lists and
-// every record with forms. Add new records here.
+// The types whose readers the bad-input test and the fuzz targets feed: the
+// primitives, lists and every record with forms. Add new records here.
 
 #include <cstdint>  // std::int64_t
 #include <vector>   // std::vector
 
-#include "tabulon/forms.hpp"
-#include "tabulon/quantile.hpp"
-#include "tabulon/sample/powers.hpp"
+#include "tabulon/tabulon.hpp"
 
 namespace tabulon::fuzz {
 
 template <class... Ts>
 struct Types {};
 
-using All = Types<double, std::int64_t, bool, std::vector<double>, std::vector<std::vector<double>>,
-                  quantile::ContParam, std::vector<quantile::ContParam>, sample::powers::Powers,
-                  std::vector<sample::powers::Powers>>;
+namespace d = distribution;
+namespace t = types;
 
-// Those with a text reader.
-using Text = Types<double, std::int64_t, bool, std::vector<double>, std::vector<std::vector<double>>,
-                   sample::powers::Powers, std::vector<sample::powers::Powers>>;
+// Records with all three forms (text included).
+#define TABULON_FUZZ_RECORDS                                                            \
+  sample::powers::Powers, std::vector<sample::powers::Powers>,                          \
+      d::normal::NormalDistribution, std::vector<d::normal::NormalDistribution>,        \
+      d::exponential::ExponentialDistribution, d::gamma::GammaDistribution,             \
+      d::chi_squared::ChiSquared, d::beta::BetaDistribution,                            \
+      d::f_distribution::FDistribution, d::student_t::StudentT,                         \
+      d::uniform::UniformDistribution,                                                  \
+      d::transform::LinearTransform<d::student_t::StudentT>,                            \
+      d::poisson::PoissonDistribution, d::binomial::BinomialDistribution,               \
+      d::geometric::GeometricDistribution, d::geometric::GeometricDistribution0,        \
+      d::hypergeometric::HypergeometricDistribution,                                    \
+      d::negative_binomial::NegativeBinomialDistribution,                               \
+      d::discrete_uniform::DiscreteUniform, d::cauchy_lorentz::CauchyDistribution,      \
+      d::laplace::LaplaceDistribution, d::lognormal::LognormalDistribution,             \
+      d::weibull::WeibullDistribution, t::CL<double>, t::PValue<double>,                \
+      t::NormalErr<double>, t::ConfInt<double>, t::UpperLimit<double>,                  \
+      t::LowerLimit<double>, t::Estimate<t::NormalErr>,                                 \
+      t::Estimate<t::ConfInt>, std::vector<t::Estimate<t::UpperLimit>>,                 \
+      t::Estimate<t::LowerLimit>
+
+// Every type with JSON and binary readers.
+using All = Types<double, std::int64_t, bool, std::vector<double>, std::vector<std::int64_t>,
+                  std::vector<std::vector<double>>, quantile::ContParam,
+                  std::vector<quantile::ContParam>, TABULON_FUZZ_RECORDS>;
+
+// Those with a text reader as well.
+using Text = Types<double, std::int64_t, bool, std::vector<double>,
+                   std::vector<std::vector<double>>, TABULON_FUZZ_RECORDS>;
+
+#undef TABULON_FUZZ_RECORDS
 
 }  // namespace tabulon::fuzz

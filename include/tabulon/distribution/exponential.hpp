@@ -60,10 +60,6 @@ class TABULON_API ExponentialDistribution {
   /// Rate 1/mean of the sample; nothing when the mean is not positive (an
   /// empty sample included) or so large that its reciprocal is 0.
   static std::optional<ExponentialDistribution> fromSample(Sample xs);
-  template <SampleRange R>
-  static std::optional<ExponentialDistribution> fromSample(R&& xs) {
-    return tabulon::detail::with_sample(xs, [](Sample s) { return fromSample(s); });
-  }
 
  private:
   explicit ExponentialDistribution(double lambda) : m_edLambda(lambda) {}

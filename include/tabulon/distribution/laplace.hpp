@@ -79,10 +79,6 @@ class TABULON_API LaplaceDistribution {
   /// an infinite element gives an infinite or NaN scale. Raises the quantile
   /// estimator's error for a sample that holds NaN.
   static std::optional<LaplaceDistribution> fromSample(Sample xs);
-  template <SampleRange R>
-  static std::optional<LaplaceDistribution> fromSample(R&& xs) {
-    return tabulon::detail::with_sample(xs, [](Sample s) { return fromSample(s); });
-  }
 
  private:
   constexpr LaplaceDistribution(double mu, double s) noexcept

@@ -92,10 +92,6 @@ class TABULON_API LognormalDistribution {
   /// fewer than two elements or logarithms that are all equal; raises the
   /// normal constructor's error (σ NaN) when an element is ≤ 0, +∞ or NaN.
   static std::optional<LognormalDistribution> fromSample(Sample xs);
-  template <SampleRange R>
-  static std::optional<LognormalDistribution> fromSample(R&& xs) {
-    return tabulon::detail::with_sample(xs, [](Sample s) { return fromSample(s); });
-  }
 
  private:
   explicit LognormalDistribution(const normal::NormalDistribution& n) noexcept : m_normal(n) {}

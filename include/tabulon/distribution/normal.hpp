@@ -74,10 +74,6 @@ class TABULON_API NormalDistribution {
   /// fewer than two values or a zero variance; raises the constructor's
   /// error when the variance is NaN (a NaN or an infinity in the sample).
   static std::optional<NormalDistribution> fromSample(Sample xs);
-  template <SampleRange R>
-  static std::optional<NormalDistribution> fromSample(R&& xs) {
-    return tabulon::detail::with_sample(xs, [](Sample s) { return fromSample(s); });
-  }
 
  private:
   NormalDistribution(double mu, double sigma);

@@ -77,10 +77,6 @@ class TABULON_API WeibullDistribution {
   /// standard deviation; nothing for fewer than two elements, a zero
   /// variance or a ratio outside the approximation's range. Never raises.
   static std::optional<WeibullDistribution> fromSample(Sample xs);
-  template <SampleRange R>
-  static std::optional<WeibullDistribution> fromSample(R&& xs) {
-    return tabulon::detail::with_sample(xs, [](Sample s) { return fromSample(s); });
-  }
 
  private:
   constexpr WeibullDistribution(double k, double lambda) noexcept
