@@ -7,6 +7,7 @@
 #include "detail/special.hpp"
 #include "distribution/discrete_common.hpp"
 #include "tabulon/detail/convert.hpp"
+#include "tabulon/detail/kbn.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/error.hpp"
 
@@ -185,6 +186,90 @@ double large_entropy(std::int64_t m, std::int64_t l, std::int64_t k) {
       0, m, mode, lmass, [&lmass](std::int64_t x) { return lmass.up(x); }, 0.0);
 }
 
+// Up to this many terms a tail is the plain sum of its masses.
+constexpr std::int64_t direct_terms = 100000;
+
+// P(X = x)/P(X = x0) summed over x = x0, x0 + dir, … up to and including
+// `end`, starting with 1. Each mass is its neighbour times their ratio,
+// re-anchored on the log-mass every 256 steps so that the rounding of the
+// ratios cannot build up; the blocks between anchors are summed plainly (all
+// terms positive) and compensated among each other. Away from the mode the
+// ratios of a log-concave mass only fall, so the terms left after t with
+// next ratio r are below t·r/(1 − r): the walk stops once that cannot reach
+// the total.
+struct TailWalk {
+  double log_start;
+  double sum;
+};
+
+TailWalk walk_tail(std::int64_t m, std::int64_t l, std::int64_t k, std::int64_t x0,
+                   std::int64_t end, int dir) {
+  constexpr std::int64_t block = 256;
+  // P(x + dir)/P(x) inside the support, where (l − m) − (k − x) ≥ 0: one
+  // division per step.
+  const auto ratio = [m, l, k, dir](std::int64_t x) {
+    const double a = static_cast<double>(m - x) * static_cast<double>(k - x);
+    const double b = static_cast<double>(x) * static_cast<double>((l - m) - (k - x));
+    return dir > 0 ? a / ((static_cast<double>(x) + 1.0) *
+                          (static_cast<double>((l - m) - (k - x)) + 1.0))
+                   : b / ((static_cast<double>(m - x) + 1.0) * (static_cast<double>(k - x) + 1.0));
+  };
+  const double lm0 = log_mass(m, l, k, x0);
+  tabulon::detail::KBNSum sum;
+  sum.add(1.0);
+  double t = 1.0;
+  for (std::int64_t x = x0; x != end;) {
+    const std::int64_t left = dir > 0 ? end - x : x - end;
+    const std::int64_t steps = left < block ? left : block;
+    double part = 0.0;
+    for (std::int64_t i = 1; i < steps; ++i) {
+      t *= ratio(x);
+      x += dir;
+      part += t;
+    }
+    const double r = ratio(x);
+    x += dir;
+    t = std::exp(log_mass(m, l, k, x) - lm0);
+    part += t;
+    sum.add(part);
+    if (!(t > 0.0)) break;
+    if (r < 1.0 && t * r < 0x1p-62 * sum.total() * (1.0 - r)) break;
+  }
+  return {lm0, sum.total()};
+}
+
+// e^lm·s, formed as e^(lm + ln s) only where e^lm alone would underflow.
+double scaled(double lm, double s) {
+  return lm > -700.0 ? std::exp(lm) * s : std::exp(lm + std::log(s));
+}
+
+// P(a ≤ X ≤ b) for lo ≤ a ≤ b ≤ hi by walks outward from the mode, or from
+// the end of the range nearest to it: only the terms where the mass lies are
+// visited, about ten standard deviations on either side of the mode.
+double wide_range(std::int64_t m, std::int64_t l, std::int64_t k, std::int64_t a,
+                  std::int64_t b) {
+  const auto mode = static_cast<std::int64_t>(((static_cast<u128>(m) + 1) *
+                                               (static_cast<u128>(k) + 1)) /
+                                              (static_cast<u128>(l) + 2));
+  if (b < mode) {
+    const TailWalk w = walk_tail(m, l, k, b, a, -1);
+    return scaled(w.log_start, w.sum);
+  }
+  if (a > mode) {
+    const TailWalk w = walk_tail(m, l, k, a, b, 1);
+    return scaled(w.log_start, w.sum);
+  }
+  // The range holds the mode: both sides from there, all terms positive,
+  // which keeps small and large results to their last digits alike.
+  const TailWalk upper = walk_tail(m, l, k, mode, b, 1);
+  double r = scaled(upper.log_start, upper.sum);
+  if (mode > a) {
+    const TailWalk lower = walk_tail(m, l, k, mode - 1, a, -1);
+    r += scaled(lower.log_start, lower.sum);
+  }
+  return r >= 1.0 ? 1.0 : r;
+}
+
 }  // namespace
 
 std::string errMsg(std::int64_t m, std::int64_t l, std::int64_t k) {
@@ -249,8 +334,13 @@ double HypergeometricDistribution::cumulative(double x) const {
   // 2^63 on at or above its end.
   const std::int64_t n = tabulon::detail::floor_to_int64(x);
   if (n < lo()) return 0.0;
-  if (n < hi()) return sumProbabilities(*this, lo(), n);
-  return 1.0;
+  if (n >= hi()) return 1.0;
+  // A wide support would take as many terms as it holds: beyond a plain
+  // sum's reach only the terms where the mass lies are added.
+  if (m_hdL <= large_population || n - lo() < direct_terms) {
+    return sumProbabilities(*this, lo(), n);
+  }
+  return wide_range(m_hdM, m_hdL, m_hdK, lo(), n);
 }
 
 double HypergeometricDistribution::complCumulative(double x) const {
@@ -261,8 +351,11 @@ double HypergeometricDistribution::complCumulative(double x) const {
   if (x == -inf) return 1.0;
   const std::int64_t n = tabulon::detail::floor_to_int64(x);
   if (n < lo()) return 1.0;
-  if (n < hi()) return sumProbabilities(*this, n + 1, hi());
-  return 0.0;
+  if (n >= hi()) return 0.0;
+  if (m_hdL <= large_population || hi() - n <= direct_terms) {
+    return sumProbabilities(*this, n + 1, hi());
+  }
+  return wide_range(m_hdM, m_hdL, m_hdK, n + 1, hi());
 }
 
 double HypergeometricDistribution::mean() const noexcept {

@@ -280,6 +280,71 @@ TEST(Hypergeometric, LargePopulationCumulative) {
   }
 }
 
+TEST(Hypergeometric, WideSupportCumulative) {
+  // Tails of more than 10^5 terms add only the masses where they lie.
+  // Values: python3 mpmath at 80 digits, the mass at the mode from ln Γ and
+  // the others by the ratio of neighbours, summed over 80 standard
+  // deviations on either side of the mode.
+  struct Row {
+    std::int64_t m, l, k;
+    double x, cdf, ccdf;
+  };
+  const Row rows[] = {
+      // Standard deviation 224, support 0 … 300000.
+      {300000, 1000000, 400000, 118000.0, 2.5229816370447166059e-19, 0.99999999999999999975},
+      {300000, 1000000, 400000, 119700.0, 0.091081360515743572296, 0.9089186394842564277},
+      {300000, 1000000, 400000, 120000.0, 0.50091220780399296308, 0.49908779219600703692},
+      {300000, 1000000, 400000, 120500.0, 0.98709869894379651975, 0.012901301056203480251},
+      {300000, 1000000, 400000, 122500.0, 1.0, 4.4300516849811126695e-29},
+      // Support 8.5·10^6 … 9·10^6, standard deviation 207.
+      {9000000, 10000000, 9500000, 8549500.0, 0.0077889741666174319475, 0.99221102583338256805},
+      {9000000, 10000000, 9500000, 8550300.0, 0.92685030407913318283, 0.073149695920866817171},
+      {9000000, 10000000, 9500000, 8600000.0, 1.0, 0.0},
+      // Population 2^63 − 1, standard deviation 47434: at 40 digits over
+      // 13 standard deviations on either side.
+      {4611686018427387903, INT64_MAX, 9000000000, 4499900000.0, 0.0175079461789930038405,
+       0.9824920538210069961627},
+      {4611686018427387903, INT64_MAX, 9000000000, 4500000000.0, 0.500004205220876071858,
+       0.4999957947791239281453},
+      {4611686018427387903, INT64_MAX, 9000000000, 4500200000.0, 0.9999875872769207485354,
+       0.00001241272307925146788626},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.m << ", " << r.l << ", " << r.k << " at " << r.x);
+    const auto d = hypergeometric(r.m, r.l, r.k);
+    EXPECT_REL(r.cdf, d.cumulative(r.x), 1e-12);
+    if (r.ccdf == 0.0) {
+      EXPECT_BITS(0.0, d.complCumulative(r.x));
+    } else {
+      EXPECT_REL(r.ccdf, d.complCumulative(r.x), 1e-12);
+    }
+  }
+  // Mended: summing from the end of the support took 2.5·10^14 terms here.
+  // Standard deviation 7.9·10^6 and symmetric masses. At the mean the
+  // value is 1/2 + P(mean)/2 (mpmath, ln Γ at 80 digits); mean ∓ 3σ from
+  // mpmath's integral of the masses as a function of a real x (ln Γ at 60
+  // digits) with the Euler–Maclaurin terms f(x)/2 + f′(x)/12, which gives
+  // the value at the mean to all its digits.
+  const auto huge = hypergeometric(500000000000000, 1000000000000000, 500000000000000);
+  struct Point {
+    double x, cdf, ccdf;
+  };
+  const Point points[] = {
+      {250000000000000.0, 0.5000000252313252202016, 0.4999999747686747797984},
+      {249999976282917.0, 0.00134989800430855298962, 0.9986501019956914470104},
+      {250000023717082.0, 0.9986501019956914470104, 0.00134989800430855298962},
+  };
+  for (const auto& p : points) {
+    SCOPED_TRACE(p.x);
+    EXPECT_REL(p.cdf, huge.cumulative(p.x), 1e-12);
+    EXPECT_REL(p.ccdf, huge.complCumulative(p.x), 1e-12);
+  }
+  // 127 standard deviations out the masses underflow; their sums too.
+  EXPECT_BITS(0.0, huge.cumulative(2.4e14));
+  EXPECT_REL(1.0, huge.complCumulative(2.4e14), 1e-14);
+  EXPECT_BITS(0.0, huge.complCumulative(2.6e14));
+}
+
 TEST(Hypergeometric, Forms) {
   const auto d = hypergeometric(5, 20, 4);
   EXPECT_EQ("hypergeometric 5 20 4", tabulon::text::show(d));

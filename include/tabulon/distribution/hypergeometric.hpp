@@ -29,11 +29,14 @@ class TABULON_API HypergeometricDistribution {
   bool operator==(const HypergeometricDistribution&) const = default;
 
   /// P(X ≤ x) as the compensated sum of the masses from the lower end of the
-  /// support; exactly 0 below it and 1 from its upper end on. Raises
+  /// support; exactly 0 below it and 1 from its upper end on. Above 10^4
+  /// items and 10^5 terms only the masses where the distribution lies are
+  /// added, walking outward from the mode or the end of the tail nearest to
+  /// it until the rest cannot reach 2^−62 of the sum. Raises
   /// "Tabulon.Distribution.Hypergeometric.cumulative: NaN argument".
   double cumulative(double x) const;
-  /// P(X > x), the masses above x summed directly. Raises "Tabulon.
-  /// Distribution.Hypergeometric.complCumulative: NaN argument".
+  /// P(X > x), the masses above x summed directly, in the same way. Raises
+  /// "Tabulon.Distribution.Hypergeometric.complCumulative: NaN argument".
   double complCumulative(double x) const;
   /// C(m, x)·C(l − m, k − x)/C(l, k); 0 outside the support. Below 1000
   /// items as that quotient, up to 10^4 from the logarithms of the
