@@ -273,6 +273,9 @@ TEST(FindRoot, StartOutsideTheBracket) {
   // x0 = 2 lies above the bracket: err > 0 makes it the upper bound and the
   // density there is 0, so the search bisects [0, 2] and goes on from 1.
   EXPECT_NEAR(0.5, td::findRoot(d, 0.25, 2.0, 0.0, 1.0), 1e-15);
+  // x0 = −1 lies below it: err < 0 makes it the lower bound, and the first
+  // step bisects [−1, 1] to 0.
+  EXPECT_NEAR(0.5, td::findRoot(d, 0.25, -1.0, 0.0, 1.0), 1e-15);
 }
 
 }  // namespace

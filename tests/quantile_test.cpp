@@ -168,6 +168,16 @@ TEST(quantile, last_bit_cases) {
   EXPECT_BITS(1.9999999999999998, q::median(q::medianUnbiased, std::vector<double>{1, 2, 3}));
   EXPECT_BITS(20.0, q::median(q::medianUnbiased, std::vector<double>{10, 20, 30}));
   EXPECT_BITS(1.4999999999999998, q::median(q::medianUnbiased, std::vector<double>{1, 2}));
+  // On the sample 1, 2, …, n the median reads back its own position (both
+  // computed in Python, one double operation at a time).
+  const double positions[] = {1, 1.4999999999999998, 1.9999999999999998, 2.5000000000000004,
+                              3.0000000000000004, 3.5000000000000004, 4};
+  std::vector<double> ascending;
+  for (const double position : positions) {
+    ascending.push_back(static_cast<double>(ascending.size() + 1));
+    SCOPED_TRACE(ascending.size());
+    EXPECT_BITS(position, q::median(q::medianUnbiased, ascending));
+  }
   const std::vector<double> seven = {7};
   for (const ContParam& p : {q::s, q::cadpw, q::hazen, q::spss, q::medianUnbiased, q::normalUnbiased}) {
     EXPECT_BITS(7.0, q::quantile(p, 0, 3, seven));
@@ -204,6 +214,15 @@ TEST(quantile, messages_in_order_of_testing) {
                    "Tabulon.Quantile.quantiles: At least 2 quantiles is needed");
   EXPECT_THROW_MSG(q::quantilesVec(q::s, none, 4, std::vector<double>{NAN}), Error,
                    "Tabulon.Quantile.quantilesVec: Sample contains NaNs");
+  EXPECT_THROW_MSG(q::quantiles(q::s, std::vector<std::int64_t>{1}, 4, nan), Error,
+                   "Tabulon.Quantile.quantiles: Sample contains NaNs");
+  EXPECT_THROW_MSG(q::quantilesVec(q::s, none, 1, nan), Error,
+                   "Tabulon.Quantile.quantilesVec: At least 2 quantiles is needed");
+  EXPECT_THROW_MSG(q::quantilesVec(q::s, std::vector<std::int64_t>{0, -1}, 4, nan), Error,
+                   "Tabulon.Quantile.quantilesVec: Wrong quantile number");
+  // q is tested before the empty sample is read.
+  EXPECT_THROW_MSG(q::quantile(q::s, 1, 1, empty), Error,
+                   "Tabulon.Quantile.continuousBy: At least 2 quantiles is needed");
   EXPECT_TRUE(q::quantiles(q::s, none, 4, empty).empty());
   EXPECT_TRUE(q::quantilesVec(q::s, none, 4, empty).empty());
   EXPECT_THROW_MSG(q::mad(q::s, std::vector<double>{1, 2, INFINITY}), Error,
@@ -226,6 +245,30 @@ TEST(quantile, messages_in_order_of_testing) {
   EXPECT_THROW(q::quantile(q::s, 1, 2, empty), std::out_of_range);
   EXPECT_THROW(q::quantiles(q::s, std::vector<std::int64_t>{1}, 2, empty), std::out_of_range);
   EXPECT_THROW(q::mad(q::s, empty), std::out_of_range);
+}
+
+TEST(quantile, caller_sample_is_untouched) {
+  const std::vector<double> before = {3, 1, 4, 1, 5, 9, 2, 6, INFINITY};
+  std::vector<double> ys = before;
+  const std::vector<std::int64_t> ks = {4, 0, 2};
+  const auto same = [&] {
+    ASSERT_EQ(before.size(), ys.size());
+    for (std::size_t i = 0; i < ys.size(); ++i) EXPECT_BITS(before[i], ys[i]);
+  };
+  q::quantile(q::hazen, 1, 4, ys);
+  same();
+  q::quantiles(q::s, ks, 4, ys);
+  same();
+  q::quantilesVec(q::spss, ks, 4, ys);
+  same();
+  q::midspread(q::s, 4, ys);
+  same();
+  q::weightedAvg(1, 3, ys);
+  same();
+  q::mad(q::medianUnbiased, ys);
+  same();
+  EXPECT_THROW(q::quantile(q::s, 5, 4, ys), Error);
+  same();
 }
 
 TEST(quantile, error_records_one_place) {

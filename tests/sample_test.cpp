@@ -225,14 +225,22 @@ TEST(Correlation, PairsAndTwoSamplesGiveTheSameBits) {
 }
 
 TEST(Correlation, LengthMismatchRaises) {
-  const V three{1, 2, 3};
-  const V two{1, 2};
-  EXPECT_THROW_MSG(s::covariance2(three, two), tabulon::Error,
-                   "Tabulon.Sample.covariance2: both samples must have same length");
-  EXPECT_THROW_MSG(s::correlation2(V{}, two), tabulon::Error,
-                   "Tabulon.Sample.correlation2: both samples must have same length");
-  EXPECT_THROW_MSG(s::pair(three, two), tabulon::Error,
-                   "Tabulon.Sample.pair: vector must have same length");
+  const char* cov = "Tabulon.Sample.covariance2: both samples must have same length";
+  const char* cor = "Tabulon.Sample.correlation2: both samples must have same length";
+  struct Row { const char* name; V xs, ys; };
+  // An empty sample against a non-empty one raises too, rather than giving 0.
+  const Row rows[] = {
+      {"3 and 2", {1, 2, 3}, {1, 2}},
+      {"empty and 2", {}, {1, 2}},
+      {"1 and empty", {4}, {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_THROW_MSG(s::covariance2(r.xs, r.ys), tabulon::Error, cov);
+    EXPECT_THROW_MSG(s::correlation2(r.xs, r.ys), tabulon::Error, cor);
+    EXPECT_THROW_MSG(s::pair(r.xs, r.ys), tabulon::Error,
+                     "Tabulon.Sample.pair: vector must have same length");
+  }
 }
 
 TEST(Pair, JoinsAnyElementTypes) {

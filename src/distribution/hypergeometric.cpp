@@ -1,7 +1,8 @@
 #include "tabulon/distribution/hypergeometric.hpp"
 
-#include <cmath>   // std::exp, std::log, std::sqrt, std::isnan
-#include <limits>  // std::numeric_limits
+#include <cmath>    // std::exp, std::fabs, std::log, std::log1p, std::sqrt, std::isnan
+#include <limits>   // std::numeric_limits
+#include <utility>  // std::swap
 
 #include "detail/special.hpp"
 #include "distribution/discrete_common.hpp"
@@ -16,24 +17,148 @@ namespace sf = tabulon::detail::special;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-double log_mass(std::int64_t m, std::int64_t l, std::int64_t k, std::int64_t x) {
+// Above this many items the logarithms of the coefficients lose their
+// leading digits: masses and entropy take the saddle-point form instead.
+constexpr std::int64_t large_population = 10000;
+
+double coefficient_log_mass(std::int64_t m, std::int64_t l, std::int64_t k, std::int64_t x) {
   return (sf::logChoose(m, x) + sf::logChoose(l - m, k - x)) - sf::logChoose(l, k);
 }
 
 // ---------------------------------------------------------------------------
-// Entropy of large populations
+// Large populations
 
 __extension__ typedef unsigned __int128 u128;
+__extension__ typedef __int128 i128;
 
-// ln(C(n, x)·p^x·q^(n − x)) for integers 0 ≤ x ≤ n and p ≤ 1/2.
-double binomial_log(std::int64_t x, std::int64_t n, double p, double q) {
-  if (x == 0) return n == 0 ? 0.0 : static_cast<double>(n) * std::log1p(-p);
-  if (x == n) return static_cast<double>(n) * std::log(p);
-  return distribution::detail::binomial_saddle_log(static_cast<double>(x), static_cast<double>(n),
-                                                   p, q);
+// y·ln(y/μ) + μ − y for y, μ > 0, given d = y − μ as well: near μ the
+// result is formed from d alone. From a rounded μ it would be off by
+// |d|·ε, which grows with the spread of the distribution.
+double deviance(double y, double mu, double d) {
+  const double s = y + mu;
+  if (std::fabs(d) < s / 3.0) {
+    // With v = d/(y + μ): d·v + 2y·Σ v^(2j+1)/(2j+1) over j ≥ 1, terms
+    // shrinking by at least 1/9.
+    double v = d / s;
+    double r = d * v;
+    double e = 2.0 * y * v;
+    v *= v;
+    for (int j = 1; j < 100; ++j) {
+      e *= v;
+      const double r1 = r + e / (2 * j + 1);
+      if (r1 == r) break;
+      r = r1;
+    }
+    return r;
+  }
+  // Beyond a factor 2 between y and μ the terms cancel in few digits.
+  return y * std::log(y / mu) - d;
 }
 
-// The entropy for m, k ≤ l/2 (support 0 … min(m, k)) and l ≥ 4.
+// ln(C(n, x)·p^x·q^(n − x)) with p = k/l for integers 0 ≤ x ≤ n ≤ l and
+// k ≤ l/2, in saddle-point form: the means n·k/l and n·(l − k)/l and the
+// deviation x − n·k/l are each formed exactly and rounded once.
+double binomial_log(std::int64_t x, std::int64_t n, std::int64_t k, std::int64_t l, double p) {
+  if (x == 0) return n == 0 ? 0.0 : static_cast<double>(n) * std::log1p(-p);
+  if (x == n) return static_cast<double>(n) * std::log(p);
+  const double ld = static_cast<double>(l);
+  const double xd = static_cast<double>(x);
+  const double nd = static_cast<double>(n);
+  const double rd = static_cast<double>(n - x);
+  const i128 nk = static_cast<i128>(n) * k;
+  const double d = static_cast<double>(static_cast<i128>(x) * l - nk) / ld;
+  const double mu = static_cast<double>(nk) / ld;
+  const double nu = static_cast<double>(static_cast<i128>(n) * (l - k)) / ld;
+  const double lc = sf::stirlingError(nd) - sf::stirlingError(xd) - sf::stirlingError(rd) -
+                    deviance(xd, mu, d) - deviance(rd, nu, -d);
+  // ln(2π·x·(n − x)/n)
+  const double lf = 1.8378770664093453 + std::log(xd) + std::log1p(-xd / nd);
+  return lc - 0.5 * lf;
+}
+
+// The parameters turned into m ≤ k ≤ l/2 (support 0 … m) and x carried
+// along: marked and unmarked, drawn and left, and marked and drawn swap
+// without changing the masses.
+struct Folded {
+  std::int64_t m, k, x;
+};
+
+Folded fold(std::int64_t m, std::int64_t l, std::int64_t k, std::int64_t x) {
+  if (m > l - m) {
+    m = l - m;
+    x = k - x;
+  }
+  if (k > l - k) {
+    k = l - k;
+    x = m - x;
+  }
+  if (m > k) std::swap(m, k);
+  // k = l/2 makes the masses symmetric: one of x and m − x is taken, so that
+  // the swapped parameters give the same bits.
+  if (k == l - k && x > m - x) x = m - x;
+  return {m, k, x};
+}
+
+// ln P(x) for folded parameters as a quotient of binomial masses with
+// p = k/l: the powers of p cancel, and so do the leading digits that the
+// logarithms of the coefficients alone would lose.
+class SaddleLogMass {
+ public:
+  SaddleLogMass(std::int64_t m, std::int64_t l, std::int64_t k) noexcept
+      : m_(m),
+        l_(l),
+        k_(k),
+        p_(static_cast<double>(k) / static_cast<double>(l)),
+        lk_(binomial_log(k, l, k, l, p_)) {}
+
+  double operator()(std::int64_t x) const noexcept {
+    const double lm =
+        (binomial_log(x, m_, k_, l_, p_) + binomial_log(k_ - x, l_ - m_, k_, l_, p_)) - lk_;
+    return lm > -0.1 ? near_one(x, lm) : lm;
+  }
+
+  // P(x + 1)/P(x); m + k ≤ l keeps the last factor nonnegative.
+  double up(std::int64_t x) const noexcept {
+    const double num = static_cast<double>(m_ - x) * static_cast<double>(k_ - x);
+    return num /
+           ((static_cast<double>(x) + 1.0) * (static_cast<double>((l_ - m_) - (k_ - x)) + 1.0));
+  }
+
+ private:
+  // A mass near 1 (at the mode) takes its logarithm from the other masses,
+  // which the ratios give to their last digits: a rounded logarithm would
+  // be off by more than a small entropy itself. Past the mode the ratios
+  // are below 1/9 and only fall, so a handful of terms settles the sum.
+  double near_one(std::int64_t mode, double lm) const noexcept {
+    const double pm = std::exp(lm);
+    double rest = 0.0;
+    double p = pm;
+    for (std::int64_t x = mode; x < m_; ++x) {
+      p *= up(x);
+      if (!(p > 0x1p-60 * rest)) break;
+      rest += p;
+    }
+    p = pm;
+    for (std::int64_t x = mode; x > 0; --x) {
+      p /= up(x - 1);
+      if (!(p > 0x1p-60 * rest)) break;
+      rest += p;
+    }
+    return std::log1p(-rest);
+  }
+
+  std::int64_t m_, l_, k_;
+  double p_, lk_;
+};
+
+// ln P(x) for x inside the support.
+double log_mass(std::int64_t m, std::int64_t l, std::int64_t k, std::int64_t x) {
+  if (l <= large_population) return coefficient_log_mass(m, l, k, x);
+  const Folded f = fold(m, l, k, x);
+  return SaddleLogMass(f.m, l, f.k)(f.x);
+}
+
+// The entropy for folded parameters and l ≥ 4.
 double large_entropy(std::int64_t m, std::int64_t l, std::int64_t k) {
   const double ll = static_cast<double>(l);
   const double a = static_cast<double>(m) / ll;
@@ -53,46 +178,11 @@ double large_entropy(std::int64_t m, std::int64_t l, std::int64_t k) {
                       6.0 * (5.0 * ll - 6.0) / d;
     return distribution::detail::edgeworth_entropy(std::log(v), g1sq, g2);
   }
-  // C(m, x)·C(l − m, k − x)/C(l, k) as a quotient of binomial masses with
-  // p = k/l, each by the saddle-point form: the logarithms of the
-  // coefficients alone cancel in their leading digits.
-  const double q = bc;
-  const double lk = binomial_log(k, l, b, q);
-  const auto lmass = [&](std::int64_t x) {
-    return (binomial_log(x, m, b, q) + binomial_log(k - x, l - m, b, q)) - lk;
-  };
-  // m + k ≤ l: the last factor of P(x + 1)/P(x) stays nonnegative.
-  const auto up = [&](std::int64_t x) {
-    const double num = static_cast<double>(m - x) * static_cast<double>(k - x);
-    return num / ((static_cast<double>(x) + 1.0) * (static_cast<double>((l - m) - (k - x)) + 1.0));
-  };
-  const std::int64_t hi = m < k ? m : k;
+  const SaddleLogMass lmass(m, l, k);
   const auto mode = static_cast<std::int64_t>(
       (static_cast<u128>(m + 1) * static_cast<u128>(k + 1)) / (static_cast<u128>(l) + 2));
-  double lm = lmass(mode);
-  if (lm > -0.1) {
-    // A mass near 1 takes its logarithm from the other masses, which the
-    // ratios give to their last digits: a rounded logarithm would be off by
-    // more than a small entropy itself. Past the mode the ratios are below
-    // 1/9 and only fall, so a handful of terms settles the sum.
-    const double pm = std::exp(lm);
-    double rest = 0.0;
-    double p = pm;
-    for (std::int64_t x = mode; x < hi; ++x) {
-      p *= up(x);
-      if (!(p > 0x1p-60 * rest)) break;
-      rest += p;
-    }
-    p = pm;
-    for (std::int64_t x = mode; x > 0; --x) {
-      p /= up(x - 1);
-      if (!(p > 0x1p-60 * rest)) break;
-      rest += p;
-    }
-    lm = std::log1p(-rest);
-  }
   return distribution::detail::entropy_from_mode(
-      0, hi, mode, [&](std::int64_t x) { return x == mode ? lm : lmass(x); }, up, 0.0);
+      0, m, mode, lmass, [&lmass](std::int64_t x) { return lmass.up(x); }, 0.0);
 }
 
 }  // namespace
@@ -192,7 +282,7 @@ double HypergeometricDistribution::variance() const noexcept {
 double HypergeometricDistribution::stdDev() const noexcept { return std::sqrt(variance()); }
 
 double HypergeometricDistribution::entropy() const {
-  if (m_hdL <= 10000 || lo() == hi()) {
+  if (m_hdL <= large_population || lo() == hi()) {
     // Masses below lo are 0 and their terms would only be skipped: start at lo.
     return distribution::detail::threshold_entropy(lo(), hi(), [this](std::int64_t x) {
       const double p = probability(x);
@@ -201,10 +291,8 @@ double HypergeometricDistribution::entropy() const {
   }
   // Beyond, the plain sum walks from lo to the mass (a hang for large
   // populations) and its logarithms of coefficients lose their last digits.
-  // Marked and unmarked, drawn and left, swap without changing the entropy.
-  const std::int64_t m = m_hdM < m_hdL - m_hdM ? m_hdM : m_hdL - m_hdM;
-  const std::int64_t k = m_hdK < m_hdL - m_hdK ? m_hdK : m_hdL - m_hdK;
-  return large_entropy(m, m_hdL, k);
+  const Folded f = fold(m_hdM, m_hdL, m_hdK, 0);
+  return large_entropy(f.m, m_hdL, f.k);
 }
 
 }  // namespace tabulon::distribution::hypergeometric

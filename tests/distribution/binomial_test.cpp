@@ -63,6 +63,11 @@ TEST(Binomial, Edges) {
   EXPECT_BITS(-inf, zero.logProbability(1));
   EXPECT_BITS(-0.0, zero.entropy());  // no term of the direct sum is added
 
+  // p^999 underflows below 2^−1022 for n < 1000: the logarithmic form,
+  // whose logarithm is 999·ln 1e-10 (R: dbinom(999, 999, 1e-10, log = TRUE)).
+  const auto tiny = binomial(999, 1e-10);
+  EXPECT_BITS(0.0, tiny.probability(999));
+  EXPECT_NEAR(-23002.825079010516, tiny.logProbability(999), 1e-11);
   const auto sure = binomial(2000, 1.0);  // the logarithmic form
   EXPECT_BITS(1.0, sure.probability(2000));
   EXPECT_BITS(0.0, sure.probability(1999));
@@ -103,6 +108,8 @@ TEST(Binomial, Values) {
       {10, 0.3, 3, 0.26682793199999993, 0.64961071840000018, 0.35038928159999977, 1e-15},
       {10, 0.3, 10, 5.9048999999999949e-06, -1, -1, 1e-15},
       {999, 0.45, 900, 9.8250109109006277e-200, -1, -1, 1e-12},
+      // 0.3^600 is subnormal: the logarithmic form keeps the full precision.
+      {999, 0.3, 600, 5.8193418086061718e-86, -1, -1, 1e-12},
       {1000, 0.5, 500, 0.025225018178360804, -1, -1, 1e-12},
       {1000000, 0.3, 300000, 0.00087056315463668028, -1, -1, 2e-10},
       {1000000, 0.3, 299500, -1, 0.13785089222414654, 0.86214910777585341, 0},

@@ -212,6 +212,7 @@ TEST(FDistribution, TextForm) {
   // At precedence 11 only a parenthesised text reads.
   EXPECT_FALSE(tabulon::text::readPrefix<FDistribution>("fDistributionReal 5.0 10.0", 11));
   EXPECT_TRUE(tabulon::text::readPrefix<FDistribution>("(fDistributionReal 5.0 10.0)", 11));
+  EXPECT_TRUE(tabulon::text::readPrefix<FDistribution>("((fDistributionReal 5 10))", 11));
   EXPECT_FALSE(tabulon::text::read<FDistribution>("fDistributionReal 0.0 10.0"));
   EXPECT_FALSE(tabulon::text::read<FDistribution>("fdistributionReal 5.0 10.0"));
   EXPECT_FALSE(tabulon::text::read<FDistribution>("fDistribution 5.0 10.0"));

@@ -179,6 +179,107 @@ TEST(Hypergeometric, EntropyLargePopulation) {
   }
 }
 
+TEST(Hypergeometric, LargePopulationMasses) {
+  // Above 10^4 items the masses come from binomial masses in saddle-point
+  // form. Values: python3 mpmath at 50 digits from exact integer binomial
+  // coefficients (as C(s, x)·t!/(t − x)!·(l − t)!/(l − t − s + x)! over
+  // l!/(l − s)!, s the least of m, k, l − m, l − k after the swaps that keep
+  // the masses); the rows marked "log-gamma" from ln Γ at 80 digits.
+  constexpr std::int64_t big = INT64_MAX;
+  struct Row {
+    std::int64_t m, l, k, x;
+    double mass, logMass;
+  };
+  const Row rows[] = {
+      // Mended: the logarithms of the coefficients gave 0.2528 here.
+      {10, 1000000000000000, 500000000000000, 5, 0.24609375000000123047, -1.4020427180880247874},
+      {10, 1000000000000000, 500000000000000, 0, 0.00097656249999995605469,
+       -6.9314718055994980942},
+      {10, 1000000000000000, 500000000000000, 10, 0.00097656249999995605469,
+       -6.9314718055994980942},
+      {5000, 10001, 5000, 2500, 0.015954899582152320471, -4.1379893130885762013},
+      {5000, 10001, 5000, 2200, 8.317671604906938515e-34, -76.16951080131065879},
+      {1, 10001, 1, 0, 0.99990000999900009999, -0.000099995000333308335333},
+      {1000, 1000000000000, 300000000000, 300, 0.027521003835028887448, -3.5928057900186981177},
+      {1000, 1000000000000, 300000000000, 200, 2.1054953646227239124e-13,
+       -29.189055441861702941},
+      {1000, 1000000000000, 300000000000, 420, 2.5252884313199722493e-16,
+       -35.915006201475451644},
+      {30000, 100000, 60000, 17500, 1.0087484336624607125e-13, -29.924895821072746225},
+      {999999999999990, 1000000000000000, 600000000000000, 599999999999994,
+       0.25082265600000125411, -1.3830091393750906794},
+      // A mass 1 − 2.2e-17 keeps its logarithm.
+      {big - 10, big, big - 20, big - 30, 0.99999999999999997832, -2.1684043449710088717e-17},
+      {big - 10, big, big - 20, big - 29, 2.168404344971008828e-17, -38.369955008728517834},
+      {big - 10, big, big - 20, big - 20, 1.5047498742131577565e-178, -409.45151986508757519},
+      {100, big, big / 3, 33, 0.08438266029180330354, -2.472393345266887924},
+      {100, big, big / 3, 0, 2.4596544265798286226e-18, -40.546510810816438461},
+      // log-gamma: standard deviations of 10^5 to 5·10^6, far tails.
+      {300000000000, 1000000000000, 400000000000, 120002000000, 1.0370610724934088255e-23,
+       -52.923066317913543838},
+      {500000000000000, 1000000000000000, 400000000000000, 200000150000000,
+       1.9125776824665215972e-89, -204.2816213722932636},
+      {big / 2, big, 9000000000, 4500100000, 9.1142294429535358253e-7, -13.908258783652563123},
+      {big / 2, big, 9000000000, 4499600000, 3.0425462906145339326e-21, -47.241592192447381496},
+      // The mass 2.5e-437 underflows; its logarithm remains.
+      {300000000000, 1000000000000, 400000000000, 119990000000, 0.0, -1005.309300850789888},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.m << ", " << r.l << ", " << r.k << " at " << r.x);
+    const auto d = hypergeometric(r.m, r.l, r.k);
+    if (r.mass == 0.0) {
+      EXPECT_BITS(0.0, d.probability(r.x));
+    } else {
+      EXPECT_REL(r.mass, d.probability(r.x), 1e-13);
+    }
+    EXPECT_REL(r.logMass, d.logProbability(r.x), 1e-13);
+    EXPECT_BITS(d.probability(r.x), td::hypergeometric::probability(d, r.x));
+    // Marked and unmarked, drawn and left, and marked and drawn swap the
+    // masses onto each other.
+    const std::int64_t m = r.m, l = r.l, k = r.k, x = r.x;
+    for (const auto& [sm, sk, sx] : {std::array<std::int64_t, 3>{l - m, k, k - x},
+                                     {m, l - k, m - x},
+                                     {k, m, x}}) {
+      SCOPED_TRACE(::testing::Message() << "as " << sm << ", " << l << ", " << sk << " at " << sx);
+      const auto s = hypergeometric(sm, l, sk);
+      EXPECT_BITS(d.probability(x), s.probability(sx));
+      EXPECT_BITS(d.logProbability(x), s.logProbability(sx));
+    }
+  }
+  // Outside the support.
+  const auto d = hypergeometric(10, 1000000000000000, 500000000000000);
+  for (std::int64_t x : {std::int64_t{-1}, std::int64_t{11}, INT64_MIN, big}) {
+    SCOPED_TRACE(x);
+    EXPECT_BITS(0.0, d.probability(x));
+    EXPECT_BITS(-inf, d.logProbability(x));
+  }
+  const auto high = hypergeometric(big - 10, big, big - 20);  // support 2^63 − 31 … 2^63 − 21
+  EXPECT_BITS(0.0, high.probability(big - 31));
+  EXPECT_BITS(-inf, high.logProbability(big - 31));
+  EXPECT_BITS(0.0, high.probability(big - 19));
+  EXPECT_BITS(-inf, high.logProbability(big - 19));
+}
+
+TEST(Hypergeometric, LargePopulationCumulative) {
+  // Sums of the exact masses of LargePopulationMasses at 50 digits.
+  struct Row {
+    std::int64_t m, l, k;
+    double x, cdf, ccdf;
+  };
+  const Row rows[] = {
+      {10, 1000000000000000, 500000000000000, 5.0, 0.62304687500000061523, 0.37695312499999938477},
+      {1000, 1000000000000, 300000000000, 280.0, 0.088579522497535745085,
+       0.91142047750246425492},
+      {1000, 1000000000000, 300000000000, 320.0, 0.92076841691829328409, 0.07923158308170671591},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.m << ", " << r.l << ", " << r.k << " at " << r.x);
+    const auto d = hypergeometric(r.m, r.l, r.k);
+    EXPECT_REL(r.cdf, d.cumulative(r.x), 1e-13);
+    EXPECT_REL(r.ccdf, d.complCumulative(r.x), 1e-13);
+  }
+}
+
 TEST(Hypergeometric, Forms) {
   const auto d = hypergeometric(5, 20, 4);
   EXPECT_EQ("hypergeometric 5 20 4", tabulon::text::show(d));

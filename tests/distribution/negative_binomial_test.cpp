@@ -47,8 +47,8 @@ TEST(NegativeBinomial, Construction) {
 TEST(NegativeBinomial, Mass) {
   const auto d = negativeBinomial(2.0, 0.5);
   EXPECT_BITS(0.25, d.probability(0));
-  EXPECT_NEAR(0.25, d.probability(1), 1e-16);
-  EXPECT_NEAR(0.1875, d.probability(2), 1e-16);
+  EXPECT_BITS(0.25, d.probability(1));
+  EXPECT_BITS(0.1875, d.probability(2));
   EXPECT_BITS(0.0, d.probability(-1));
   EXPECT_BITS(-inf, d.logProbability(-1));
   // The log mass always takes the logarithmic form.
@@ -100,6 +100,35 @@ TEST(NegativeBinomial, Values) {
     EXPECT_NEAR(r.mass, d.probability(r.k), r.tol * r.mass);
     EXPECT_NEAR(std::log(r.mass), d.logProbability(r.k), 1e-11);
   }
+  // Where the forms switch. Below k = 50 the direct form is fixed to the
+  // last bit: (c·q)·s with the running product c, q = exp(k·log1p(−p)) and
+  // s = pow(p, r), worked in Python floats (the C library's exp, log1p, pow);
+  // R's dnbinom agrees to 2 ulps. The logarithmic form (k + r ≥ 1000, or a
+  // factor below 2^−1022) is exp of the log mass, bit for bit.
+  struct Switch {
+    double r, p;
+    std::int64_t k;
+    double direct;  // -1: the logarithmic form
+  };
+  const Switch switches[] = {
+      {2.5, 0.3, 10, 0.039500996410373176},
+      {2.5, 0.3, 49, 3.393607101120351e-07},
+      {0.5, 0.01, 1000, -1},
+      {1.0, 0.01, 999, -1},  // k + r exactly 1000
+      {500.0, 0.01, 0, -1},  // p^r below 2^−1022
+  };
+  for (const auto& r : switches) {
+    SCOPED_TRACE(::testing::Message() << r.r << ", " << r.p << ", " << r.k);
+    const auto d = negativeBinomial(r.r, r.p);
+    if (r.direct >= 0) {
+      EXPECT_BITS(r.direct, d.probability(r.k));
+    } else {
+      EXPECT_BITS(std::exp(d.logProbability(r.k)), d.probability(r.k));
+    }
+  }
+  // R: dnbinom(999, 1, 0.01).
+  EXPECT_NEAR(4.3607320616826494e-07, negativeBinomial(1.0, 0.01).probability(999),
+              1e-12 * 4.4e-07);
   // R: pnbinom(5, 2.5, 0.3) and its upper tail.
   const auto d = negativeBinomial(2.5, 0.3);
   EXPECT_NEAR(0.55618373470826832, d.cumulative(5.0), 1e-14);

@@ -213,6 +213,7 @@ TEST(Weibull, ApproxMeanStddev) {
   struct Row { double m, s; std::string msg; };
   const Row bad[] = {
       {1.0, 1.46, ratio_msg + "1.46 and mean 1.0"},
+      {1.0, 0.01, ratio_msg + "0.01 and mean 1.0"},
       {20.0, 0.5, ratio_msg + "0.5 and mean 20.0"},  // r = 0.025
       {0.0, 1.0, ratio_msg + "1.0 and mean 0.0"},  // r = +∞
       {-1.0, -1.0, both_msg + "1.0 and lambda -1.0"},  // r = 1, λ < 0

@@ -100,12 +100,18 @@ TEST(HistogramCounts, OutOfRangeBinsRaiseTheIndexError) {
   }
 }
 
-TEST(HistogramCounts, OtherFloatingTypesWidenByTheirOwnEpsilon) {
+TEST(HistogramCounts, OtherFloatingTypesWidenInTheirOwnArithmetic) {
   // With the double factor 1 + 2^−52, which rounds to 1 in float, 1.0f would
   // land one past the last bin.
   EXPECT_EQ(h::histogram_(2, 0.0f, 1.0f, std::vector<float>{0.0f, 0.5f, 1.0f}), (Counts{2, 1}));
   EXPECT_EQ(h::histogram_(3, 0.0f, 0.3f, std::deque<float>{0.3f, 0.1f}), (Counts{1, 0, 1}));
   EXPECT_EQ(h::histogram_(2, 0.0L, 1.0L, std::vector<long double>{1.0L}), (Counts{0, 1}));
+  // long double holds 1 + 2^−52 itself: a value 2^−61 above the inner edge
+  // still counts below it (with 1 + 2^−63 it would count above).
+  if constexpr (std::numeric_limits<long double>::digits > 53) {
+    EXPECT_EQ(h::histogram_(2, 0.0L, 1.0L, std::vector<long double>{0.5L + 0x1p-61L}),
+              (Counts{1, 0}));
+  }
   EXPECT_THROW_MSG(h::histogram_(2, 0.0f, 1.0f, std::vector<float>{std::nanf("")}),
                    std::out_of_range, "index nan out of range for length 2");
   EXPECT_THROW_MSG(h::histogram_(2, 0.0L, 1.0L, std::vector<long double>{2.0L}), std::out_of_range,

@@ -35,10 +35,13 @@ class TABULON_API HypergeometricDistribution {
   /// P(X > x), the masses above x summed directly. Raises "Tabulon.
   /// Distribution.Hypergeometric.complCumulative: NaN argument".
   double complCumulative(double x) const;
-  /// C(m, x)·C(l − m, k − x)/C(l, k) (from logarithms for l ≥ 1000); 0
-  /// outside the support.
+  /// C(m, x)·C(l − m, k − x)/C(l, k); 0 outside the support. Below 1000
+  /// items as that quotient, up to 10^4 from the logarithms of the
+  /// coefficients, beyond as a quotient of binomial masses in saddle-point
+  /// form (the logarithms of the coefficients lose their leading digits).
   double probability(std::int64_t x) const;
-  /// From the logarithms of the coefficients; −∞ outside the support.
+  /// Up to 10^4 items from the logarithms of the coefficients, beyond in
+  /// saddle-point form; −∞ outside the support.
   double logProbability(std::int64_t x) const;
 
   /// k·m/l.

@@ -3,6 +3,7 @@
 // Equal-width histograms of a sample: the covering interval, counts per bin,
 // and both together with the lower bound of each bin.
 
+#include <algorithm>    // std::max
 #include <cmath>        // std::isfinite
 #include <concepts>     // std::floating_point, std::integral, std::same_as
 #include <cstddef>      // std::size_t
@@ -58,8 +59,10 @@ template <class C, std::floating_point T>
 std::vector<C> histogram_counts(std::int64_t numBins, T lo, T hi, std::span<const T> xs) {
   const std::size_t length = numBins > 0 ? static_cast<std::size_t>(numBins) : 0;
   std::vector<C> counts(length, C(0));
-  // Widened by 1 + epsilon of T itself, so that hi lands in the last bin.
-  const T d = ((hi - lo) / static_cast<T>(numBins)) * (T(1) + std::numeric_limits<T>::epsilon());
+  // Widened by 1 + 2^−52, so that hi lands in the last bin; in a type too
+  // coarse to hold that factor (float), by 1 + its own epsilon instead.
+  constexpr T widen = T(1) + std::max(T(0x1p-52), std::numeric_limits<T>::epsilon());
+  const T d = ((hi - lo) / static_cast<T>(numBins)) * widen;
   const T end = static_cast<T>(length);
   for (const T x : xs) {
     const T q = (x - lo) / d;
@@ -92,7 +95,8 @@ std::pair<double, double> range(std::int64_t numBins, R&& xs) {
 }
 
 /// Counts per bin of max(numBins, 0) bins of width ((hi − lo) / numBins) ·
-/// (1 + epsilon), epsilon that of the element type (doubles, or the floating
+/// (1 + 2^−52), or 1 + epsilon where the element type's epsilon is larger
+/// (float), in the element type (doubles, or the floating
 /// type of the elements, in which lo, hi and the arithmetic then are). A
 /// value whose bin lies outside the counters (below lo by a bin width or
 /// more, above hi, NaN, infinite, or any value when numBins ≤ 0) throws

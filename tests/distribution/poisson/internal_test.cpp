@@ -28,6 +28,9 @@ TEST(PoissonProbability, Edges) {
   }
   // λ far below x·m takes the log-gamma form: here it underflows to 0.
   EXPECT_BITS(0.0, probability(1e-300, 1e10));
+  // exp((−λ + 1·ln λ) − ln Γ(2)) with ln Γ(2) = 0: Python's math.exp and
+  // math.log give 1e-310 for it.
+  EXPECT_BITS(1e-310, probability(1e-310, 1.0));
   EXPECT_BITS(nan, probability(nan, 2.0));
 }
 
@@ -77,8 +80,29 @@ TEST(PoissonEntropy, Values) {
   // bounds, 0.00175 below the direct value.
   const double above10 = std::nextafter(10.0, 11.0);
   EXPECT_NEAR(2.559660, poissonEntropy(above10), 1e-6);
-  // Each bound belongs to the interval below it: no jump at 12, 18, 24 or
-  // 30 beyond the change of series.
+  // The asymptotic form to the last bit: ((½ ln λ + ½ ln(2πe)) − A) + ½·B
+  // with the listed coefficients, powers and sums in the stated order, in
+  // Python floats (math.log is the C library's). Each bound belongs to the
+  // interval below it; one step above it the next lists differ by 1e-4 to
+  // 1e-8.
+  struct Exact { double lambda, expected; };
+  const Exact exact[] = {
+      {std::nextafter(10.0, 11.0), 2.559659757410029},
+      {12.0, 2.6534286979816},
+      {std::nextafter(12.0, 13.0), 2.6531497159692137},
+      {18.0, 2.8592987498379605},
+      {std::nextafter(18.0, 19.0), 2.8592936482507114},
+      {24.0, 3.0044122098835153},
+      {std::nextafter(24.0, 25.0), 3.0044121260996786},
+      {30.0, 3.116710678183911},
+      {std::nextafter(30.0, 31.0), 3.116710682320508},
+      {100.0, 3.7206860722602224},
+  };
+  for (const auto& r : exact) {
+    SCOPED_TRACE(r.lambda);
+    EXPECT_BITS(r.expected, poissonEntropy(r.lambda));
+  }
+  // No jump at 12, 18, 24 or 30 beyond the change of series.
   for (double b : {12.0, 18.0, 24.0, 30.0}) {
     SCOPED_TRACE(b);
     EXPECT_NEAR(poissonEntropy(b), poissonEntropy(std::nextafter(b, 0.0)), 1e-12);
