@@ -127,6 +127,27 @@ TEST(forms, parameter_record_text) {
   EXPECT_FALSE(tabulon::text::readPrefix<ScaleDistribution>("scaleDistr 1.0 1.0", 11));
   EXPECT_EQ(tabulon::text::readPrefix<ScaleDistribution>("(scaleDistr 1.0 1.0)", 11)->first,
             dist(1, 1));
+  // Bare, in one pair and in two pairs: all read at 0, only the enclosed at 11.
+  struct Row {
+    const char* text;
+    bool at11;
+  };
+  const Row rows[] = {
+      {"scaleDistr 5.0 10.0", false},
+      {"(scaleDistr 5.0 10.0)", true},
+      {"((scaleDistr 5.0 10.0))", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const auto at0 = tabulon::text::readPrefix<ScaleDistribution>(row.text, 0);
+    ASSERT_TRUE(at0);
+    EXPECT_EQ(at0->first, dist(5, 10));
+    EXPECT_TRUE(at0->second.empty());
+    EXPECT_EQ(tabulon::text::readPrefix<ScaleDistribution>(row.text, 11).has_value(), row.at11);
+  }
+  EXPECT_EQ(tabulon::text::show(dist(5, 10)), "scaleDistr 5.0 10.0");
+  EXPECT_EQ(tabulon::text::show(dist(5, 10), 11), "(scaleDistr 5.0 10.0)");
+  EXPECT_FALSE(tabulon::text::read<ScaleDistribution>("scaleDistr 0.0 0.0"));
   EXPECT_EQ(tabulon::text::read<std::vector<ScaleDistribution>>("[scaleDistr 1.0 1.0 , (scaleDistr 2.0 3.0)]"),
             (std::vector{dist(1, 1), dist(2, 3)}));
 }

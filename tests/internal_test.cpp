@@ -87,6 +87,8 @@ TEST(internal, reads_in_any_number_of_parentheses) {
       {"studentT 5.0", 0, true},       {"studentT 5.0", 10, true},
       {"studentT 5.0", 11, false},     {"(studentT 5.0)", 11, true},
       {"((studentT 5.0))", 11, true},  {"( studentT 5.0 )", 0, true},
+      {"( studentT 5.0 )", 11, true},  {"((studentT 5.0))", 0, true},
+      {" ( ( studentT\n5.0 ) ) ", 11, true},
       {"studentT (5.0)", 0, true},     {"studentT 0.0", 0, false},   // rejected by the check
       {"StudentT 5.0", 0, false},      {"studentTx 5.0", 0, false},
       {"studentT", 0, false},          {"studentT 5.0 6.0", 0, false},
@@ -106,7 +108,11 @@ TEST(internal, reads_in_any_number_of_parentheses) {
 TEST(internal, reads_two_and_three_values_in_order) {
   EXPECT_EQ(read_whole<Two>("uniformDistr (-1.0) 2.0", 0, readTwo), (Two{-1.0, 2.0}));
   // The check may normalise: reversed bounds read as the ordered record.
-  EXPECT_EQ(read_whole<Two>("uniformDistr 2.0 (-1.0)", 0, readTwo), (Two{-1.0, 2.0}));
+  const auto swapped = read_whole<Two>("uniformDistr 2.0 (-1.0)", 0, readTwo);
+  EXPECT_EQ(swapped, (Two{-1.0, 2.0}));
+  std::string back;
+  defaultShow2(back, "uniformDistr", swapped->lo, swapped->hi, 0);
+  EXPECT_EQ(back, "uniformDistr (-1.0) 2.0");
   EXPECT_FALSE(read_whole<Two>("uniformDistr 1.0 1.0", 0, readTwo));  // a message is no parse
   EXPECT_FALSE(read_whole<Two>("uniformDistr 1.0", 0, readTwo));
   const auto three = read_whole<Three>("(hypergeometric 3 (-5) 10)", 11, [](Reader& in, int p) {

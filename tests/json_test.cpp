@@ -99,6 +99,19 @@ TEST(json, lists) {
             "parsing Double failed, expected Number, but encountered Object");
 }
 
+// The readers go as deep as the type they read, whatever the document's depth.
+TEST(json, deep_documents_fail_at_the_depth_of_the_type) {
+  const std::size_t depth = 100000;
+  const Json deep = Json::parse(std::string(depth, '[') + std::string(depth, ']'));
+  const auto lists = fromJson<std::vector<std::vector<double>>>(deep);
+  ASSERT_FALSE(lists);
+  EXPECT_EQ(lists.error().where(), "$[0][0]");
+  EXPECT_EQ(lists.error().message(), "parsing Double failed, expected Number, but encountered Array");
+  EXPECT_EQ(fromJson<double>(deep).error().where(), "$");
+  EXPECT_EQ(fromJson<std::int64_t>(deep).error().message(),
+            "parsing Int64 failed, expected Number, but encountered Array");
+}
+
 TEST(json, member_and_field_helpers) {
   const Json obj = Json::parse(R"({"a": 1.5, "b": "x"})");
   EXPECT_EQ(tabulon::json::member<double>(obj, "a"), 1.5);

@@ -296,6 +296,8 @@ TEST(Binary, WorkedBytes) {
             cat({{0, 0, 0, 0, 0, 0, 0, 2}, kZero, kOne}));
   EXPECT_EQ(encode(estimateNormErr(1.0, 0.05)), cat({kOne, kTwentieth}));
   EXPECT_EQ(encode(estimateFromErr(1.0, {1.0, 1.0}, cl95)), cat({kOne, kOne, kOne, kTwentieth}));
+  EXPECT_EQ(encode(estimateFromErr(-3.0, {0.5, 7.25}, mkCL(0.95))).size(), 100u);
+  EXPECT_EQ(encode(cl95), encode(0.05));
   EXPECT_EQ(encode(UpperLimit(1.0, cl95)), cat({kOne, kTwentieth}));
   EXPECT_EQ(encode(LowerLimit(0.0, cl95)), cat({kZero, kTwentieth}));
 }
@@ -335,7 +337,10 @@ TEST(Binary, NegativeZeroReadsAsZero) {
 TEST(Binary, RangeChecksOnReading) {
   using tabulon::binary::decode;
   using tabulon::binary::Failure;
-  const Bytes oneAndAHalf = bytes_of(1.5);
+  // 1.5: m = 6755399441055744 (0x18000000000000), e = −52.
+  const Bytes oneAndAHalf = {0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x07, 0x00, 0x00, 0x00,
+                             0x00, 0x00, 0x00, 0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xCC};
+  EXPECT_EQ(bytes_of(1.5), oneAndAHalf);
   EXPECT_EQ(decode<PValue<double>>(oneAndAHalf).error(), (Failure{kMkPValue, 25}));
   EXPECT_EQ(decode<CL<double>>(oneAndAHalf).error(), (Failure{kMkCLSig, 25}));
   EXPECT_EQ(decode<CL<double>>(bytes_of(-0.5)).error(), (Failure{kMkCLSig, 25}));
@@ -365,16 +370,42 @@ TEST(Binary, TruncatedInput) {
   }
   const Bytes halfEstimate = cat({kOne, kOne, kOne});
   EXPECT_EQ(decode<Estimate<ConfInt>>(halfEstimate).error().message, "not enough bytes");
-  // A list whose count promises more than the input holds.
-  EXPECT_EQ(decode<std::vector<CL<double>>>(cat({{0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
-                                                  kOne, kOne}))
-                .error()
-                .message,
-            "length too large: 9223372036854775552");
-  EXPECT_EQ(decode<std::vector<CL<double>>>(cat({{0, 0, 0, 0, 0, 0, 1, 0}, kOne, kOne}))
-                .error()
-                .message,
-            "not enough bytes");
+}
+
+// A list is read element by element for as long as its count says: a count
+// that the input cannot back, a negative one included, runs into the end of
+// the input, unless an element's own check fails first.
+TEST(Binary, ListCountsThatTheInputCannotBack) {
+  using tabulon::binary::decode;
+  using tabulon::binary::Failure;
+  const Bytes oneAndAHalf = bytes_of(1.5);
+  struct Row {
+    const char* what;
+    Bytes bytes;
+    Failure failure;
+  };
+  const Row rows[] = {
+      {"count 2^63 - 256", cat({{0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}, kOne, kOne}),
+       {"not enough bytes", 58}},
+      {"count 256", cat({{0, 0, 0, 0, 0, 0, 1, 0}, kOne, kOne}), {"not enough bytes", 58}},
+      {"count 2^60", cat({{0x10, 0, 0, 0, 0, 0, 0, 0}, kOne}), {"not enough bytes", 33}},
+      {"count -1", cat({{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, kOne, kZero}),
+       {"not enough bytes", 46}},
+      {"count -1, nothing after it", Bytes(8, 0xFF), {"not enough bytes", 8}},
+      {"count 10, a bad second element",
+       cat({{0, 0, 0, 0, 0, 0, 0, 10}, kOne, oneAndAHalf}), {kMkCLSig, 58}},
+      {"count -1, a bad second element",
+       cat({{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, kOne, oneAndAHalf, kOne}),
+       {kMkCLSig, 58}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(decode<std::vector<CL<double>>>(row.bytes).error(), row.failure);
+  }
+  EXPECT_EQ(decode<std::vector<Estimate<NormalErr>>>(
+                cat({{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}, kOne, kOne, kOne}))
+                .error(),
+            (Failure{"not enough bytes", 83}));
 }
 
 // Every prefix and every one-byte corruption of valid encodings gives a
@@ -473,8 +504,14 @@ TEST(Json, RoundTrips) {
 TEST(Json, ReadsLevelsAsSignificance) {
   using tabulon::json::fromJson;
   EXPECT_BITS(0.95, fromJson<CL<double>>(Json(0.95))->significanceLevel());
-  EXPECT_BITS(0.0, fromJson<CL<double>>(Json(0))->significanceLevel());
-  EXPECT_BITS(1.0, fromJson<PValue<double>>(Json(1))->pValue());
+  // Both bounds are in range, for both types, as integers and as doubles.
+  for (const Json& j : {Json(0), Json(1), Json(0.0), Json(1.0), Json::parse("-0.0")}) {
+    SCOPED_TRACE(j.dump());
+    const double x = j.get<double>();
+    EXPECT_BITS(x, fromJson<CL<double>>(j)->significanceLevel());
+    EXPECT_BITS(x, fromJson<PValue<double>>(j)->pValue());
+  }
+  EXPECT_EQ(*fromJson<CL<double>>(Json(0.1)), cl90);
 }
 
 TEST(Json, RangeFailures) {
@@ -581,6 +618,23 @@ TEST(Text, Writes) {
   EXPECT_EQ(show(estimateNormErr(1.0, 2.0), 11),
             "(Estimate {estPoint = 1.0, estError = NormalErr {normalError = 2.0}})");
   EXPECT_EQ(show(NormalErr(1.0), 10), "NormalErr {normalError = 1.0}");
+  struct Row {
+    std::string at0, at11;
+  };
+  const Row rows[] = {
+      {show(ConfInt<double>(-1.0, 2.0, cl90)), show(ConfInt<double>(-1.0, 2.0, cl90), 11)},
+      {show(UpperLimit(-7.8, cl95)), show(UpperLimit(-7.8, cl95), 11)},
+      {show(LowerLimit(0.62, cl99)), show(LowerLimit(0.62, cl99), 11)},
+      {show(mkCL(0.95)), show(mkCL(0.95), 11)},
+  };
+  EXPECT_EQ(rows[0].at0,
+            "ConfInt {confIntLDX = -1.0, confIntUDX = 2.0, confIntCL = mkCLFromSignificance 0.1}");
+  EXPECT_EQ(rows[1].at0,
+            "UpperLimit {upperLimit = -7.8, ulConfidenceLevel = mkCLFromSignificance 0.05}");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.at0);
+    EXPECT_EQ(r.at11, "(" + r.at0 + ")");
+  }
 }
 
 template <class T>
@@ -659,6 +713,37 @@ TEST(Text, PrecedenceOfReading) {
   EXPECT_TRUE(readPrefix<CL<double>>("mkCLFromSignificance 0.05", 10).has_value());
   EXPECT_EQ(readPrefix<PValue<double>>("(mkPValue 0.05) rest", 11)->first, mkPValue(0.05));
   EXPECT_EQ(readPrefix<PValue<double>>("(mkPValue 0.05) rest", 11)->second, " rest");
+  struct Row {
+    const char* text;
+    bool bare11, accepted0;
+  };
+  // Bare record forms stand at 11, bare function-call forms do not; the
+  // parenthesised forms stand everywhere.
+  const Row rows[] = {
+      {"ConfInt {confIntLDX = 1.0, confIntUDX = 2.0, confIntCL = mkCLFromSignificance 0.1}", true,
+       true},
+      {"UpperLimit {upperLimit = 1.0, ulConfidenceLevel = mkCLFromSignificance 0.1}", true, true},
+      {"LowerLimit {lowerLimit = 1.0, llConfidenceLevel = (mkCLFromSignificance 0.1)}", true,
+       true},
+      {"Estimate {estPoint = 1.0, estError = NormalErr {normalError = 2.0}}", true, true},
+      {"mkCLFromSignificance 0.1", false, true},
+      {"mkPValue 0.1", false, true},
+  };
+  auto accepted = [](const std::string& text, int prec) {
+    return readPrefix<ConfInt<double>>(text, prec).has_value() ||
+           readPrefix<UpperLimit<double>>(text, prec).has_value() ||
+           readPrefix<LowerLimit<double>>(text, prec).has_value() ||
+           readPrefix<Estimate<NormalErr>>(text, prec).has_value() ||
+           readPrefix<CL<double>>(text, prec).has_value() ||
+           readPrefix<PValue<double>>(text, prec).has_value();
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(accepted(r.text, 11), r.bare11);
+    EXPECT_EQ(accepted(r.text, 0), r.accepted0);
+    EXPECT_TRUE(accepted(std::string("(") + r.text + ")", 11));
+    EXPECT_TRUE(accepted(std::string("((") + r.text + "))", 11));
+  }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 // Lists (std::vector<Rec>) take the same path. A reader never allocates from a
 // count that it has not checked against the input that remains.
 
+#include <algorithm>    // std::min
 #include <cstddef>      // std::size_t
 #include <cstdint>      // std::int64_t, std::uint8_t
 #include <expected>     // std::expected, std::unexpected
@@ -237,10 +238,15 @@ std::expected<T, Failure> decode(std::span<const std::uint8_t> bytes) {
   return std::move(r->first);
 }
 
-// A list: the count, then the elements. The count is checked before anything
-// is reserved: "negative length: n" and "length too large: n" (n >= 2^60),
-// tested once the first element is read, and "not enough bytes" as soon as
-// the input left cannot hold the elements still to come.
+// A sequence: the count, then the elements. Two readers, as the encodings
+// they stand for differ on bad counts; neither reserves more than the input
+// left can hold.
+// - A vector of doubles: "negative length: n" and "length too large: n"
+//   (n >= 2^60), tested once the first element is read.
+// - A list of anything else: the elements are read one by one for as long as
+//   the count says, so a count that the input cannot back, negative ones
+//   included, ends at the first element that fails: "not enough bytes" unless
+//   an element's own check fails first.
 template <class T>
 void write_binary(Writer& w, const std::vector<T>& xs) {
   w.putInt64(static_cast<std::int64_t>(xs.size()));
@@ -257,20 +263,41 @@ Result<std::vector<T>> read_binary(Reader& in, std::type_identity<std::vector<T>
   const std::int64_t n = *count;
   std::vector<T> xs;
   if (n == 0) return xs;
-  auto first = read<T>(in);
-  if (!first) return std::unexpected(std::move(first.error()));
-  if (n < 0) return std::unexpected(negativeLength(n));
-  if (n >= (std::int64_t{1} << 60)) return std::unexpected(lengthTooLarge(n));
-  const auto rest = static_cast<std::uint64_t>(n - 1);
-  if (rest > in.remaining() / minSize<T>()) return std::unexpected(notEnoughBytes());
-  xs.reserve(static_cast<std::size_t>(n));
-  xs.push_back(std::move(*first));
-  for (std::uint64_t i = 0; i < rest; ++i) {
-    auto x = read<T>(in);
-    if (!x) return std::unexpected(std::move(x.error()));
-    xs.push_back(std::move(*x));
+  if constexpr (std::is_same_v<T, double>) {
+    auto first = read<T>(in);
+    if (!first) return std::unexpected(std::move(first.error()));
+    if (n < 0) return std::unexpected(negativeLength(n));
+    if (n >= (std::int64_t{1} << 60)) return std::unexpected(lengthTooLarge(n));
+    const auto rest = static_cast<std::uint64_t>(n - 1);
+    if (rest > in.remaining() / minSize<T>()) return std::unexpected(notEnoughBytes());
+    xs.reserve(static_cast<std::size_t>(n));
+    xs.push_back(std::move(*first));
+    for (std::uint64_t i = 0; i < rest; ++i) {
+      auto x = read<T>(in);
+      if (!x) return std::unexpected(std::move(x.error()));
+      xs.push_back(std::move(*x));
+    }
+    return xs;
+  } else {
+    // A negative count never runs out: its elements are read and checked
+    // until one fails, and none is kept.
+    const bool endless = n < 0;
+    const auto wanted = static_cast<std::uint64_t>(n);
+    if (!endless) {
+      xs.reserve(static_cast<std::size_t>(
+          std::min<std::uint64_t>(wanted, in.remaining() / minSize<T>())));
+    }
+    for (std::uint64_t i = 0; endless || i < wanted; ++i) {
+      const std::size_t before = in.position();
+      auto x = read<T>(in);
+      if (!x) return std::unexpected(std::move(x.error()));
+      // Every element takes at least one byte; one that takes none would let
+      // the count alone decide how long this runs.
+      if (in.position() == before) return std::unexpected(notEnoughBytes());
+      if (!endless) xs.push_back(std::move(*x));
+    }
+    return xs;
   }
-  return xs;
 }
 
 }  // namespace tabulon::binary
