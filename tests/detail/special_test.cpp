@@ -16,7 +16,6 @@ namespace sf = tabulon::detail::special;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-
 // Reference values of this file, unless a table says otherwise, are from R
 // 4.2 (lgamma, digamma, pgamma, qgamma, pbeta, qbeta, lbeta, lchoose, qnorm),
 // printed with 17 significant digits. Tolerance: relative 1e-13 unless a row

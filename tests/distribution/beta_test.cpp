@@ -26,7 +26,6 @@ using tabulon::testing::ScriptedGen;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-
 static_assert(td::ContDistr<BetaDistribution>);
 static_assert(td::Variance<BetaDistribution>);
 static_assert(td::Entropy<BetaDistribution>);

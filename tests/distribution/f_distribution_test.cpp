@@ -25,7 +25,6 @@ using tabulon::testing::ScriptedGen;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-
 static_assert(td::ContDistr<FDistribution>);
 static_assert(td::MaybeVariance<FDistribution>);
 static_assert(td::Entropy<FDistribution>);
