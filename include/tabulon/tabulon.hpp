@@ -39,5 +39,6 @@
 #include "tabulon/sample/internal.hpp"
 #include "tabulon/sample/normalize.hpp"
 #include "tabulon/sample/powers.hpp"
+#include "tabulon/test/kolmogorov_smirnov.hpp"
 #include "tabulon/text.hpp"
 #include "tabulon/types.hpp"
