@@ -10,6 +10,7 @@
 #include "tabulon/detail/convert.hpp"  // detail::floor_to_int64
 #include "tabulon/error.hpp"           // tabulon::raise
 #include "tabulon/function.hpp"        // function::sort
+#include "tabulon/types.hpp"           // types::mkPValue
 
 namespace tabulon::test::kolmogorov_smirnov {
 
@@ -97,6 +98,13 @@ double one_sample_d(CdfRef f, Sample sample) {
     d = i == 0 ? t : ks_max(d, t);
   }
   return d;
+}
+
+std::optional<types::Test<types::Unit>> one_sample_test(CdfRef f, Sample xs) {
+  if (xs.empty()) return std::nullopt;
+  const double d = one_sample_d(f, xs);
+  const double p = 1.0 - kolmogorovSmirnovProbability(static_cast<std::int64_t>(xs.size()), d);
+  return types::Test<types::Unit>(tabulon::types::mkPValue(p), d, types::Unit{});
 }
 
 }  // namespace detail
@@ -236,6 +244,17 @@ double kolmogorovLimitCdf(double z) {
   const double x = std::exp(-((z + z) * z));
   const double t = (x - std::pow(x, 4.0)) + std::pow(x, 9.0);
   return 1.0 - (t + t);
+}
+
+std::optional<types::Test<types::Unit>> kolmogorovSmirnovTest2(Sample xs1, Sample xs2) {
+  if (xs1.empty() || xs2.empty()) return std::nullopt;
+  const double d = kolmogorovSmirnov2D(xs1, xs2);
+  const double en1 = static_cast<double>(xs1.size());
+  const double en2 = static_cast<double>(xs2.size());
+  const double en = std::sqrt((en1 * en2) / (en1 + en2));
+  const double z = d * ((en + 0.12) + 0.11 / en);
+  const double p = 1.0 - kolmogorovLimitCdf(z);
+  return types::Test<types::Unit>(tabulon::types::mkPValue(p), z, types::Unit{});
 }
 
 }  // namespace tabulon::test::kolmogorov_smirnov

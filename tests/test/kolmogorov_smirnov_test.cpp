@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "tabulon/distribution/normal.hpp"
 #include "tabulon/distribution/uniform.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/types.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -365,6 +365,125 @@ TEST(KolmogorovLimitCdf, EdgesOfTheDomain) {
   EXPECT_BITS(nan, ks::kolmogorovLimitCdf(nan));
   EXPECT_THROW_MSG(ks::kolmogorovLimitCdf(-1e-300), tabulon::Error,
                    "kolmogorovSmirnov2D: internal error");
+}
+
+// ---------------------------------------------------------------------------
+// Tests
+
+constexpr const char* pvalue_error = "Tabulon.Types.mkPValue: probability is out if [0,1] range";
+
+TEST(KolmogorovSmirnovTestCdf, WorkedSampleAgainstTheIdentity) {
+  // D = |0.7 − 1|; P = (1 − 2h)³·3!/3³ = 0.11377777777777791, p = 1 − P.
+  const auto t = ks::kolmogorovSmirnovTestCdf(identity, std::vector<double>{0.7, 0.1, 0.4});
+  ASSERT_TRUE(t.has_value());
+  EXPECT_BITS(0.8862222222222221, t->testSignificance().pValue());
+  EXPECT_BITS(0.30000000000000004, t->testStatistics());
+  EXPECT_EQ(t->testDistribution(), tabulon::test::types::Unit{});
+}
+
+TEST(KolmogorovSmirnovTestCdf, EmptySampleHasNoTestAndNeverCallsF) {
+  int calls = 0;
+  const auto f = [&calls](double x) {
+    ++calls;
+    return x;
+  };
+  EXPECT_FALSE(ks::kolmogorovSmirnovTestCdf(f, std::vector<double>{}).has_value());
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(KolmogorovSmirnovTestCdf, NoStatisticRaisesThePValueError) {
+  // NaN from F at the smallest value, or a NaN in the sample: D is NaN.
+  const auto nan_below = [](double x) { return x < 0.2 ? nan : x; };
+  EXPECT_THROW_MSG(ks::kolmogorovSmirnovTestCdf(nan_below, std::vector<double>{0.7, 0.1, 0.4}),
+                   tabulon::Error, pvalue_error);
+  EXPECT_THROW_MSG(ks::kolmogorovSmirnovTestCdf(identity, std::vector<double>{0.7, nan}),
+                   tabulon::Error, pvalue_error);
+}
+
+TEST(KolmogorovSmirnovTest, IsTheCdfTestOfTheDistributionsCumulative) {
+  const auto normal = tabulon::distribution::normal::normalDistr(0.5, 2.0);
+  const std::vector<double> xs = {1.5, -0.25, 3.0, 0.0, 7.5, -4.0, 0.5};
+  const std::deque<double> dq(xs.begin(), xs.end());
+  const auto cdf = [&normal](double x) { return normal.cumulative(x); };
+  const auto expected = ks::kolmogorovSmirnovTestCdf(cdf, xs);
+  ASSERT_TRUE(expected.has_value());
+  EXPECT_EQ(ks::kolmogorovSmirnovTest(normal, xs), expected);
+  EXPECT_EQ(ks::kolmogorovSmirnovTest(normal, dq), expected);
+  EXPECT_EQ(ks::kolmogorovSmirnovTestCdf(cdf, dq), expected);
+}
+
+TEST(KolmogorovSmirnovTest2, StatisticIsTheScaledZ) {
+  // mpmath, 60 digits: 1 − K(z) of the two series as written.
+  struct Row { const char* name; std::vector<double> xs1, xs2; double z, p, tol; };
+  const Row rows[] = {
+      // D = 1, en = 1: z = (1 + 0.12) + 0.11, second series.
+      {"disjoint pairs", {1, 2}, {3, 4}, 1.2300000000000002, 0.0970268975952207287, 1e-12},
+      // D = 0.5, en = √1.2, first series.
+      {"shared 2", {1, 2, 3}, {2, 4}, 0.5 * ((std::sqrt(6.0 / 5.0) + 0.12) + 0.11 / std::sqrt(6.0 / 5.0)),
+       0.7796278725464315039, 1e-12},
+      // D = 1, en = √0.5.
+      {"unequal single values", {4}, {5}, (std::sqrt(0.5) + 0.12) + 0.11 / std::sqrt(0.5),
+       0.2890414283708267629, 1e-12},
+      {"equal single values", {4}, {4}, 0.0, 1.0, 0.0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (const bool swap : {false, true}) {
+      const auto t = swap ? ks::kolmogorovSmirnovTest2(r.xs2, r.xs1)
+                          : ks::kolmogorovSmirnovTest2(r.xs1, r.xs2);
+      ASSERT_TRUE(t.has_value());
+      EXPECT_BITS(r.z, t->testStatistics());
+      EXPECT_REL(r.p, t->testSignificance().pValue(), r.tol);
+    }
+  }
+}
+
+TEST(KolmogorovSmirnovTest2, EmptySampleHasNoTest) {
+  const std::vector<double> none;
+  const std::vector<double> some = {1, 2};
+  EXPECT_FALSE(ks::kolmogorovSmirnovTest2(none, some).has_value());
+  EXPECT_FALSE(ks::kolmogorovSmirnovTest2(some, none).has_value());
+  EXPECT_FALSE(ks::kolmogorovSmirnovTest2(none, none).has_value());
+}
+
+TEST(KolmogorovSmirnovTest2, LargeSimilarSamplesGivePOne) {
+  // Interleaved 0, 1, … and 0.5, 1.5, …: D = 1e-4 and z ≈ 0.0071, where
+  // exp(−π²/(8z²)) underflows; K is then 0, not ∞·0.
+  std::vector<double> a(10000);
+  std::vector<double> b(10000);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    a[i] = static_cast<double>(i);
+    b[i] = static_cast<double>(i) + 0.5;
+  }
+  const auto t = ks::kolmogorovSmirnovTest2(a, b);
+  ASSERT_TRUE(t.has_value());
+  EXPECT_LT(t->testStatistics(), 0.0407);
+  EXPECT_BITS(1.0, t->testSignificance().pValue());
+}
+
+TEST(KolmogorovSmirnovTest2, NaNInASampleRaisesThePValueError) {
+  EXPECT_THROW_MSG(ks::kolmogorovSmirnovTest2(std::vector<double>{1, nan}, std::vector<double>{2}),
+                   tabulon::Error, pvalue_error);
+}
+
+TEST(KolmogorovSmirnovTest2, EveryStorageGivesTheSameTest) {
+  const std::vector<double> a = {0.3, 1.5, -2.0, 1.5, 7.0};
+  const std::vector<double> b = {1.5, 0.0, 2.0};
+  const std::deque<double> da(a.begin(), a.end());
+  const auto t = ks::kolmogorovSmirnovTest2(a, b);
+  EXPECT_EQ(ks::kolmogorovSmirnovTest2(da, b), t);
+  EXPECT_EQ(ks::kolmogorovSmirnovTest2(b, a), t);
+}
+
+TEST(KolmogorovLimitCdf, BrokenInvariantErrorIsRaisedHere) {
+  // The error records our own throw site, in this module's source.
+  try {
+    ks::kolmogorovLimitCdf(-1.0);
+    FAIL() << "no error";
+  } catch (const tabulon::Error& e) {
+    EXPECT_NE(std::string(e.where().file_name()).find("kolmogorov_smirnov.cpp"),
+              std::string::npos);
+  }
 }
 
 }  // namespace

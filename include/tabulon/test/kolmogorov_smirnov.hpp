@@ -22,6 +22,7 @@
 #include <cstdint>      // std::int64_t
 #include <functional>   // std::invoke
 #include <memory>       // std::addressof
+#include <optional>     // std::optional
 #include <type_traits>  // std::is_invocable_r_v, std::remove_reference_t
 #include <utility>      // std::move
 
@@ -29,6 +30,7 @@
 #include "tabulon/distribution.hpp"   // distribution::Distribution, distribution::cumulative
 #include "tabulon/export.hpp"         // TABULON_API
 #include "tabulon/matrix.hpp"         // tabulon::Matrix
+#include "tabulon/test/types.hpp"     // types::Test, types::Unit
 
 namespace tabulon::test::kolmogorov_smirnov {
 
@@ -59,6 +61,7 @@ CdfRef cdf_ref(const F& f) {
 }
 
 TABULON_API double one_sample_d(CdfRef f, Sample xs);
+TABULON_API std::optional<types::Test<types::Unit>> one_sample_test(CdfRef f, Sample xs);
 
 }  // namespace detail
 
@@ -177,5 +180,53 @@ TABULON_API double ksFinalScaling(double c, std::int64_t e, std::int64_t n);
 /// for positive z so small that exp(−π²/(8z²)) is 0; NaN for a NaN z.
 /// Raises `Error` "kolmogorovSmirnov2D: internal error" for z < 0.
 TABULON_API double kolmogorovLimitCdf(double z);
+
+// ---------------------------------------------------------------------------
+// Tests
+
+/// Whether the sample comes from the distribution whose cumulative function
+/// is F: `testStatistics` is D (`kolmogorovSmirnovCdfD`), `testSignificance`
+/// 1 − `kolmogorovSmirnovProbability`(n, D), `testDistribution` `Unit` (the
+/// test names none). Nothing for an empty sample, without calling F. Raises
+/// the `mkPValue` error when the p-value is not in [0, 1], as for a NaN D
+/// (a NaN from F at the smallest value, a NaN in the sample).
+template <CdfFunction F>
+std::optional<types::Test<types::Unit>> kolmogorovSmirnovTestCdf(const F& f, Sample xs) {
+  const auto call = [&f](double x) -> double { return std::invoke(f, x); };
+  return detail::one_sample_test(detail::cdf_ref(call), xs);
+}
+
+/// `kolmogorovSmirnovTestCdf` on any other storage of the sample.
+template <CdfFunction F, SampleRange R>
+std::optional<types::Test<types::Unit>> kolmogorovSmirnovTestCdf(const F& f, R&& xs) {
+  return tabulon::detail::with_sample(xs,
+                                      [&f](Sample s) { return kolmogorovSmirnovTestCdf(f, s); });
+}
+
+/// Exactly `kolmogorovSmirnovTestCdf` with x ↦ cumulative(d, x).
+template <distribution::Distribution D, SampleLike R>
+std::optional<types::Test<types::Unit>> kolmogorovSmirnovTest(const D& d, R&& xs) {
+  return kolmogorovSmirnovTestCdf([&d](double x) { return distribution::cumulative(d, x); },
+                                  std::forward<R>(xs));
+}
+
+/// Whether two samples come from one distribution. With D the two-sample
+/// statistic and en = √(n1·n2/(n1 + n2)), the statistic is the scaled
+/// z = D·(en + 0.12 + 0.11/en) (not D), and the p-value 1 − K(z) of
+/// `kolmogorovLimitCdf`; `testDistribution` is `Unit`. Nothing when either
+/// sample is empty. Raises the `mkPValue` error when the p-value is not in
+/// [0, 1], as when a sample holds a NaN.
+TABULON_API std::optional<types::Test<types::Unit>> kolmogorovSmirnovTest2(Sample xs1,
+                                                                           Sample xs2);
+
+/// `kolmogorovSmirnovTest2` on any other storage of the samples.
+template <SampleLike R1, SampleLike R2>
+  requires(!(std::convertible_to<R1, Sample> && std::convertible_to<R2, Sample>))
+std::optional<types::Test<types::Unit>> kolmogorovSmirnovTest2(R1&& xs1, R2&& xs2) {
+  return tabulon::detail::with_sample(xs1, [&xs2](Sample a) {
+    return tabulon::detail::with_sample(xs2,
+                                        [a](Sample b) { return kolmogorovSmirnovTest2(a, b); });
+  });
+}
 
 }  // namespace tabulon::test::kolmogorov_smirnov
