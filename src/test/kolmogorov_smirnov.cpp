@@ -2,11 +2,12 @@
 
 #include <cmath>      // std::fabs, std::exp, std::log, std::sqrt, std::pow
 #include <cstddef>    // std::size_t
-#include <cstdint>    // std::int64_t, std::uint64_t, INT64_MAX, INT64_MIN
+#include <cstdint>    // std::int64_t, INT64_MAX, INT64_MIN
 #include <limits>     // std::numeric_limits
 #include <stdexcept>  // std::length_error
 #include <vector>     // std::vector
 
+#include "detail/integer_power.hpp"    // detail::integer_power
 #include "tabulon/detail/convert.hpp"  // detail::floor_to_int64
 #include "tabulon/error.hpp"           // tabulon::raise
 #include "tabulon/function.hpp"        // function::sort
@@ -26,30 +27,6 @@ constexpr std::int64_t big_exponent = 140;
 // The statistics' maximum: b when a ≤ b, else a, so a NaN first argument is
 // kept and a NaN second argument is passed over.
 constexpr double ks_max(double a, double b) noexcept { return a <= b ? b : a; }
-
-// x^j by binary exponentiation from the lowest bit, the order in which the
-// exact distribution's last bits were fixed (std::pow rounds differently).
-double int_power(double x, std::uint64_t j) noexcept {
-  if (j == 0) return 1.0;
-  while (j % 2 == 0) {
-    x = x * x;
-    j /= 2;
-  }
-  if (j == 1) return x;
-  double r = x;
-  x = x * x;
-  j /= 2;
-  for (;;) {
-    while (j % 2 == 0) {
-      x = x * x;
-      j /= 2;
-    }
-    if (j == 1) return x * r;
-    r = x * r;
-    x = x * x;
-    j /= 2;
-  }
-}
 
 // Exponents only grow by 140 per product and shrink by 140 per step of the
 // final scaling, far from the limits; a caller's own extreme exponent
@@ -173,11 +150,11 @@ Matrix ksInitialMatrix(std::int64_t k, double h) {
     for (Eigen::Index j = 0; j < m; ++j) hm(i, j) = j <= i + 1 ? 1.0 : 0.0;
   }
   for (Eigen::Index i = 0; i < m; ++i) {
-    const double p = int_power(h, static_cast<std::uint64_t>(i + 1));
+    const double p = tabulon::detail::integer_power(h, i + 1);
     hm(i, 0) -= p;
     hm(m - 1, m - 1 - i) -= p;
   }
-  if (h + h > 1) hm(m - 1, 0) += int_power((h + h) - 1, static_cast<std::uint64_t>(m));
+  if (h + h > 1) hm(m - 1, 0) += tabulon::detail::integer_power((h + h) - 1, m);
   // The i-th subdiagonal is divided once by (i + 1)!, a running product that
   // becomes +∞ beyond 170! and so sends those elements to 0.
   double f = 2.0;
@@ -222,11 +199,11 @@ double ksFinalScaling(double c, std::int64_t e, std::int64_t n) {
       e = exponent_add(e, -big_exponent);
     }
   }
-  if (e > 0) return ss * int_power(10.0, static_cast<std::uint64_t>(e));
+  if (e > 0) return ss * tabulon::detail::integer_power(10.0, e);
   if (e < 0) {
     // 10^j is +∞ from j = 309 on, so every larger j gives the same factor 0.
-    const std::uint64_t j = e < -400 ? 400 : static_cast<std::uint64_t>(-e);
-    return ss * (1.0 / int_power(10.0, j));
+    const std::int64_t j = e < -400 ? 400 : -e;
+    return ss * (1.0 / tabulon::detail::integer_power(10.0, j));
   }
   return ss;
 }
