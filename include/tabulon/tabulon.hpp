@@ -41,6 +41,7 @@
 #include "tabulon/sample/powers.hpp"
 #include "tabulon/test/chi_squared.hpp"
 #include "tabulon/test/internal.hpp"
+#include "tabulon/test/kolmogorov_smirnov.hpp"
 #include "tabulon/test/student_t.hpp"
 #include "tabulon/test/types.hpp"
 #include "tabulon/text.hpp"
