@@ -35,7 +35,8 @@ namespace t = types;
       t::NormalErr<double>, t::ConfInt<double>, t::UpperLimit<double>,                  \
       t::LowerLimit<double>, t::Estimate<t::NormalErr>,                                 \
       t::Estimate<t::ConfInt>, std::vector<t::Estimate<t::UpperLimit>>,                 \
-      t::Estimate<t::LowerLimit>
+      t::Estimate<t::LowerLimit>, resampling::Resample, std::vector<resampling::Resample>, \
+      resampling::Bootstrap<>, std::vector<resampling::Bootstrap<>>
 
 // Every type with JSON and binary readers.
 using All = Types<double, std::int64_t, bool, std::vector<double>, std::vector<std::int64_t>,
