@@ -463,17 +463,9 @@ TEST(records, json_forms) {
   EXPECT_EQ(in_list.error().where(), "$[1]");
 }
 
-Bytes int64_bytes(std::int64_t v) {
-  Bytes b(8);
-  for (int i = 7; i >= 0; --i) {
-    b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) & 0xFF);
-    v = static_cast<std::int64_t>(static_cast<std::uint64_t>(v) >> 8);
-  }
-  return b;
-}
-
 TEST(records, binary_forms) {
   namespace binary = tabulon::binary;
+  auto int64_bytes = [](std::int64_t n) { return binary::encode(n); };
   EXPECT_EQ(binary::encode(Resample({})), Bytes(8, 0));
   EXPECT_EQ(binary::decode<Resample>(Bytes(8, 0)), Resample({}));
   // A record is exactly its fields: the double, then the vector.
