@@ -39,4 +39,5 @@
 #include "tabulon/sample/normalize.hpp"
 #include "tabulon/sample/powers.hpp"
 #include "tabulon/text.hpp"
+#include "tabulon/transform.hpp"
 #include "tabulon/types.hpp"
