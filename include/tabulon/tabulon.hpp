@@ -36,6 +36,7 @@
 #include "tabulon/sample.hpp"
 #include "tabulon/sample/histogram.hpp"
 #include "tabulon/sample/internal.hpp"
+#include "tabulon/sample/kernel_density.hpp"
 #include "tabulon/sample/normalize.hpp"
 #include "tabulon/sample/powers.hpp"
 #include "tabulon/text.hpp"
