@@ -37,6 +37,7 @@
 #include "tabulon/sample/histogram.hpp"
 #include "tabulon/sample/internal.hpp"
 #include "tabulon/sample/kernel_density.hpp"
+#include "tabulon/sample/kernel_density/simple.hpp"
 #include "tabulon/sample/normalize.hpp"
 #include "tabulon/sample/powers.hpp"
 #include "tabulon/text.hpp"
