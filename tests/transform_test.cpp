@@ -78,6 +78,43 @@ TEST(Fft, LongFlightsKeepTheRunningAngle) {
   }
 }
 
+TEST(Fft, PinnedAtLargerLengths) {
+  // Python 3 reference evaluation, flight by flight, of the same inputs.
+  struct Row { std::size_t n, k; double re, im, dct; };
+  const Row rows[] = {
+      {4096, 1, -3.2500059811648816, -0.9985950209271794, -10.166673011045614},
+      {4096, 777, -2.2220523212719945, -11.25105093406517, -16.91086206033085},
+      {4096, 4095, -3.2500059804429395, -1.0014073321730739, 0.002492721539809965},
+      {8192, 1, -5.249619446078507, -1.500128272499611, -6.1666674438834},
+      {8192, 777, -8.037306941038596, -1.5395382381184612, -6.690798059479356},
+      {8192, 8191, -5.250386436668448, -1.4998726099112791, 0.006615296801838693},
+      {16384, 1, -6.249617246249091, -1.001565938966364, -4.166666723093962},
+      {16384, 777, -6.441507101139889, -2.345894011784157, -4.201252588443582},
+      {16384, 16383, -6.2503842366924065, -0.9984340610340282, 0.0019654131758965283},
+  };
+  const Row middles[] = {
+      {4096, 2051, 3.259434719409545, 0.9574806228288499, 0},
+      {8192, 4099, -1.2465855659754106, -0.5103611682010185, 0},
+      {16384, 8195, -1.746557302358093, -1.0094915607559383, 0},
+  };
+  for (const std::size_t n : {4096u, 8192u, 16384u}) {
+    SCOPED_TRACE(n);
+    const CV out = tr::fft(complex_of(long_re(n), long_im(n)));
+    const V d = tr::dct(long_re(n));
+    for (const auto& r : rows) {
+      if (r.n != n) continue;
+      EXPECT_BITS(r.re, out[r.k].real()) << r.k;
+      EXPECT_BITS(r.im, out[r.k].imag()) << r.k;
+      EXPECT_BITS(r.dct, d[r.k]) << r.k;
+    }
+    for (const auto& r : middles) {
+      if (r.n != n) continue;
+      EXPECT_BITS(r.re, out[r.k].real()) << r.k;
+      EXPECT_BITS(r.im, out[r.k].imag()) << r.k;
+    }
+  }
+}
+
 TEST(Fft, ImpulseAndConstant) {
   for (const C& z : tr::fft(CV{{1, 0}, {0, 0}, {0, 0}, {0, 0}})) {
     EXPECT_BITS(1.0, z.real());
