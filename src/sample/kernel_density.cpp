@@ -1,8 +1,10 @@
 #include "tabulon/sample/kernel_density.hpp"
 
-#include <cmath>    // std::exp, std::pow, std::sqrt
+#include <cmath>    // std::exp, std::isfinite, std::pow, std::sqrt
 #include <cstddef>  // std::size_t
+#include <functional>  // std::cref
 #include <span>     // std::span
+#include <vector>   // std::vector
 
 #include "detail/ridders.hpp"              // detail::special::riddersIterations, matchRoot
 #include "tabulon/detail/kbn.hpp"          // detail::KBNSum
@@ -43,26 +45,44 @@ class FixedPoint {
 
  private:
   // (2π^(2q))·Σ_{k≥1} k^(2q)·(a_k/2)²·exp(−k²π²t), compensated in increasing k.
+  // The weights k^(2q)·(a_k/2)² do not depend on t, so each is computed once
+  // per call of the estimate, as the search needs it. Where the exponential
+  // underflows to 0 and (a_k/2)² is finite the term is +0 (k^(2q) is finite
+  // for every mesh size and order here), and adding +0 to a sum of terms that
+  // are never negative changes neither of its parts: such terms are skipped.
   double term_sum(double q, double t) const {
+    std::vector<double>& weights = m_weights[static_cast<std::size_t>(7.0 - q)];
     detail::KBNSum sum;
     for (std::size_t k = 1; k < m_a.size(); ++k) {
-      const double kd = static_cast<double>(k);
-      const double kk = kd * kd;
-      const double half = m_a[k] * 0.5;
-      sum.add((std::pow(kk, q) * (half * half)) * std::exp(((-kk) * pi_sq) * t));
+      const double kk = static_cast<double>(k) * static_cast<double>(k);
+      const double damping = std::exp(((-kk) * pi_sq) * t);
+      if (damping == 0.0 && std::isfinite(square(k))) continue;
+      while (weights.size() <= k) {
+        const std::size_t j = weights.size();
+        const double jd = static_cast<double>(j);
+        weights.push_back(std::pow(jd * jd, q) * square(j));
+      }
+      sum.add(weights[k] * damping);
     }
     const double scale = std::pow(pi, q + q);
     return (scale + scale) * sum.total();
   }
 
+  double square(std::size_t k) const {
+    const double half = m_a[k] * 0.5;
+    return half * half;
+  }
+
   std::span<const double> m_a;
   double m_count;
+  // Orders 7 down to 2; element k of each is k's weight (element 0 unused).
+  mutable std::vector<double> m_weights[6] = {{0.0}, {0.0}, {0.0}, {0.0}, {0.0}, {0.0}};
 };
 
 // The root of ξ on [0, 0.1], or the rule of thumb 0.28·N^−0.4 when the
 // search ends without one.
 double smoothing(const FixedPoint& xi, double count) {
-  auto steps = detail::special::riddersIterations(0.0, 0.1, xi);
+  auto steps = detail::special::riddersIterations(0.0, 0.1, std::cref(xi));
   for (int i = 0; i < 100; ++i) {
     const auto step = steps.next();
     if (!step) break;
