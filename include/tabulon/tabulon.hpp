@@ -41,6 +41,7 @@
 #include "tabulon/sample/internal.hpp"
 #include "tabulon/sample/normalize.hpp"
 #include "tabulon/sample/powers.hpp"
+#include "tabulon/test/internal.hpp"
 #include "tabulon/test/types.hpp"
 #include "tabulon/text.hpp"
 #include "tabulon/types.hpp"
