@@ -5,6 +5,7 @@
 #include "tabulon/autocorrelation.hpp"
 #include "tabulon/binary.hpp"
 #include "tabulon/confidence_int.hpp"
+#include "tabulon/correlation.hpp"
 #include "tabulon/correlation/kendall.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/distribution/beta.hpp"
