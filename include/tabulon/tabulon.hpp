@@ -2,8 +2,11 @@
 
 // Every public header of tabulon.
 
+#include "tabulon/autocorrelation.hpp"
 #include "tabulon/binary.hpp"
 #include "tabulon/confidence_int.hpp"
+#include "tabulon/correlation.hpp"
+#include "tabulon/correlation/kendall.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/distribution/beta.hpp"
 #include "tabulon/distribution/binomial.hpp"
