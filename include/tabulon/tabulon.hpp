@@ -34,6 +34,7 @@
 #include "tabulon/matrix.hpp"
 #include "tabulon/quantile.hpp"
 #include "tabulon/random.hpp"
+#include "tabulon/regression.hpp"
 #include "tabulon/sample.hpp"
 #include "tabulon/sample/histogram.hpp"
 #include "tabulon/sample/internal.hpp"
