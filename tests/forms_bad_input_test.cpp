@@ -63,6 +63,7 @@ Bytes valid_encodings() {
       tabulon::types::mkPValue(0.05), -2.5, d::chi_squared::chiSquared(3))));
   add(tabulon::binary::encode(std::vector{tt::PositionTest::BGreater, tt::PositionTest::AGreater}));
   add(tabulon::binary::encode(std::vector{tt::TestResult::Significant}));
+  add(tabulon::binary::encode(tabulon::resampling::Bootstrap(-1.5, std::vector<double>{1.0, 2.0})));
   return all;
 }
 
@@ -119,7 +120,7 @@ Json random_json(std::mt19937_64& gen, int depth) {
       const char* keys[] = {"fromPoints", "alpha", "x", "0", "mean", "stdDev", "estPoint",
                             "estError", "normalError", "linTransDistr", "studentTndf",
                             "testSignificance", "testStatistics", "testDistribution",
-                            "chiSquaredNDF"};
+                            "chiSquaredNDF", "fromResample", "fullSample", "resamples"};
       for (std::uint64_t i = gen() % 4; i > 0; --i) {
         o[keys[gen() % std::size(keys)]] = random_json(gen, depth + 1);
       }
@@ -142,7 +143,8 @@ TEST(forms_bad_input, text_readers) {
   const char* pieces[] = {"(", ")", "[", "]", ",", " ", "-", "1.0", "5", "1e999", "NaN",
                           "Infinity", "Powers", "ContParam", "True", "x", "=", "{", "}", "\"",
                           "\xff", "9223372036854775808", "0.5e-3", "--", "normalDistr", "binomial",
-                          "mkPValue", "Estimate", "estPoint", "LinearTransform", "studentT"};
+                          "mkPValue", "Estimate", "estPoint", "LinearTransform", "studentT",
+                          "Resample", "fromResample", "Bootstrap", "fullSample", "resamples"};
   for (int i = 0; i < 20000; ++i) {
     std::string t;
     for (std::uint64_t n = gen() % 12; n > 0; --n) t += pieces[gen() % std::size(pieces)];

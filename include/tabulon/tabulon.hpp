@@ -34,7 +34,11 @@
 #include "tabulon/matrix.hpp"
 #include "tabulon/quantile.hpp"
 #include "tabulon/random.hpp"
+<<<<<<< HEAD
 #include "tabulon/regression.hpp"
+=======
+#include "tabulon/resampling.hpp"
+>>>>>>> i17
 #include "tabulon/sample.hpp"
 #include "tabulon/sample/histogram.hpp"
 #include "tabulon/sample/internal.hpp"

@@ -36,7 +36,8 @@ namespace tt = test::types;
       t::NormalErr<double>, t::ConfInt<double>, t::UpperLimit<double>,                  \
       t::LowerLimit<double>, t::Estimate<t::NormalErr>,                                 \
       t::Estimate<t::ConfInt>, std::vector<t::Estimate<t::UpperLimit>>,                 \
-      t::Estimate<t::LowerLimit>
+      t::Estimate<t::LowerLimit>, resampling::Resample, std::vector<resampling::Resample>, \
+      resampling::Bootstrap<>, std::vector<resampling::Bootstrap<>>
 
 // Every type with JSON and binary readers (the test outcomes have no text
 // reader).
