@@ -2,10 +2,16 @@
 
 #include <Eigen/QR>
 
+#include <algorithm>  // std::find
+#include <cmath>      // std::nearbyint
 #include <cstddef>  // std::size_t
 #include <string>   // std::string, std::to_string
 
+#include "detail/parallel.hpp"      // detail::run_workers, detail::balanceResamples
+#include "tabulon/detail/convert.hpp"  // detail::truncate_to_int64
 #include "tabulon/detail/kbn.hpp"  // detail::KBNSum
+#include "tabulon/function.hpp"    // function::sort
+#include "tabulon/resampling.hpp"  // resampling::splitGen
 #include "tabulon/error.hpp"       // tabulon::raise
 #include "tabulon/sample.hpp"      // sample::mean
 
@@ -71,11 +77,11 @@ double rSquare(const Matrix& a, std::span<const double> y, std::span<const doubl
           " smaller than responder and coefficients " + pair_text(m, p));
   }
   const double mean = m > 0 ? sample::mean(y) : 0.0;
-  detail::KBNSum total;
+  tabulon::detail::KBNSum total;
   for (const double v : y) total.add((v - mean) * (v - mean));
-  detail::KBNSum residual;
+  tabulon::detail::KBNSum residual;
   for (Index i = 0; i < m; ++i) {
-    detail::KBNSum fitted;
+    tabulon::detail::KBNSum fitted;
     for (Index j = 0; j < p; ++j) fitted.add(beta[static_cast<std::size_t>(j)] * a(i, j));
     const double e = y[static_cast<std::size_t>(i)] - fitted.total();
     residual.add(e * e);
@@ -108,6 +114,120 @@ Fit olsRegress(std::span<const std::vector<double>> predictors, std::span<const 
   std::vector<double> beta = ols(design, responder);
   const double r2 = rSquare(design, responder, beta);
   return {std::move(beta), r2};
+}
+
+namespace {
+
+// The rule of the interval: lo = nearest to c = n·(α/2), ties to even, and
+// hi = n − c truncated, both clamped to the sorted values; nothing else is
+// checked (the point may lie outside, lo may pass hi).
+Interval percentileInterval(double v, std::span<const double> values, std::int64_t lo,
+                            std::int64_t hi, const types::CL<double>& cl) {
+  const std::vector<double> sorted = function::sort(values);
+  const auto last = static_cast<std::int64_t>(sorted.size()) - 1;
+  const auto clamp = [last](std::int64_t i) { return i < 0 ? 0 : (i < last ? i : last); };
+  const double lower = sorted[static_cast<std::size_t>(clamp(lo))];
+  const double upper = sorted[static_cast<std::size_t>(clamp(hi))];
+  return Interval(v, types::ConfInt<double>(v - lower, upper - v, cl));
+}
+
+std::string lengths_text(const std::vector<std::size_t>& lengths) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    if (i > 0) s += ",";
+    s += std::to_string(lengths[i]);
+  }
+  return s + "]";
+}
+
+// The checks, in order, before the worker count or the generator is touched.
+std::size_t checked_length(std::int64_t n, std::span<const std::vector<double>> predictors,
+                           std::span<const double> responder) {
+  if (n < 1) raise("bootstrapRegress: number of resamples must be positive");
+  std::vector<std::size_t> distinct;
+  for (const auto& p : predictors) {
+    if (std::find(distinct.begin(), distinct.end(), p.size()) == distinct.end()) {
+      distinct.push_back(p.size());
+    }
+  }
+  if (distinct.empty()) raise("bootstrapRegress: predictor vectors must not be empty");
+  if (distinct.size() > 1) {
+    raise("bootstrapRegress: all predictor vectors must be of the same length, lengths provided "
+          "are: " + lengths_text(distinct));
+  }
+  if (responder.size() != distinct.front()) {
+    raise("bootstrapRegress: responder vector length [" + std::to_string(responder.size()) +
+          "] must be the same as predictor vectors' length [" + std::to_string(distinct.front()) +
+          "]");
+  }
+  return distinct.front();
+}
+
+}  // namespace
+
+namespace detail {
+
+std::pair<std::vector<Interval>, Interval> bootstrapRegressWith(
+    std::int64_t workers, random::Gen& g, std::int64_t n, const types::CL<double>& cl,
+    const Regression& f, std::span<const std::vector<double>> predictors,
+    std::span<const double> responder) {
+  const std::size_t rows = checked_length(n, predictors, responder);
+  resampling::SplitGens gens = resampling::splitGen(workers, g);
+  const std::vector<std::int64_t> counts = tabulon::detail::balanceResamples(n, workers);
+  const random::UniformRange pick(0, static_cast<std::int64_t>(rows) - 1);
+  std::vector<std::vector<Fit>> results(static_cast<std::size_t>(workers));
+
+  tabulon::detail::run_workers(workers, [&](std::int64_t j, std::stop_token stop) {
+    const auto jj = static_cast<std::size_t>(j);
+    random::Gen& gen = gens[jj];
+    std::vector<Fit>& out = results[jj];
+    out.reserve(static_cast<std::size_t>(counts[jj]));
+    std::vector<std::int64_t> index(rows);
+    std::vector<std::vector<double>> xs(predictors.size(), std::vector<double>(rows));
+    std::vector<double> y(rows);
+    for (std::int64_t r = 0; r < counts[jj] && !stop.stop_requested(); ++r) {
+      for (auto& i : index) i = pick(gen);
+      for (std::size_t p = 0; p < predictors.size(); ++p) {
+        for (std::size_t t = 0; t < rows; ++t) {
+          xs[p][t] = predictors[p][static_cast<std::size_t>(index[t])];
+        }
+      }
+      for (std::size_t t = 0; t < rows; ++t) y[t] = responder[static_cast<std::size_t>(index[t])];
+      out.push_back(f(xs, y));
+    }
+  });
+
+  const Fit full = f(predictors, responder);
+  const double c = static_cast<double>(n) * (cl.significanceLevel() / 2.0);
+  const std::int64_t lo = tabulon::detail::truncate_to_int64(std::nearbyint(c));
+  const std::int64_t hi = tabulon::detail::truncate_to_int64(static_cast<double>(n) - c);
+
+  std::vector<double> values;
+  values.reserve(static_cast<std::size_t>(n));
+  std::vector<Interval> coefficients;
+  coefficients.reserve(full.first.size());
+  for (std::size_t i = 0; i < full.first.size(); ++i) {
+    values.clear();
+    for (const auto& worker : results) {
+      for (const Fit& fit : worker) values.push_back(fit.first.at(i));
+    }
+    coefficients.push_back(percentileInterval(full.first[i], values, lo, hi, cl));
+  }
+  values.clear();
+  for (const auto& worker : results) {
+    for (const Fit& fit : worker) values.push_back(fit.second);
+  }
+  return {std::move(coefficients), percentileInterval(full.second, values, lo, hi, cl)};
+}
+
+}  // namespace detail
+
+std::pair<std::vector<Interval>, Interval> bootstrapRegress(
+    random::Gen& g, std::int64_t n, const types::CL<double>& cl, const Regression& f,
+    std::span<const std::vector<double>> predictors, std::span<const double> responder) {
+  checked_length(n, predictors, responder);
+  return detail::bootstrapRegressWith(tabulon::detail::configured_workers(), g, n, cl, f,
+                                      predictors, responder);
 }
 
 }  // namespace tabulon::regression

@@ -29,6 +29,15 @@ std::int64_t configured_workers() {
   return hw > 0 ? static_cast<std::int64_t>(hw) : 1;
 }
 
+std::vector<std::int64_t> balanceResamples(std::int64_t n, std::int64_t w) {
+  if (w < 1) return {};
+  const std::int64_t q = n / w;
+  const std::int64_t r = n % w;
+  std::vector<std::int64_t> counts(static_cast<std::size_t>(w), q);
+  for (std::int64_t j = 0; j < r; ++j) ++counts[static_cast<std::size_t>(j)];
+  return counts;
+}
+
 void run_workers(std::int64_t w, const std::function<void(std::int64_t, std::stop_token)>& work) {
   if (w < 1) return;
   std::stop_source stop;

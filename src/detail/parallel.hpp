@@ -30,6 +30,10 @@ std::int64_t configured_workers();
 /// nothing.
 void run_workers(std::int64_t w, const std::function<void(std::int64_t, std::stop_token)>& work);
 
+/// How many of n resamples each of w workers draws: the first n mod w get
+/// one more than the rest; empty for w < 1.
+std::vector<std::int64_t> balanceResamples(std::int64_t n, std::int64_t w);
+
 /// One element of a parallel map: its value, or the failure that computing
 /// it raised, rethrown by `get`.
 template <class T>
