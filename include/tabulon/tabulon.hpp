@@ -32,13 +32,12 @@
 #include "tabulon/internal.hpp"
 #include "tabulon/json.hpp"
 #include "tabulon/matrix.hpp"
+#include "tabulon/outcome.hpp"
 #include "tabulon/quantile.hpp"
 #include "tabulon/random.hpp"
-<<<<<<< HEAD
 #include "tabulon/regression.hpp"
-=======
 #include "tabulon/resampling.hpp"
->>>>>>> i17
+#include "tabulon/resampling/bootstrap.hpp"
 #include "tabulon/sample.hpp"
 #include "tabulon/sample/histogram.hpp"
 #include "tabulon/sample/internal.hpp"

@@ -11,11 +11,11 @@
 #include <cstdint>     // std::int64_t
 #include <exception>   // std::exception_ptr
 #include <functional>  // std::function
-#include <optional>    // std::optional
 #include <stop_token>  // std::stop_token
 #include <utility>     // std::move
-#include <variant>     // std::variant
 #include <vector>      // std::vector
+
+#include "tabulon/outcome.hpp"  // tabulon::Outcome
 
 namespace tabulon::detail {
 
@@ -33,27 +33,6 @@ void run_workers(std::int64_t w, const std::function<void(std::int64_t, std::sto
 /// How many of n resamples each of w workers draws: the first n mod w get
 /// one more than the rest; empty for w < 1.
 std::vector<std::int64_t> balanceResamples(std::int64_t n, std::int64_t w);
-
-/// One element of a parallel map: its value, or the failure that computing
-/// it raised, rethrown by `get`.
-template <class T>
-class Outcome {
- public:
-  Outcome() = default;
-  explicit Outcome(T value) : m_state(std::move(value)) {}
-  explicit Outcome(std::exception_ptr failure) : m_state(std::move(failure)) {}
-
-  /// The value; rethrows the element's failure.
-  const T& get() const {
-    if (const auto* failure = std::get_if<std::exception_ptr>(&m_state)) {
-      std::rethrow_exception(*failure);
-    }
-    return std::get<T>(m_state);
-  }
-
- private:
-  std::variant<std::exception_ptr, T> m_state;
-};
 
 /// f(i) for i = 0 … n − 1 on w workers (each takes every w-th index), results
 /// in index order; a failed element holds its failure instead of a value.
