@@ -1,85 +1,78 @@
-// The resampling generator beside the standard library's, in the same run:
-// 64-bit words from Gen and from std::mt19937_64, and a resample of 10^6
-// doubles by resampleVector and by std::mt19937_64 with
-// std::uniform_int_distribution drawing the indices.
+// The parallel bootstrap and bootstrap regression at 1, 2, 4, … workers up to
+// the hardware threads, in one run, so that speed-ups are ratios to W = 1;
+// and the parallel bootstrap on one worker beside the sequential one.
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <random>
+#include <thread>
 #include <vector>
 
-#include "tabulon/random.hpp"
+#include "tabulon/regression.hpp"
 #include "tabulon/resampling.hpp"
 
 namespace {
 
-tabulon::random::Gen seeded_gen() {
+namespace rs = tabulon::resampling;
+namespace rg = tabulon::regression;
+
+rs::Gen seeded() {
   std::array<std::uint32_t, 256> seed{};
-  std::mt19937 s(20240611);
-  for (std::uint32_t& w : seed) w = static_cast<std::uint32_t>(s());
+  for (std::uint32_t i = 0; i < 256; ++i) seed[i] = i * 2654435761u + 17u;
   return tabulon::random::initialize(seed);
 }
 
-const std::vector<double>& data(std::int64_t n) {
-  static std::vector<double> v;
-  if (static_cast<std::int64_t>(v.size()) != n) {
-    std::mt19937_64 gen(20240611);
-    std::normal_distribution<double> dist(0.0, 3.0);
-    v.resize(static_cast<std::size_t>(n));
-    for (double& x : v) x = dist(gen);
-  }
+std::vector<double> normal_values(std::size_t n, unsigned seed) {
+  std::mt19937_64 gen(seed);
+  std::normal_distribution<double> dist;
+  std::vector<double> v(n);
+  for (double& x : v) x = dist(gen);
   return v;
 }
 
-constexpr std::int64_t kWords = 1 << 20;
-
-void BM_gen_word64(benchmark::State& st) {
-  tabulon::random::Gen g = seeded_gen();
-  for (auto _ : st) {
-    std::uint64_t acc = 0;
-    for (std::int64_t i = 0; i < kWords; ++i) acc ^= g.uniformWord64();
-    benchmark::DoNotOptimize(acc);
-  }
-  st.SetItemsProcessed(st.iterations() * kWords);
+void workers(benchmark::internal::Benchmark* b) {
+  const int hw = static_cast<int>(std::thread::hardware_concurrency());
+  for (int w = 1; w <= hw; w *= 2) b->Arg(w);
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-void BM_mt19937_64_word64(benchmark::State& st) {
-  std::mt19937_64 g(20240611);
-  for (auto _ : st) {
-    std::uint64_t acc = 0;
-    for (std::int64_t i = 0; i < kWords; ++i) acc ^= g();
-    benchmark::DoNotOptimize(acc);
-  }
-  st.SetItemsProcessed(st.iterations() * kWords);
+void BM_resample(benchmark::State& st) {
+  const auto x = normal_values(10'000, 1);
+  const std::vector<rs::Estimator> es{rs::Mean{}, rs::StdDev{}};
+  rs::Gen g = seeded();
+  for (auto _ : st) benchmark::DoNotOptimize(rs::detail::resampleWith(st.range(0), g, es, 10'000, x));
 }
 
-void BM_resampleVector(benchmark::State& st) {
-  const auto& xs = data(st.range(0));
-  tabulon::random::Gen g = seeded_gen();
-  for (auto _ : st) {
-    auto r = tabulon::resampling::resampleVector(g, xs);
-    benchmark::DoNotOptimize(r.data());
-  }
-  st.SetItemsProcessed(st.iterations() * st.range(0));
+void BM_resample_one_estimator_w1(benchmark::State& st) {
+  const auto x = normal_values(10'000, 1);
+  const std::vector<rs::Estimator> es{rs::Mean{}};
+  rs::Gen g = seeded();
+  for (auto _ : st) benchmark::DoNotOptimize(rs::detail::resampleWith(1, g, es, 2'000, x));
 }
 
-void BM_mt19937_64_resample(benchmark::State& st) {
-  const auto& xs = data(st.range(0));
-  std::mt19937_64 g(20240611);
+void BM_resampleST_one_estimator(benchmark::State& st) {
+  const auto x = normal_values(10'000, 1);
+  const std::vector<rs::Estimator> es{rs::Mean{}};
+  rs::Gen g = seeded();
+  for (auto _ : st) benchmark::DoNotOptimize(rs::resampleST(g, es, 2'000, x));
+}
+
+void BM_bootstrapRegress(benchmark::State& st) {
+  const std::vector<std::vector<double>> xs{normal_values(1000, 2), normal_values(1000, 3),
+                                            normal_values(1000, 4)};
+  std::vector<double> y = normal_values(1000, 5);
+  for (std::size_t i = 0; i < y.size(); ++i) y[i] += 2 * xs[0][i] - xs[1][i] + 0.5 * xs[2][i];
+  rs::Gen g = seeded();
   for (auto _ : st) {
-    std::vector<double> r(xs.size());
-    std::uniform_int_distribution<std::int64_t> pick(0, static_cast<std::int64_t>(xs.size()) - 1);
-    for (double& y : r) y = xs[static_cast<std::size_t>(pick(g))];
-    benchmark::DoNotOptimize(r.data());
+    benchmark::DoNotOptimize(rg::detail::bootstrapRegressWith(
+        st.range(0), g, 2000, tabulon::types::cl95, rg::olsRegress, xs, y));
   }
-  st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
 }  // namespace
 
-BENCHMARK(BM_gen_word64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_mt19937_64_word64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_resampleVector)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_mt19937_64_resample)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_resample)->Apply(workers);
+BENCHMARK(BM_bootstrapRegress)->Apply(workers);
+BENCHMARK(BM_resample_one_estimator_w1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_resampleST_one_estimator)->Unit(benchmark::kMillisecond);
