@@ -18,26 +18,14 @@
 // docs/forms.md); finite doubles, subnormals included, read back exactly
 // (−0.0 as 0.0).
 //
-// How a record plugs in (by ADL, in the record's namespace); for most records
-// tabulon/forms.hpp gives this from one description:
-//
-//   void write_binary(tabulon::binary::Writer& w, const Rec& r) {
-//     w.putDouble(r.a());
-//     w.putDouble(r.b());
-//   }
-//   tabulon::binary::Result<Rec> read_binary(tabulon::binary::Reader& in,
-//                                            std::type_identity<Rec>) {
-//     auto a = in.getDouble();
-//     if (!a) return std::unexpected(a.error());
-//     auto b = in.getDouble();
-//     if (!b) return std::unexpected(b.error());
-//     return recErr(*a, *b);   // std::expected<Rec, std::string>: a check's message
-//   }
+// A record plugs in through its forms description (tabulon/forms.hpp): the
+// binary form is then its fields in order, read back through its check. A
+// record whose encoding departs from that declares `write_binary` and
+// `read_binary` (the overloads below show their shape) in its namespace.
 //
 // Lists (std::vector<Rec>) take the same path. A reader never allocates from a
 // count that it has not checked against the input that remains.
 
-#include <algorithm>    // std::min
 #include <cstddef>      // std::size_t
 #include <cstdint>      // std::int64_t, std::uint8_t
 #include <expected>     // std::expected, std::unexpected
@@ -284,8 +272,8 @@ Result<std::vector<T>> read_binary(Reader& in, std::type_identity<std::vector<T>
     const bool endless = n < 0;
     const auto wanted = static_cast<std::uint64_t>(n);
     if (!endless) {
-      xs.reserve(static_cast<std::size_t>(
-          std::min<std::uint64_t>(wanted, in.remaining() / minSize<T>())));
+      const std::uint64_t room = in.remaining() / minSize<T>();
+      xs.reserve(static_cast<std::size_t>(wanted < room ? wanted : room));
     }
     for (std::uint64_t i = 0; endless || i < wanted; ++i) {
       const std::size_t before = in.position();

@@ -14,14 +14,13 @@
 // The interfaces are resolved at compile time; nothing here keeps state or
 // raises an error of its own.
 
-#include <cmath>     // std::exp, std::log, std::sqrt, std::fabs
 #include <concepts>  // std::convertible_to, std::same_as
 #include <cstdint>   // std::int64_t, std::uint64_t, std::uint32_t
 #include <optional>  // std::optional
 
 #include "tabulon/detail/kbn.hpp"
+#include "tabulon/detail/math.hpp"
 #include "tabulon/detail/sample.hpp"
-#include "tabulon/function.hpp"
 #include "tabulon/random.hpp"
 
 namespace tabulon::distribution {
@@ -200,7 +199,7 @@ double probability(const D& d, std::int64_t k) {
   if constexpr (detail::has_probability<D>) {
     return d.probability(k);
   } else {
-    return std::exp(d.logProbability(k));
+    return tabulon::detail::math::exp(d.logProbability(k));
   }
 }
 
@@ -210,7 +209,7 @@ double logProbability(const D& d, std::int64_t k) {
   if constexpr (detail::has_logProbability<D>) {
     return d.logProbability(k);
   } else {
-    return std::log(d.probability(k));
+    return tabulon::detail::math::log(d.probability(k));
   }
 }
 
@@ -220,7 +219,7 @@ double density(const D& d, double x) {
   if constexpr (detail::has_density<D>) {
     return d.density(x);
   } else {
-    return std::exp(d.logDensity(x));
+    return tabulon::detail::math::exp(d.logDensity(x));
   }
 }
 
@@ -230,7 +229,7 @@ double logDensity(const D& d, double x) {
   if constexpr (detail::has_logDensity<D>) {
     return d.logDensity(x);
   } else {
-    return std::log(d.density(x));
+    return tabulon::detail::math::log(d.density(x));
   }
 }
 
@@ -275,7 +274,7 @@ std::optional<double> maybeVariance(const D& d) {
   } else {
     const std::optional<double> s = d.maybeStdDev();
     if (!s) return std::nullopt;
-    return function::square(*s);
+    return *s * *s;
   }
 }
 
@@ -287,7 +286,7 @@ std::optional<double> maybeStdDev(const D& d) {
   } else {
     const std::optional<double> v = d.maybeVariance();
     if (!v) return std::nullopt;
-    return std::sqrt(*v);
+    return tabulon::detail::math::sqrt(*v);
   }
 }
 
@@ -308,7 +307,7 @@ double stdDev(const D& d) {
   if constexpr (detail::has_stdDev<D>) {
     return d.stdDev();
   } else {
-    return std::sqrt(d.variance());
+    return tabulon::detail::math::sqrt(d.variance());
   }
 }
 
@@ -407,7 +406,7 @@ double findRoot(const D& d, double p, double x0, double lo, double hi) {
       candidate = y;
     }
     x = candidate;
-    if (std::fabs(step) <= 1e-15 || i >= 150) return x;
+    if (tabulon::detail::math::fabs(step) <= 1e-15 || i >= 150) return x;
   }
 }
 

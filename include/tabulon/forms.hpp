@@ -48,7 +48,6 @@
 
 #include <cstddef>      // std::size_t
 #include <expected>     // std::expected, std::unexpected
-#include <functional>   // std::invoke
 #include <optional>     // std::optional
 #include <string>       // std::string
 #include <string_view>  // std::string_view
@@ -58,7 +57,6 @@
 
 #include "tabulon/binary.hpp"
 #include "tabulon/internal.hpp"
-#include "tabulon/json.hpp"
 #include "tabulon/text.hpp"
 
 namespace tabulon::forms {
@@ -90,8 +88,21 @@ constexpr Derived<G> derived(std::string_view name, G get) {
 
 namespace detail {
 
+// The value of the accessor `g` on `x`: a member function, a data member or
+// any callable taking the record.
+template <class G, class T>
+constexpr decltype(auto) get(const G& g, const T& x) {
+  if constexpr (std::is_member_function_pointer_v<G>) {
+    return (x.*g)();
+  } else if constexpr (std::is_member_object_pointer_v<G>) {
+    return (x.*g);
+  } else {
+    return g(x);
+  }
+}
+
 template <class T, class G>
-using value_t = std::remove_cvref_t<std::invoke_result_t<const G&, const T&>>;
+using value_t = std::remove_cvref_t<decltype(get(std::declval<const G&>(), std::declval<const T&>()))>;
 
 template <class F>
 struct field_traits;
@@ -127,13 +138,13 @@ constexpr auto read_fields(const std::tuple<Fs...>& fs) {
 // Calls a check or constructor and gives std::expected<T, std::string>.
 template <class T, class F, class... Vs>
 std::expected<T, std::string> make_checked(const F& f, Vs&&... vs) {
-  using R = std::remove_cvref_t<std::invoke_result_t<const F&, Vs...>>;
+  using R = std::remove_cvref_t<decltype(f(std::forward<Vs>(vs)...))>;
   if constexpr (std::is_same_v<R, T>) {
-    return std::invoke(f, std::forward<Vs>(vs)...);
+    return f(std::forward<Vs>(vs)...);
   } else {
     static_assert(std::is_same_v<R, std::expected<T, std::string>>,
                   "a check returns the record or std::expected<record, std::string>");
-    return std::invoke(f, std::forward<Vs>(vs)...);
+    return f(std::forward<Vs>(vs)...);
   }
 }
 
@@ -170,16 +181,8 @@ constexpr std::size_t min_size(const std::tuple<Fs...>&) {
 }
 
 template <class T, class... Fs>
-nlohmann::json object_of(const T& x, const std::tuple<Fs...>& fields) {
-  nlohmann::json obj = nlohmann::json::object();
-  std::apply([&](const auto&... f) { ((obj[f.name] = json::toJson(std::invoke(f.get, x))), ...); },
-             fields);
-  return obj;
-}
-
-template <class T, class... Fs>
 void write_fields(binary::Writer& w, const T& x, const std::tuple<Fs...>& fields) {
-  std::apply([&](const auto&... f) { (binary::write(w, std::invoke(f.get, x)), ...); }, fields);
+  std::apply([&](const auto&... f) { (binary::write(w, detail::get(f.get, x)), ...); }, fields);
 }
 
 template <class T, class Make, class... Fs>
@@ -206,7 +209,7 @@ struct Params {
   void show_text(std::string& out, const T& x, int prec) const {
     std::apply(
         [&](const auto&... f) {
-          internal::detail::show_args(out, name, prec, std::invoke(f.get, x)...);
+          internal::detail::show_args(out, name, prec, detail::get(f.get, x)...);
         },
         detail::read_fields(fields));
   }
@@ -220,20 +223,6 @@ struct Params {
               [&](auto&&... v) { return detail::make_checked<T>(check, std::move(v)...); });
         },
         detail::read_fields(fields));
-  }
-
-  nlohmann::json to_json(const T& x) const { return detail::object_of(x, fields); }
-
-  json::Result<T> from_json(const nlohmann::json& j) const {
-    if (!j.is_object()) return std::unexpected(json::Failure("empty"));
-    auto values = detail::read_in_order<T, json::Failure>(
-        detail::read_fields(fields),
-        [&]<class V>(const auto& f, std::type_identity<V>) { return json::member<V>(j, f.name); });
-    if (!values) return std::unexpected(std::move(values.error()));
-    auto r = std::apply([&](auto&... v) { return detail::make_checked<T>(check, std::move(v)...); },
-                        *values);
-    if (!r) return std::unexpected(json::Failure(std::move(r.error())));
-    return std::move(*r);
   }
 
   void write_binary(binary::Writer& w, const T& x) const {
@@ -265,8 +254,6 @@ struct Record {
   Make make;
   std::tuple<Fs...> fields;
 
-  std::string context() const { return json::recordContext(module, type, type); }
-
   void show_text(std::string& out, const T& x, int prec) const {
     const bool paren = prec >= text::appPrec1;
     if (paren) out += '(';
@@ -276,7 +263,7 @@ struct Record {
     std::apply(
         [&](const auto&... f) {
           ((out += first ? "" : ", ", first = false, out += f.name, out += " = ",
-            text::write(out, std::invoke(f.get, x), 0)),
+            text::write(out, detail::get(f.get, x), 0)),
            ...);
         },
         fields);
@@ -304,21 +291,6 @@ struct Record {
       if (!made) return std::nullopt;
       return std::move(*made);
     });
-  }
-
-  nlohmann::json to_json(const T& x) const { return detail::object_of(x, fields); }
-
-  json::Result<T> from_json(const nlohmann::json& j) const {
-    if (!j.is_object()) return std::unexpected(json::typeMismatch(context(), "Object", j));
-    auto values = detail::read_in_order<T, json::Failure>(
-        fields, [&]<class V>(const auto& f, std::type_identity<V>) {
-          return json::field<V>(j, context(), f.name);
-        });
-    if (!values) return std::unexpected(std::move(values.error()));
-    auto r = std::apply([&](auto&... v) { return detail::make_checked<T>(make, std::move(v)...); },
-                        *values);
-    if (!r) return std::unexpected(json::Failure(std::move(r.error())));
-    return std::move(*r);
   }
 
   void write_binary(binary::Writer& w, const T& x) const { detail::write_fields(w, x, fields); }
@@ -351,7 +323,7 @@ struct Wrapper {
   using V = detail::value_t<T, G>;
 
   void show_text(std::string& out, const T& x, int prec) const {
-    internal::defaultShow1(out, name, std::invoke(value.get, x), prec);
+    internal::defaultShow1(out, name, detail::get(value.get, x), prec);
   }
 
   std::optional<T> read_text(text::Reader& in, int prec) const {
@@ -359,18 +331,8 @@ struct Wrapper {
         in, prec, name, [&](V&& v) { return detail::make_checked<T>(check, std::move(v)); });
   }
 
-  nlohmann::json to_json(const T& x) const { return json::toJson(std::invoke(value.get, x)); }
-
-  json::Result<T> from_json(const nlohmann::json& j) const {
-    auto v = json::fromJson<V>(j);
-    if (!v) return std::unexpected(std::move(v.error()));
-    auto r = detail::make_checked<T>(check, std::move(*v));
-    if (!r) return std::unexpected(json::Failure(std::move(r.error())));
-    return std::move(*r);
-  }
-
   void write_binary(binary::Writer& w, const T& x) const {
-    binary::write(w, std::invoke(value.get, x));
+    binary::write(w, detail::get(value.get, x));
   }
 
   binary::Result<T> read_binary(binary::Reader& in) const {

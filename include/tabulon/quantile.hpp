@@ -23,7 +23,7 @@
 #include "tabulon/binary.hpp"
 #include "tabulon/detail/sample.hpp"
 #include "tabulon/export.hpp"
-#include "tabulon/json.hpp"
+#include "tabulon/json_fwd.hpp"
 #include "tabulon/text.hpp"
 
 namespace tabulon::quantile {

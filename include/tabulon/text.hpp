@@ -9,21 +9,18 @@
 // parentheses at 11 or more. Readers accept any number of enclosing pairs of
 // parentheses; inside a pair the precedence starts again at 0.
 //
-// How a record plugs in (by ADL, in the record's namespace):
+// A record plugs in through its forms description (tabulon/forms.hpp):
 //
-//   // "name a b" forms, all three forms at once: see tabulon/forms.hpp.
-//   // Or by hand, one overload per direction:
-//   void show_text(std::string& out, const Rec& r, int prec) {
-//     tabulon::internal::defaultShow2(out, "rec", r.a(), r.b(), prec);
-//   }
-//   std::optional<Rec> read_text(tabulon::text::Reader& in, int prec,
-//                                std::type_identity<Rec>) {
-//     return tabulon::internal::defaultReadPrecM2<double, double>(in, prec, "rec", recE);
+//   constexpr auto tabulon_forms(std::type_identity<Rec>) {
+//     return tabulon::forms::params<Rec>("rec", recErr,
+//         tabulon::forms::field("a", &Rec::a), tabulon::forms::field("b", &Rec::b));
 //   }
 //
 // Then `tabulon::text::show(r)` gives "rec 1.0 (-2.0)", `show(r, 11)` gives
 // "(rec 1.0 (-2.0))", `read<Rec>(text)` gives the record or nothing, and
-// std::vector<Rec> reads and writes as "[rec 1.0 2.0,rec 3.0 4.0]".
+// std::vector<Rec> reads and writes as "[rec 1.0 2.0,rec 3.0 4.0]". A record
+// whose text departs from the description declares `show_text` and
+// `read_text` (the overloads below show their shape) in its namespace.
 
 #include <cstdint>      // std::int64_t
 #include <optional>     // std::optional

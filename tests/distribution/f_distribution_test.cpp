@@ -9,6 +9,7 @@
 #include "detail/special.hpp"
 #include "scripted_gen.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "tabulon/distribution.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {

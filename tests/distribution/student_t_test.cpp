@@ -9,6 +9,7 @@
 #include "scripted_gen.hpp"
 #include "tabulon/distribution/normal.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {

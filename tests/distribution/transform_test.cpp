@@ -14,6 +14,7 @@
 #include "tabulon/distribution/student_t.hpp"
 #include "tabulon/distribution/uniform.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {

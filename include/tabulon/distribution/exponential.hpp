@@ -2,12 +2,12 @@
 
 // The exponential distribution with rate λ (mean 1/λ).
 
-#include <cmath>     // std::log
 #include <expected>  // std::expected
 #include <optional>  // std::optional
 #include <string>    // std::string
 #include <type_traits>  // std::type_identity
 
+#include "tabulon/detail/math.hpp"
 #include "tabulon/detail/sample.hpp"
 #include "tabulon/export.hpp"
 #include "tabulon/forms.hpp"
@@ -54,7 +54,7 @@ class TABULON_API ExponentialDistribution {
   template <random::StatefulGen G>
   double genContVar(G& g) const {
     const double u = random::wordToUnitPositive(g.uniformWord64());
-    return -(std::log(u) / m_edLambda);
+    return -(tabulon::detail::math::log(u) / m_edLambda);
   }
 
   /// Rate 1/mean of the sample; nothing when the mean is not positive (an

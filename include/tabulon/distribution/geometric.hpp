@@ -6,7 +6,6 @@
 // before it (`GeometricDistribution0`, support 0, 1, …). The second is the
 // first shifted down by one.
 
-#include <cmath>        // std::log, std::log1p
 #include <cstdint>      // std::int64_t
 #include <expected>     // std::expected
 #include <optional>     // std::optional
@@ -14,6 +13,7 @@
 #include <type_traits>  // std::type_identity
 
 #include "tabulon/detail/convert.hpp"
+#include "tabulon/detail/math.hpp"
 #include "tabulon/export.hpp"
 #include "tabulon/forms.hpp"
 #include "tabulon/random.hpp"
@@ -30,9 +30,9 @@ template <random::StatefulGen G>
 std::int64_t failures(double s, G& g) {
   if (s == 1.0) return 0;
   const double u = random::wordToUnitPositive(g.uniformWord64());
-  double denominator = std::log(1.0 - s);
-  if (denominator == 0.0) denominator = std::log1p(-s);
-  return tabulon::detail::floor_to_int64(std::log(u) / denominator);
+  double denominator = tabulon::detail::math::log(1.0 - s);
+  if (denominator == 0.0) denominator = tabulon::detail::math::log1p(-s);
+  return tabulon::detail::floor_to_int64(tabulon::detail::math::log(u) / denominator);
 }
 
 }  // namespace detail

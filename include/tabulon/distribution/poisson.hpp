@@ -3,13 +3,13 @@
 // The Poisson distribution with rate λ ≥ 0. Its mass and entropy come from
 // the shared kernels of tabulon/distribution/poisson/internal.hpp.
 
-#include <cmath>        // std::sqrt
 #include <cstdint>      // std::int64_t
 #include <expected>     // std::expected
 #include <optional>     // std::optional
 #include <string>       // std::string
 #include <type_traits>  // std::type_identity
 
+#include "tabulon/detail/math.hpp"
 #include "tabulon/export.hpp"
 #include "tabulon/forms.hpp"
 
@@ -39,7 +39,7 @@ class TABULON_API PoissonDistribution {
   /// λ.
   double variance() const noexcept { return m_poissonLambda; }
   /// √λ.
-  double stdDev() const noexcept { return std::sqrt(m_poissonLambda); }
+  double stdDev() const noexcept { return tabulon::detail::math::sqrt(m_poissonLambda); }
   /// The entropy in nats.
   double entropy() const;
   std::optional<double> maybeMean() const noexcept { return mean(); }
