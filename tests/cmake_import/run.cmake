@@ -1,5 +1,7 @@
 # Installs the built library into a scratch prefix, then configures, builds
-# and runs the consumer project against it.
+# and runs the consumer project against it. Packages the library does not
+# need are hidden from the consumer (Eigen3), so a dependency that the
+# package asks for without need fails here.
 set(prefix ${BINARY_DIR}/import-prefix)
 set(build ${BINARY_DIR}/import-build)
 file(REMOVE_RECURSE ${prefix} ${build})
@@ -11,6 +13,7 @@ macro(step)
 endmacro()
 step(${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix})
 step(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_PREFIX_PATH=${prefix}
+     -DCMAKE_DISABLE_FIND_PACKAGE_Eigen3=ON
      -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
      -DCMAKE_EXE_LINKER_FLAGS=-Wl,-rpath,${prefix}/lib)
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
