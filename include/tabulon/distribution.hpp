@@ -131,7 +131,7 @@ concept ContDistr = Distribution<D> &&
 
 /// On `Distribution`: the mean where it exists.
 template <class D>
-concept MaybeMean = Distribution<D> && detail::has_maybeMean<D>;
+concept MaybeMean = Distribution<D> && (detail::has_maybeMean<D> || detail::has_mean<D>);
 
 /// On `MaybeMean`: a mean that always exists.
 template <class D>
@@ -140,7 +140,8 @@ concept Mean = MaybeMean<D> && detail::has_mean<D>;
 /// On `MaybeMean`: variance and standard deviation where they exist.
 template <class D>
 concept MaybeVariance =
-    MaybeMean<D> && (detail::has_maybeVariance<D> || detail::has_maybeStdDev<D>);
+    MaybeMean<D> && (detail::has_maybeVariance<D> || detail::has_maybeStdDev<D> ||
+                     detail::has_variance<D> || detail::has_stdDev<D>);
 
 /// On `Mean` and `MaybeVariance`: a variance that always exists.
 template <class D>
@@ -149,7 +150,7 @@ concept Variance =
 
 /// On `Distribution`: the entropy in nats where it is defined.
 template <class D>
-concept MaybeEntropy = Distribution<D> && detail::has_maybeEntropy<D>;
+concept MaybeEntropy = Distribution<D> && (detail::has_maybeEntropy<D> || detail::has_entropy<D>);
 
 /// On `MaybeEntropy`: an entropy that is always defined.
 template <class D>
@@ -254,10 +255,14 @@ double complQuantile(const D& d, double p) {
   }
 }
 
-/// The mean where it exists.
+/// The mean where it exists; default the closed-form mean.
 template <MaybeMean D>
 std::optional<double> maybeMean(const D& d) {
-  return d.maybeMean();
+  if constexpr (detail::has_maybeMean<D>) {
+    return d.maybeMean();
+  } else {
+    return d.mean();
+  }
 }
 
 /// The mean.
@@ -266,25 +271,34 @@ double mean(const D& d) {
   return d.mean();
 }
 
-/// The variance where it exists; default the square of maybeStdDev.
+template <MaybeVariance D>
+std::optional<double> maybeStdDev(const D& d);
+
+/// The variance where it exists; default the closed-form variance, else the
+/// square of maybeStdDev.
 template <MaybeVariance D>
 std::optional<double> maybeVariance(const D& d) {
   if constexpr (detail::has_maybeVariance<D>) {
     return d.maybeVariance();
+  } else if constexpr (detail::has_variance<D>) {
+    return d.variance();
   } else {
-    const std::optional<double> s = d.maybeStdDev();
+    const std::optional<double> s = maybeStdDev(d);
     if (!s) return std::nullopt;
     return *s * *s;
   }
 }
 
-/// The standard deviation where it exists; default sqrt of maybeVariance.
+/// The standard deviation where it exists; default the closed-form standard
+/// deviation, else sqrt of maybeVariance.
 template <MaybeVariance D>
 std::optional<double> maybeStdDev(const D& d) {
   if constexpr (detail::has_maybeStdDev<D>) {
     return d.maybeStdDev();
+  } else if constexpr (detail::has_stdDev<D>) {
+    return d.stdDev();
   } else {
-    const std::optional<double> v = d.maybeVariance();
+    const std::optional<double> v = maybeVariance(d);
     if (!v) return std::nullopt;
     return tabulon::detail::math::sqrt(*v);
   }
@@ -311,10 +325,14 @@ double stdDev(const D& d) {
   }
 }
 
-/// The entropy in nats where it is defined.
+/// The entropy in nats where it is defined; default the closed-form entropy.
 template <MaybeEntropy D>
 std::optional<double> maybeEntropy(const D& d) {
-  return d.maybeEntropy();
+  if constexpr (detail::has_maybeEntropy<D>) {
+    return d.maybeEntropy();
+  } else {
+    return d.entropy();
+  }
 }
 
 /// The entropy in nats.

@@ -21,6 +21,7 @@ class TABULON_API ExponentialDistribution {
   /// λ, the rate.
   double edLambda() const noexcept { return m_edLambda; }
 
+  /// Field by field.
   bool operator==(const ExponentialDistribution&) const = default;
 
   /// 0 for x ≤ 0, else −expm1(−λx).
@@ -41,13 +42,10 @@ class TABULON_API ExponentialDistribution {
   double mean() const noexcept { return 1.0 / m_edLambda; }
   /// 1/(λ·λ).
   double variance() const noexcept { return 1.0 / (m_edLambda * m_edLambda); }
+  /// √variance.
   double stdDev() const;
   /// 1 − ln λ, in nats.
   double entropy() const;
-  std::optional<double> maybeMean() const noexcept { return mean(); }
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
-  std::optional<double> maybeStdDev() const { return stdDev(); }
-  std::optional<double> maybeEntropy() const { return entropy(); }
 
   /// −ln(u)/λ with u = w/2^64 + 2^−65 in (0, 1] from one 64-bit word w:
   /// between 0 and 65·ln 2/λ, never infinite.

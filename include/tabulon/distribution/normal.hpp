@@ -55,14 +55,14 @@ class TABULON_API NormalDistribution {
   /// +∞ at 0, −∞ at 1, μ at 0.5; raises for p outside [0, 1] or NaN.
   double complQuantile(double p) const;
 
+  /// μ, always defined.
   std::optional<double> maybeMean() const noexcept { return m_mean; }
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
+  /// σ, always defined.
   std::optional<double> maybeStdDev() const noexcept { return m_stdDev; }
   /// σ·σ.
   double variance() const noexcept { return m_stdDev * m_stdDev; }
   /// 0.5·ln(2πe·σ²), in nats.
   double entropy() const;
-  std::optional<double> maybeEntropy() const { return entropy(); }
 
   /// μ + σ·z, z a standard normal variate of the ziggurat sampler.
   template <random::StatefulGen G>
