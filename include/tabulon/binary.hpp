@@ -42,9 +42,12 @@ namespace tabulon::binary {
 
 /// A decoding failure: the message and the bytes consumed before it.
 struct Failure {
+  /// What went wrong.
   std::string message;
+  /// The bytes read before the failure.
   std::size_t consumed = 0;
 
+  /// Same message, same count.
   friend bool operator==(const Failure&, const Failure&) = default;
 };
 
@@ -58,16 +61,22 @@ TABULON_API std::string notEnoughBytes();
 /// Appends encodings to a byte buffer.
 class TABULON_API Writer {
  public:
+  /// Appends to `out`, which must outlive the writer.
   explicit Writer(std::vector<std::uint8_t>& out) noexcept : m_out(out) {}
 
+  /// One byte.
   void putByte(std::uint8_t b) { m_out.push_back(b); }
+  /// 8 bytes, big-endian two's complement.
   void putInt64(std::int64_t x);
+  /// 4 bytes, big-endian two's complement.
   void putInt32(std::int32_t x);
+  /// 1 byte, 0 or 1.
   void putBool(bool x) { putByte(x ? 1 : 0); }
   /// A big integer holding `x` (small form when it fits in 32 bits).
   void putInteger(std::int64_t x);
   /// A big integer given by sign and magnitude, least significant byte first.
   void putInteger(bool negative, std::span<const std::uint8_t> magnitude);
+  /// The mantissa as a big integer, then the exponent (see above).
   void putDouble(double x);
 
  private:
@@ -77,13 +86,19 @@ class TABULON_API Writer {
 /// Reads encodings from a byte span. A failed read does not move the position.
 class TABULON_API Reader {
  public:
+  /// Reads `input` from its first byte.
   explicit Reader(std::span<const std::uint8_t> input) noexcept : m_input(input) {}
 
+  /// The bytes read so far.
   std::size_t position() const noexcept { return m_pos; }
+  /// The bytes left.
   std::size_t remaining() const noexcept { return m_input.size() - m_pos; }
 
+  /// One byte.
   Result<std::uint8_t> getByte() noexcept;
+  /// A big-endian two's-complement 64-bit integer.
   Result<std::int64_t> getInt64() noexcept;
+  /// A big-endian two's-complement 32-bit integer.
   Result<std::int32_t> getInt32() noexcept;
   /// "Could not map value N to Bool" for a byte other than 0 or 1.
   Result<bool> getBool();

@@ -65,14 +65,18 @@ namespace tabulon::forms {
 /// its accessor (a member function pointer or any callable on the record).
 template <class G>
 struct Field {
+  /// The name (text and JSON key, or the text form's leading name).
   std::string_view name;
+  /// The accessor.
   G get;
 };
 
 /// A derived field: written in JSON only, never read (it is recomputed).
 template <class G>
 struct Derived {
+  /// The name (text and JSON key, or the text form's leading name).
   std::string_view name;
+  /// The accessor.
   G get;
 };
 
@@ -202,10 +206,14 @@ binary::Result<T> read_fields_binary(binary::Reader& in, const Make& make,
 /// key), binary: the parameters in order. Made by `params`.
 template <class T, class Check, class... Fs>
 struct Params {
+  /// The name (text and JSON key, or the text form's leading name).
   std::string_view name;
+  /// The check applied to the values read.
   Check check;
+  /// The fields, in order.
   std::tuple<Fs...> fields;
 
+  /// Appends the text of `x` at precedence `prec`.
   void show_text(std::string& out, const T& x, int prec) const {
     std::apply(
         [&](const auto&... f) {
@@ -214,6 +222,7 @@ struct Params {
         detail::read_fields(fields));
   }
 
+  /// Reads the text form at precedence `prec`.
   std::optional<T> read_text(text::Reader& in, int prec) const {
     return std::apply(
         [&](const auto&... f) {
@@ -225,14 +234,17 @@ struct Params {
         detail::read_fields(fields));
   }
 
+  /// Appends the encoding of `x`.
   void write_binary(binary::Writer& w, const T& x) const {
     detail::write_fields(w, x, detail::read_fields(fields));
   }
 
+  /// Reads the encoding, then applies the check.
   binary::Result<T> read_binary(binary::Reader& in) const {
     return detail::read_fields_binary<T>(in, check, detail::read_fields(fields));
   }
 
+  /// The fewest bytes an encoding takes.
   constexpr std::size_t binary_min_size() const {
     return detail::min_size<T>(detail::read_fields(fields));
   }
@@ -249,11 +261,16 @@ constexpr Params<T, Check, Fs...> params(std::string_view name, Check check, Fs.
 /// order. Made by `record`.
 template <class T, class Make, class... Fs>
 struct Record {
+  /// The module path, as in "Tabulon.Resampling".
   std::string_view module;
+  /// The type and constructor name.
   std::string_view type;
+  /// Builds the record from the field values.
   Make make;
+  /// The fields, in order.
   std::tuple<Fs...> fields;
 
+  /// Appends the text of `x` at precedence `prec`.
   void show_text(std::string& out, const T& x, int prec) const {
     const bool paren = prec >= text::appPrec1;
     if (paren) out += '(';
@@ -271,6 +288,7 @@ struct Record {
     if (paren) out += ')';
   }
 
+  /// Reads the text form at precedence `prec`.
   std::optional<T> read_text(text::Reader& in, int prec) const {
     return text::parens(in, prec, [&](text::Reader& r, int p) -> std::optional<T> {
       if (p > text::appPrec1 || !r.ident(type) || !r.punct('{')) return std::nullopt;
@@ -293,12 +311,15 @@ struct Record {
     });
   }
 
+  /// Appends the encoding of `x`.
   void write_binary(binary::Writer& w, const T& x) const { detail::write_fields(w, x, fields); }
 
+  /// Reads the encoding, then applies the check.
   binary::Result<T> read_binary(binary::Reader& in) const {
     return detail::read_fields_binary<T>(in, make, fields);
   }
 
+  /// The fewest bytes an encoding takes.
   constexpr std::size_t binary_min_size() const { return detail::min_size<T>(fields); }
 };
 
@@ -316,31 +337,40 @@ constexpr Record<T, Make, Field<Gs>...> record(std::string_view module, std::str
 /// the check. Made by `wrapper`.
 template <class T, class Check, class G>
 struct Wrapper {
+  /// The name (text and JSON key, or the text form's leading name).
   std::string_view name;
+  /// The check applied to the values read.
   Check check;
+  /// The one value.
   Field<G> value;
 
+  /// The value's type.
   using V = detail::value_t<T, G>;
 
+  /// Appends the text of `x` at precedence `prec`.
   void show_text(std::string& out, const T& x, int prec) const {
     internal::defaultShow1(out, name, detail::get(value.get, x), prec);
   }
 
+  /// Reads the text form at precedence `prec`.
   std::optional<T> read_text(text::Reader& in, int prec) const {
     return internal::defaultReadPrecM1<V>(
         in, prec, name, [&](V&& v) { return detail::make_checked<T>(check, std::move(v)); });
   }
 
+  /// Appends the encoding of `x`.
   void write_binary(binary::Writer& w, const T& x) const {
     binary::write(w, detail::get(value.get, x));
   }
 
+  /// Reads the encoding, then applies the check.
   binary::Result<T> read_binary(binary::Reader& in) const {
     auto v = binary::read<V>(in);
     if (!v) return std::unexpected(std::move(v.error()));
     return detail::make_checked<T>(check, std::move(*v));
   }
 
+  /// The fewest bytes an encoding takes.
   constexpr std::size_t binary_min_size() const { return binary::minSize<V>(); }
 };
 

@@ -31,6 +31,7 @@
 #include "tabulon/function.hpp"
 #include "tabulon/internal.hpp"
 #include "tabulon/json.hpp"
+#include "tabulon/json_fwd.hpp"
 #include "tabulon/quantile.hpp"
 #include "tabulon/random.hpp"
 #include "tabulon/sample.hpp"

@@ -63,6 +63,7 @@ TABULON_API void writeInt64(std::string& out, std::int64_t x, int prec);
 
 /// One lexical token. `text` views the reader's input.
 struct Token {
+  /// What a token is.
   enum class Kind {
     End,     // no more input
     Ident,   // letter or '_', then letters, digits, '_' or '\''
@@ -71,9 +72,12 @@ struct Token {
     Symbol,  // a run of ! # $ % & * + . / < = > ? @ \ ^ | - ~ :
     Error    // anything else
   };
+  /// The token's kind.
   Kind kind = Kind::End;
+  /// The token's characters.
   std::string_view text;
 
+  /// True when the token is of kind `k` and reads `t`.
   bool is(Kind k, std::string_view t) const noexcept { return kind == k && text == t; }
 };
 
@@ -82,6 +86,7 @@ struct Token {
 /// `mark()` and `reset()` to it.
 class TABULON_API Reader {
  public:
+  /// Reads `input` from its start; the input must outlive the reader.
   explicit Reader(std::string_view input) noexcept : m_input(input) {}
 
   /// Skips white space and reads one token.
@@ -100,8 +105,11 @@ class TABULON_API Reader {
   /// True when only white space is left.
   bool atEnd() const noexcept { return peek().kind == Token::Kind::End; }
 
+  /// The position, for reset().
   std::size_t mark() const noexcept { return m_pos; }
+  /// Goes back to a position taken by mark().
   void reset(std::size_t pos) noexcept { m_pos = pos; }
+  /// The input from the position on.
   std::string_view rest() const noexcept { return m_input.substr(m_pos); }
 
  private:
