@@ -20,6 +20,8 @@ namespace tt = test::types;
 // Records with all three forms (text included).
 #define TABULON_FUZZ_RECORDS                                                            \
   sample::powers::Powers, std::vector<sample::powers::Powers>,                          \
+      sample::kernel_density::simple::Points,                                           \
+      std::vector<sample::kernel_density::simple::Points>,                              \
       d::normal::NormalDistribution, std::vector<d::normal::NormalDistribution>,        \
       d::exponential::ExponentialDistribution, d::gamma::GammaDistribution,             \
       d::chi_squared::ChiSquared, d::beta::BetaDistribution,                            \
@@ -36,7 +38,8 @@ namespace tt = test::types;
       t::NormalErr<double>, t::ConfInt<double>, t::UpperLimit<double>,                  \
       t::LowerLimit<double>, t::Estimate<t::NormalErr>,                                 \
       t::Estimate<t::ConfInt>, std::vector<t::Estimate<t::UpperLimit>>,                 \
-      t::Estimate<t::LowerLimit>
+      t::Estimate<t::LowerLimit>, resampling::Resample, std::vector<resampling::Resample>, \
+      resampling::Bootstrap<>, std::vector<resampling::Bootstrap<>>
 
 // Every type with JSON and binary readers (the test outcomes have no text
 // reader).

@@ -50,15 +50,19 @@ enum class PositionTest {
 
 namespace detail {
 
-// A value held in place, or one computed on first use and shared by copies.
+/// A value held in place, or one computed on first use and shared by copies.
 template <class D>
 class Deferred {
  public:
+  /// The value itself.
   explicit Deferred(D value) : m_state(std::move(value)) {}
 
+  /// The value `make()` will give at the first `get`.
   explicit Deferred(std::function<D()> make)
       : m_state(std::make_shared<Cell>(std::move(make))) {}
 
+  /// The value; the first call computes a deferred one, once for all copies
+  /// and threads. A failure of the computation is raised again at every call.
   const D& get() const {
     if (const D* d = std::get_if<D>(&m_state)) return *d;
     Cell& c = *std::get<std::shared_ptr<Cell>>(m_state);
