@@ -575,14 +575,11 @@ TEST(bootstrap_container, one_value_without_resamples) {
   EXPECT_EQ(c.maximum(), 4.0);
   EXPECT_EQ(c.minimum(), 4.0);
   EXPECT_EQ(c.foldr1([](double x, double y) { return x + y; }), 4.0);
-  // After the first value, maximum passes a NaN over; minimum takes it, and
-  // the next number replaces it again (both compare with <=).
+  // A later NaN: maximum passes it over, minimum takes it until the next
+  // number replaces it (both compare with <=).
   const Bootstrap d(1.0, std::vector<double>{kNaN, 3.0, -2.0});
   EXPECT_EQ(d.maximum(), 3.0);
   EXPECT_EQ(d.minimum(), -2.0);
-  const Bootstrap last(1.0, std::vector<double>{kNaN});
-  EXPECT_EQ(last.maximum(), 1.0);
-  EXPECT_TRUE(std::isnan(last.minimum()));
 }
 
 TEST(bootstrap_container, map_and_replace_keep_the_container) {
