@@ -1,6 +1,7 @@
 #include "tabulon/matrix.hpp"
 
 #include <cstddef>    // std::size_t
+#include <algorithm>  // std::copy
 #include <cstring>    // std::memcpy
 #include <stdexcept>  // std::invalid_argument
 #include <vector>     // std::vector
@@ -108,6 +109,30 @@ Matrix multiply(const Matrix& a, const Matrix& b) {
     for (Index j = q_full; j < q; ++j) c(i, j) = dot_ascending(a, b, i, j);
   }
   return c;
+}
+
+std::vector<std::vector<double>> toRows(const Matrix& m) {
+  std::vector<std::vector<double>> rows;
+  rows.reserve(static_cast<std::size_t>(m.rows()));
+  for (Index i = 0; i < m.rows(); ++i) {
+    const double* row = m.data() + i * m.cols();
+    rows.emplace_back(row, row + m.cols());
+  }
+  return rows;
+}
+
+Matrix fromRows(const std::vector<std::vector<double>>& rows) {
+  const Index r = static_cast<Index>(rows.size());
+  const Index c = rows.empty() ? 0 : static_cast<Index>(rows.front().size());
+  Matrix m(r, c);
+  for (Index i = 0; i < r; ++i) {
+    const auto& row = rows[static_cast<std::size_t>(i)];
+    if (static_cast<Index>(row.size()) != c) {
+      throw std::invalid_argument("tabulon::matrix::fromRows: rows of unequal length");
+    }
+    std::copy(row.begin(), row.end(), m.data() + i * c);
+  }
+  return m;
 }
 
 }  // namespace tabulon::matrix

@@ -53,6 +53,7 @@ Bytes valid_encodings() {
   add(tabulon::binary::encode(std::vector<double>{1.0, -0.05, 5e-324, INFINITY, NAN}));
   add(tabulon::binary::encode(tabulon::sample::powers::powers(3, std::vector<double>{1, 2})));
   add(tabulon::binary::encode(std::vector<ContParam>{tabulon::quantile::hazen}));
+  add(tabulon::binary::encode(tabulon::sample::kernel_density::simple::Points({2.0, -0.5})));
   namespace d = tabulon::distribution;
   add(tabulon::binary::encode(d::normal::normalDistr(-1.5, 0.5)));
   add(tabulon::binary::encode(d::binomial::binomial(10, 0.25)));
@@ -144,7 +145,8 @@ TEST(forms_bad_input, text_readers) {
                           "Infinity", "Powers", "ContParam", "True", "x", "=", "{", "}", "\"",
                           "\xff", "9223372036854775808", "0.5e-3", "--", "normalDistr", "binomial",
                           "mkPValue", "Estimate", "estPoint", "LinearTransform", "studentT",
-                          "Resample", "fromResample", "Bootstrap", "fullSample", "resamples"};
+                          "Resample", "fromResample", "Bootstrap", "fullSample", "resamples",
+                          "Points", "fromPoints"};
   for (int i = 0; i < 20000; ++i) {
     std::string t;
     for (std::uint64_t n = gen() % 12; n > 0; --n) t += pieces[gen() % std::size(pieces)];

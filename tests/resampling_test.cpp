@@ -1,6 +1,7 @@
 #include "tabulon/resampling.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -627,6 +628,100 @@ TEST(bootstrap_container, traverse_yields_a_record_only_when_every_value_succeed
   EXPECT_FALSE(actions.sequence());
   const Bootstrap<std::optional<int>> all(1, {2, 3});
   EXPECT_EQ(all.sequence(), Bootstrap<int>(1, {2, 3}));
+}
+
+// ------------------------------------------------------- parallel resample
+
+// What `resample` must give: split, then each worker's contiguous range of
+// positions drawn from its own generator, every estimator on each resample.
+std::vector<std::vector<double>> sequential_values(Gen& g, const std::vector<Estimator>& es,
+                                                   std::int64_t n, std::int64_t w, Sample x) {
+  rs::SplitGens gs = rs::splitGen(w, g);
+  std::vector<std::vector<double>> values(es.size());
+  for (std::int64_t j = 0; j < w; ++j) {
+    const std::int64_t count = n / w + (j < n % w ? 1 : 0);
+    for (std::int64_t k = 0; k < count; ++k) {
+      const std::vector<double> r = rs::resampleVector(gs[static_cast<std::size_t>(j)], x);
+      for (std::size_t e = 0; e < es.size(); ++e) values[e].push_back(rs::estimate(es[e], r));
+    }
+  }
+  for (auto& v : values) std::sort(v.begin(), v.end());
+  return values;
+}
+
+TEST(resample, equals_the_sequential_recomputation_for_every_worker_count) {
+  const std::vector<double> x{2.5, 1.0, 4.25, 3.0, 8.5, 0.5, 6.0};
+  const std::vector<Estimator> es{rs::Mean{}, rs::StdDev{}, rs::Mean{}};
+  for (const std::int64_t w : {1, 3, 8}) {
+    for (const std::int64_t n : {0, 5, 100}) {
+      SCOPED_TRACE(::testing::Message() << "W " << w << ", N " << n);
+      Gen g = mixed_gen();
+      Gen expected_end = mixed_gen();
+      const auto expected = sequential_values(expected_end, es, n, w, x);
+      const auto got = rs::detail::resampleWith(w, g, es, n, x);
+      ASSERT_EQ(got.size(), es.size());
+      for (std::size_t e = 0; e < es.size(); ++e) {
+        EXPECT_EQ(got[e].second.resamples(), expected[e]);
+        EXPECT_EQ(got[e].second.fullSample(), rs::estimate(es[e], x));
+      }
+      // Two estimators of one kind see the same resamples.
+      EXPECT_EQ(got[0].second.resamples(), got[2].second.resamples());
+      EXPECT_EQ(g, expected_end);
+    }
+  }
+}
+
+TEST(resample, one_worker_one_estimator_is_the_sequential_bootstrap) {
+  const std::vector<double> x{1, 2, 3, 4, 5, 6};
+  const std::vector<Estimator> es{rs::Variance{}};
+  Gen a = mixed_gen();
+  Gen b = mixed_gen();
+  const auto par = rs::detail::resampleWith(1, a, es, 50, x);
+  const auto seq = rs::resampleST(b, es, 50, x);
+  EXPECT_EQ(par.at(0).second, seq.at(0));
+  EXPECT_EQ(a, b);
+}
+
+TEST(resample, edge_cases) {
+  const std::vector<double> x{1, 2, 3};
+  Gen g = mixed_gen();
+  // No estimators: the generator is still split and the resamples drawn.
+  EXPECT_TRUE(rs::detail::resampleWith(2, g, {}, 4, x).empty());
+  Gen h = mixed_gen();
+  rs::SplitGens hs = rs::splitGen(2, h);
+  rs::resampleVector(hs[0], x);
+  rs::resampleVector(hs[0], x);
+  EXPECT_EQ(g, h);
+  // A negative count with estimators fails before the generator is touched.
+  Gen untouched = mixed_gen();
+  const std::vector<Estimator> es{rs::Mean{}};
+  EXPECT_THROW(rs::detail::resampleWith(3, untouched, es, -1, x), std::length_error);
+  EXPECT_EQ(untouched, mixed_gen());
+  // An empty sample: every value is the statistic of an empty sample.
+  const auto empty = rs::detail::resampleWith(2, g, es, 3, Sample{});
+  EXPECT_TRUE(std::isnan(empty[0].second.fullSample()));
+  EXPECT_EQ(empty[0].second.resamples().size(), 3u);
+}
+
+TEST(resample, a_failing_statistic_stops_the_workers_and_reaches_the_caller) {
+  const std::vector<double> x{1, 2, 3, 4};
+  std::atomic<int> calls{0};
+  const std::vector<Estimator> es{rs::Function{[&](Sample s) {
+    if (++calls == 10) throw std::runtime_error("statistic failed");
+    return s.empty() ? 0.0 : s[0];
+  }}};
+  Gen g = mixed_gen();
+  EXPECT_THROW_MSG(rs::detail::resampleWith(4, g, es, 1000, x), std::runtime_error,
+                   "statistic failed");
+}
+
+TEST(resample, reads_the_worker_count_once) {
+  const std::vector<double> x{1, 2, 3};
+  const std::vector<Estimator> es{rs::Mean{}};
+  Gen a = mixed_gen();
+  Gen b = mixed_gen();
+  EXPECT_EQ(rs::resample(a, es, 20, x).at(0).second, rs::resample(b, es, 20, x).at(0).second);
+  EXPECT_EQ(a, b);
 }
 
 }  // namespace

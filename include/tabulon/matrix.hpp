@@ -5,6 +5,8 @@
 
 #include <Eigen/Core>  // Eigen::Matrix, Eigen::Dynamic, Eigen::RowMajor
 
+#include <vector>  // std::vector
+
 #include "tabulon/export.hpp"  // TABULON_API
 
 namespace tabulon {
@@ -25,5 +27,27 @@ namespace tabulon::matrix {
 /// dimension gives zeros. Throws std::invalid_argument when a.cols() differs
 /// from b.rows().
 TABULON_API Matrix multiply(const Matrix& a, const Matrix& b);
+
+/// The n × n symmetric matrix whose elements (i, j) and (j, i) both hold
+/// f(i, j); f is called once per pair, with i ≤ j.
+template <class F>
+Matrix generateSym(Eigen::Index n, F&& f) {
+  Matrix m(n, n);
+  for (Eigen::Index i = 0; i < n; ++i) {
+    for (Eigen::Index j = i; j < n; ++j) {
+      const double v = f(i, j);
+      m(i, j) = v;
+      m(j, i) = v;
+    }
+  }
+  return m;
+}
+
+/// The rows of m, in order, each as many doubles as m has columns.
+TABULON_API std::vector<std::vector<double>> toRows(const Matrix& m);
+
+/// The matrix with one row per element of rows, in order. Throws
+/// std::invalid_argument when the rows differ in length.
+TABULON_API Matrix fromRows(const std::vector<std::vector<double>>& rows);
 
 }  // namespace tabulon::matrix

@@ -19,7 +19,7 @@
 #include <span>              // std::span
 #include <string_view>       // std::string_view
 #include <type_traits>       // std::type_identity, std::remove_cvref_t
-#include <utility>           // std::move
+#include <utility>           // std::move, std::pair
 #include <variant>           // std::variant
 #include <vector>            // std::vector
 
@@ -472,6 +472,33 @@ TABULON_API std::vector<double> jackknife(const Estimator& e, Sample x);
 /// gives empty `resamples`. Runs on the caller's thread.
 TABULON_API std::vector<Bootstrap<double>> resampleST(Gen& g, std::span<const Estimator> estimators,
                                                       std::int64_t n, Sample x);
+
+/// @}
+/// @name Parallel bootstrap
+/// @{
+
+/// For each estimator, in list order: (estimator, its `Bootstrap`). n
+/// resamples of x are shared out over W workers, W the process's worker count
+/// read once (TABULON_WORKERS, else the CPUs this process may run on): g is
+/// split with `splitGen`(W, g), worker j draws the positions of its
+/// contiguous range from its own generator, and every estimator is taken on
+/// each resample. Then each estimator's values are sorted ascending (NaNs
+/// last) and its `fullSample` is its value on x. The same state of g, x,
+/// estimators, n and W give the same result and leave g in the same state,
+/// however the workers are scheduled. Throws std::length_error for n < 0 with
+/// estimators, before g is touched; a failing statistic stops the workers and
+/// reaches the caller.
+TABULON_API std::vector<std::pair<Estimator, Bootstrap<double>>> resample(
+    Gen& g, std::span<const Estimator> estimators, std::int64_t n, Sample x);
+
+namespace detail {
+
+/// `resample` on exactly `workers` workers (tests and benchmarks).
+TABULON_API std::vector<std::pair<Estimator, Bootstrap<double>>> resampleWith(
+    std::int64_t workers, Gen& g, std::span<const Estimator> estimators, std::int64_t n,
+    Sample x);
+
+}  // namespace detail
 
 /// @}
 

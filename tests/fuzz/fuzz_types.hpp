@@ -20,6 +20,8 @@ namespace tt = test::types;
 // Records with all three forms (text included).
 #define TABULON_FUZZ_RECORDS                                                            \
   sample::powers::Powers, std::vector<sample::powers::Powers>,                          \
+      sample::kernel_density::simple::Points,                                           \
+      std::vector<sample::kernel_density::simple::Points>,                              \
       d::normal::NormalDistribution, std::vector<d::normal::NormalDistribution>,        \
       d::exponential::ExponentialDistribution, d::gamma::GammaDistribution,             \
       d::chi_squared::ChiSquared, d::beta::BetaDistribution,                            \

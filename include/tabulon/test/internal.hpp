@@ -8,11 +8,9 @@
 // A value that is not equal to itself (a NaN under numeric equality) cannot
 // start a run. Ranking refuses it: `rank` raises
 // "Tabulon.Test.Internal.rank: value not equal to itself" when it meets one,
-// and so does every ranking built on it, `rankUnsorted` included (which
-// sorts such values last, so that everything before them is ranked first).
+// and so does every ranking built on it, `rankUnsorted` included.
 
-#include <algorithm>    // std::sort, std::partition
-#include <concepts>     // std::floating_point
+#include <algorithm>    // std::sort, std::reverse
 #include <cstddef>      // std::size_t
 #include <cstdint>      // std::int64_t
 #include <functional>   // std::invoke, std::equal_to
@@ -60,6 +58,38 @@ class Rank {
   std::span<const T> m_rankVec;
 };
 
+namespace detail {
+
+[[noreturn]] TABULON_API void raise_not_equal_to_itself();
+
+// Walks the runs of `sorted` as `rank` describes, calling emit(b, r) with the
+// rank r of every 0-based position b, in order.
+template <class T, class Eq, class Emit>
+void rank_runs(Eq& eq, std::span<const T> sorted, Emit&& emit) {
+  std::size_t position = 0;
+  Rank<T> state(0, -1.0, 1.0, sorted);
+  for (;;) {
+    for (std::int64_t c = state.rankCnt(); c > 0; --c) emit(position++, state.rankVal());
+    const std::span<const T> rest = state.rankVec();
+    if (rest.empty()) return;
+    const T& head = rest.front();
+    std::size_t k = 0;
+    while (k < rest.size() && std::invoke(eq, head, rest[k])) ++k;
+    const double num = state.rankNum();
+    if (k == 0) raise_not_equal_to_itself();
+    if (k == 1) {
+      emit(position++, num);
+      state = Rank<T>(0, 0.0, num + 1.0, rest.subspan(1));
+    } else {
+      const auto run = static_cast<std::int64_t>(k);
+      state = Rank<T>(run, (num + num + static_cast<double>(run - 1)) * 0.5,
+                      num + static_cast<double>(run), rest.subspan(k));
+    }
+  }
+}
+
+}  // namespace detail
+
 /// The 1-based ranks of `sorted`, element for element; a run of adjacent
 /// elements equal to the run's first one under `eq` (called as eq(first,
 /// candidate)) shares the mean of its positions. The order is not checked:
@@ -69,25 +99,8 @@ template <class T, class Eq>
 std::vector<double> rank(Eq eq, std::span<const T> sorted) {
   std::vector<double> out;
   out.reserve(sorted.size());
-  Rank<T> state(0, -1.0, 1.0, sorted);
-  for (;;) {
-    for (std::int64_t c = state.rankCnt(); c > 0; --c) out.push_back(state.rankVal());
-    const std::span<const T> rest = state.rankVec();
-    if (rest.empty()) return out;
-    const T& head = rest.front();
-    std::size_t k = 0;
-    while (k < rest.size() && std::invoke(eq, head, rest[k])) ++k;
-    const double num = state.rankNum();
-    if (k == 0) raise(std::string(errNotEqualToItself));
-    if (k == 1) {
-      out.push_back(num);
-      state = Rank<T>(0, 0.0, num + 1.0, rest.subspan(1));
-    } else {
-      const auto run = static_cast<std::int64_t>(k);
-      state = Rank<T>(run, (num + num + static_cast<double>(run - 1)) * 0.5,
-                      num + static_cast<double>(run), rest.subspan(k));
-    }
-  }
+  detail::rank_runs(eq, sorted, [&out](std::size_t, double r) { out.push_back(r); });
+  return out;
 }
 
 /// `rank` of any contiguous sequence (a vector, an array, a span).
@@ -101,9 +114,10 @@ std::vector<double> rank(Eq eq, const R& sorted) {
 namespace detail {
 
 // The ranks of xs in input order: sort (value, index) pairs by value, rank
-// them with the value's equality, scatter the ranks back. Floating-point
-// values that are not equal to themselves go last, out of the sort, which
-// needs a strict weak order; ranking then refuses them.
+// the runs with the value's equality, and write each rank at its pair's
+// index. A value not equal to itself could not be ranked, and would break the
+// strict weak order the sort needs (a NaN under `<`), so it is refused before
+// sorting.
 template <class T>
 std::vector<double> rank_unsorted(std::span<const T> xs) {
   const std::size_t n = xs.size();
@@ -111,18 +125,18 @@ std::vector<double> rank_unsorted(std::span<const T> xs) {
   using Pair = std::pair<T, std::size_t>;
   std::vector<Pair> pairs;
   pairs.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) pairs.emplace_back(xs[i], i);
-  auto numbers_end = pairs.end();
-  if constexpr (std::floating_point<T>) {
-    numbers_end = std::partition(pairs.begin(), pairs.end(),
-                                 [](const Pair& p) { return p.first == p.first; });
+  bool all_equal_to_themselves = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    all_equal_to_themselves &= static_cast<bool>(xs[i] == xs[i]);
+    pairs.emplace_back(xs[i], i);
   }
-  std::sort(pairs.begin(), numbers_end,
+  if (!all_equal_to_themselves) raise_not_equal_to_itself();
+  std::sort(pairs.begin(), pairs.end(),
             [](const Pair& a, const Pair& b) { return a.first < b.first; });
-  const std::vector<double> ranks = rank<Pair>(
-      [](const Pair& a, const Pair& b) { return a.first == b.first; }, std::span<const Pair>(pairs));
   std::vector<double> out(n);
-  for (std::size_t b = 0; b < n; ++b) out[pairs[b].second] = ranks[b];
+  auto same_value = [](const Pair& a, const Pair& b) { return a.first == b.first; };
+  rank_runs(same_value, std::span<const Pair>(pairs),
+            [&](std::size_t b, double r) { out[pairs[b].second] = r; });
   return out;
 }
 
