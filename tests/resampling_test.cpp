@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "scripted_gen.hpp"
+#include "tabulon/binary.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
+#include "tabulon/text.hpp"
 #include "test_util.hpp"
 
 namespace {
