@@ -185,10 +185,19 @@ void write_fields(binary::Writer& w, const T& x, const std::tuple<Fs...>& fields
 template <class T, class Make, class... Fs>
 binary::Result<T> read_fields_binary(binary::Reader& in, const Make& make,
                                      const std::tuple<Fs...>& fields) {
-  auto values = read_in_order<T, std::string>(
-      fields, [&]<class V>(const auto&, std::type_identity<V>) { return binary::read<V>(in); });
-  if (!values) return std::unexpected(std::move(values.error()));
-  return std::apply([&](auto&... v) { return make_checked<T>(make, std::move(v)...); }, *values);
+  if constexpr (sizeof...(Fs) == 1) {
+    // One field goes straight to the constructor: through the general path
+    // GCC 12 at -O2 warns falsely (-Wfree-nonheap-object) on a vector field.
+    using V = typename field_traits<Fs...>::template value<T>;
+    auto v = binary::read<V>(in);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return make_checked<T>(make, std::move(*v));
+  } else {
+    auto values = read_in_order<T, std::string>(
+        fields, [&]<class V>(const auto&, std::type_identity<V>) { return binary::read<V>(in); });
+    if (!values) return std::unexpected(std::move(values.error()));
+    return std::apply([&](auto&... v) { return make_checked<T>(make, std::move(v)...); }, *values);
+  }
 }
 
 }  // namespace detail
@@ -310,15 +319,25 @@ struct Record {
 
   json::Result<T> from_json(const nlohmann::json& j) const {
     if (!j.is_object()) return std::unexpected(json::typeMismatch(context(), "Object", j));
-    auto values = detail::read_in_order<T, json::Failure>(
-        fields, [&]<class V>(const auto& f, std::type_identity<V>) {
-          return json::field<V>(j, context(), f.name);
-        });
-    if (!values) return std::unexpected(std::move(values.error()));
-    auto r = std::apply([&](auto&... v) { return detail::make_checked<T>(make, std::move(v)...); },
-                        *values);
-    if (!r) return std::unexpected(json::Failure(std::move(r.error())));
-    return std::move(*r);
+    if constexpr (sizeof...(Fs) == 1) {
+      // One field goes straight to the constructor (see read_fields_binary).
+      using V = typename detail::field_traits<Fs...>::template value<T>;
+      auto v = json::field<V>(j, context(), std::get<0>(fields).name);
+      if (!v) return std::unexpected(std::move(v.error()));
+      auto r = detail::make_checked<T>(make, std::move(*v));
+      if (!r) return std::unexpected(json::Failure(std::move(r.error())));
+      return std::move(*r);
+    } else {
+      auto values = detail::read_in_order<T, json::Failure>(
+          fields, [&]<class V>(const auto& f, std::type_identity<V>) {
+            return json::field<V>(j, context(), f.name);
+          });
+      if (!values) return std::unexpected(std::move(values.error()));
+      auto r = std::apply(
+          [&](auto&... v) { return detail::make_checked<T>(make, std::move(v)...); }, *values);
+      if (!r) return std::unexpected(json::Failure(std::move(r.error())));
+      return std::move(*r);
+    }
   }
 
   void write_binary(binary::Writer& w, const T& x) const { detail::write_fields(w, x, fields); }
