@@ -167,6 +167,28 @@ TEST(Special, InvIncompleteBeta) {
                    "Tabulon.Special.invIncompleteBeta: probability must be in [0,1], got -0.5");
 }
 
+// Far in the tails the root lies where the general inverse runs out of
+// iterations; the result is then refined from the tail's own form, never a
+// stale guess. mpmath, 50 digits: the root of ln I_x(a, b) = ln p.
+TEST(Special, InvIncompleteBetaFarTails) {
+  struct Row { double a, b, p, expected; };
+  const Row rows[] = {
+      {2.5, 5.0, 1e-100, 2.8304914996645723765e-41},
+      {2.5, 5.0, 1e-300, 2.8304914996645723765e-121},
+      {5.0, 1000.0, 1e-93, 6.5308387397438093795e-22},
+      {0.5, 2.0, 0x1p-53, 5.4782007307014708709e-33},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.p);
+    EXPECT_REL(r.expected, sf::invIncompleteBeta(r.a, r.b, r.p), 1e-13);
+  }
+  // The upper tail mirrored: 1 − 5.5e-33 rounds to 1.
+  EXPECT_BITS(1.0, sf::invIncompleteBeta(2.0, 0.5, 1.0 - 0x1p-53));
+  EXPECT_THROW_MSG(sf::invIncompleteBeta(inf, inf, 5e-324), tabulon::Error,
+                   "Tabulon.Special.invIncompleteBeta: shape must be finite, got a = Infinity, "
+                   "b = Infinity");
+}
+
 TEST(Special, InvErfc) {
   // invErfc(2p) = −qnorm(p)/√2.
   struct Row { double p, expected; };

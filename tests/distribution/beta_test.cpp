@@ -170,6 +170,18 @@ TEST(Beta, Quantile) {
   }
 }
 
+// Far in the lower tail the quantile follows p: x ≈ (p·a·B(a, b))^(1/a), so
+// p = 1e-100 and 1e-300 give quantiles 1e-80 apart, not one stale guess.
+// mpmath, 50 digits: the root of ln I_x(a, b) = ln p. Relative 1e-13.
+TEST(Beta, QuantileFarTails) {
+  const BetaDistribution d = betaDistr(2.5, 5.0);
+  EXPECT_REL(2.8304914996645723765e-41, d.quantile(1e-100), 1e-13);
+  EXPECT_REL(2.8304914996645723765e-121, d.quantile(1e-300), 1e-13);
+  // 1 − p = 2^-53: the answers lie within 1e-32 of the ends.
+  EXPECT_BITS(1.0, betaDistr(2.0, 0.5).quantile(1.0 - 0x1p-53));
+  EXPECT_REL(5.4782007307014708709e-33, betaDistr(0.5, 2.0).complQuantile(1.0 - 0x1p-53), 1e-13);
+}
+
 TEST(Beta, Moments) {
   const BetaDistribution d = betaDistr(2.0, 3.0);
   EXPECT_BITS(0.4, d.mean());

@@ -154,6 +154,13 @@ TEST(FDistribution, Quantile) {
   }
 }
 
+// The quantile inherits the far lower tail of the inverse incomplete beta.
+// mpmath, 50 digits: w the root of ln I_w(5/2, 10/2) = ln 1e-300, then
+// 10·w / (5·(1 − w)). Relative 1e-13.
+TEST(FDistribution, QuantileFarTail) {
+  EXPECT_REL(5.6609829993291447531e-121, fDistribution(5, 10).quantile(1e-300), 1e-13);
+}
+
 TEST(FDistribution, Moments) {
   EXPECT_BITS(5.0, *fDistributionReal(1.0, 2.5).maybeMean());
   EXPECT_FALSE(fDistributionReal(1.0, 2.0).maybeMean());
