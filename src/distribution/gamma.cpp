@@ -32,7 +32,9 @@ std::string errMsgI(double k, double theta) {
 }
 
 std::optional<GammaDistribution> improperGammaDistrE(double k, double theta) {
-  if (k >= 0.0 && theta >= 0.0) return GammaDistribution(k, theta);
+  // Infinite parameters are refused too: every operation would be NaN or
+  // constant.
+  if (k >= 0.0 && theta >= 0.0 && k < inf && theta < inf) return GammaDistribution(k, theta);
   return std::nullopt;
 }
 

@@ -49,7 +49,12 @@ TEST(Beta, Constructors) {
   EXPECT_THROW_MSG(betaDistr(nan, 1.0), tabulon::Error, positive + "NaN b = 1.0");
   EXPECT_FALSE(betaDistrE(0.0, 1.0));
   EXPECT_FALSE(betaDistrE(1.0, nan));
-  EXPECT_TRUE(betaDistrE(inf, 1.0));
+  // Infinite shapes leave nothing to compute (the mean is ∞/∞): refused by
+  // every constructor and reader.
+  EXPECT_FALSE(betaDistrE(inf, 1.0));
+  EXPECT_FALSE(improperBetaDistrE(1.0, inf));
+  EXPECT_THROW_MSG(betaDistr(inf, inf), tabulon::Error, positive + "Infinity b = Infinity");
+  EXPECT_THROW_MSG(improperBetaDistr(inf, 0.0), tabulon::Error, errMsgI(inf, 0.0));
 
   const BetaDistribution improper = improperBetaDistr(0.0, 1.0);
   EXPECT_BITS(0.0, improper.bdAlpha());

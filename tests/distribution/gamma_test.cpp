@@ -28,6 +28,15 @@ static_assert(td::ContDistr<GammaDistribution> && td::Variance<GammaDistribution
               !td::Entropy<GammaDistribution> && !td::FromSample<GammaDistribution>);
 
 TEST(Gamma, Constructors) {
+  // Infinite parameters leave nothing to compute: refused by every
+  // constructor and reader, with each one's message.
+  EXPECT_THROW_MSG(gammaDistr(inf, 1.0), tabulon::Error,
+                   "Tabulon.Distribution.Gamma.gammaDistr: k=Infinitytheta=1.0 but must be positive");
+  EXPECT_THROW_MSG(improperGammaDistr(0.0, inf), tabulon::Error,
+                   "Tabulon.Distribution.Gamma.gammaDistr: k=0.0theta=Infinity but must be "
+                   "non-negative");
+  EXPECT_FALSE(gammaDistrE(1.0, inf));
+  EXPECT_FALSE(tabulon::text::read<GammaDistribution>("improperGammaDistr Infinity 1.0"));
   EXPECT_THROW_MSG(gammaDistr(1.0, 0.0), tabulon::Error,
                    "Tabulon.Distribution.Gamma.gammaDistr: k=1.0theta=0.0 but must be positive");
   EXPECT_THROW_MSG(gammaDistr(-1.0, 2.0), tabulon::Error,
