@@ -1,6 +1,6 @@
 #include "tabulon/distribution/gamma.hpp"
 
-#include <cmath>   // std::log, std::sqrt
+#include <cmath>   // std::exp, std::log, std::sqrt
 #include <limits>  // std::numeric_limits
 #include <utility>  // std::move
 
@@ -76,6 +76,10 @@ double GammaDistribution::density(double x) const {
   if (x <= 0.0) return 0.0;
   if (k == 0.0) return 0.0;
   const double lambda = x / theta;
+  // Where x/θ falls below the normal doubles it has lost its digits (or is
+  // 0, and the mass with it) while the density itself may be huge: take the
+  // logarithm's value. For k = 1 the mass is exactly e^(−x/θ) ≈ 1 there.
+  if (lambda < std::numeric_limits<double>::min() && k != 1.0) return std::exp(logDensity(x));
   if (k < 1.0) return (probability(lambda, k) * k) / x;
   return probability(lambda, k - 1.0) / theta;
 }
