@@ -85,7 +85,8 @@ double GammaDistribution::density(double x) const {
 }
 
 double GammaDistribution::logDensity(double x) const {
-  if (x <= 0.0) return -inf;
+  // At +∞ the terms meet ∞ − ∞ (or ∞·0 for k = 1); the density is 0.
+  if (x <= 0.0 || (x == inf && m_gdScale > 0.0 && m_gdScale < inf)) return -inf;
   const double k = m_gdShape;
   const double theta = m_gdScale;
   tabulon::detail::KBNSum s;

@@ -107,6 +107,9 @@ TEST(ChiSquared, Edges) {
       EXPECT_BITS(-inf, d.logDensity(x));
     }
     EXPECT_BITS(1.0, d.cumulative(inf));
+    // At +∞ the density is 0, not the ∞ − ∞ of the formula.
+    EXPECT_BITS(0.0, d.density(inf));
+    EXPECT_BITS(-inf, d.logDensity(inf));
     EXPECT_BITS(nan, d.cumulative(nan));
     EXPECT_BITS(0.0, d.quantile(0.0));
     EXPECT_BITS(0.0, d.quantile(-0.0));
