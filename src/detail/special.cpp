@@ -245,6 +245,16 @@ double invIncompleteBeta(double a, double b, double p) {
         show(b) + ", p = " + show(p));
 }
 
+double complIncompleteBeta(double a, double b, double x) {
+  check_shape("complIncompleteBeta", a);
+  check_shape("complIncompleteBeta", b);
+  if (!(x >= 0.0 && x <= 1.0)) {
+    raise("Tabulon.Special.complIncompleteBeta: x must be in [0,1], got " + show(x));
+  }
+  return guarded("complIncompleteBeta",
+                 [a, b, x] { return boost::math::ibetac(a, b, x, BoostPolicy()); });
+}
+
 double invErfc(double z) {
   if (!(z >= 0.0 && z <= 2.0)) {
     raise("Tabulon.Special.invErfc: argument must be in [0,2], got " + show(z));
