@@ -113,11 +113,48 @@ double incompleteGamma(double a, double x) {
                  [a, x] { return boost::math::gamma_p(a, x, BoostPolicy()); });
 }
 
+namespace {
+
+// Above these shapes the distributions are so close to normal that the
+// Cornish–Fisher expansion, carried to the terms below, is exact to double
+// precision out to |z| = 38 (p = 1e-300): the first term left out is
+// O(z⁴/a) beside x ≈ a (gamma) and O(z⁵/a²)·σ/μ (beta). There the general
+// inverses are slow and, for the gamma, lose monotonicity.
+constexpr double huge_gamma_shape = 1e10;
+constexpr double huge_beta_shape = 1e15;
+
+// The standard normal quantile of p.
+double normal_quantile(double p) {
+  return -1.4142135623730951 * boost::math::erfc_inv(p + p, BoostPolicy());
+}
+
+double inv_gamma_huge(double a, double p) {
+  const double z = normal_quantile(p);
+  const double r = std::sqrt(a);
+  return a + r * z + (z * z - 1.0) / 3.0 + (z * z * z - 7.0 * z) / (36.0 * r);
+}
+
+double inv_beta_huge(double a, double b, double p) {
+  const double z = normal_quantile(p);
+  const double s = a + b;
+  const double mean = a / s;
+  const double sd = std::sqrt(a / s * (b / s) / (s + 1.0));
+  const double skew = 2.0 * (b - a) * std::sqrt(s + 1.0) / ((s + 2.0) * std::sqrt(a) * std::sqrt(b));
+  const double kurt = 6.0 * ((a - b) / a * ((a - b) / b) * (s + 1.0) - (s + 2.0)) /
+                      ((s + 2.0) * (s + 3.0));
+  const double w = z + skew / 6.0 * (z * z - 1.0) + kurt / 24.0 * (z * z * z - 3.0 * z) -
+                   skew * skew / 36.0 * (2.0 * z * z * z - 5.0 * z);
+  return mean + sd * w;
+}
+
+}  // namespace
+
 double invIncompleteGamma(double a, double p) {
   check_shape("invIncompleteGamma", a);
   check_probability("invIncompleteGamma", p);
   if (p == 0.0) return 0.0;
   if (p == 1.0) return inf;
+  if (a >= huge_gamma_shape && a < inf) return inv_gamma_huge(a, p);
   return guarded("invIncompleteGamma",
                  [a, p] { return boost::math::gamma_p_inv(a, p, BoostPolicy()); });
 }
@@ -227,6 +264,7 @@ double invIncompleteBeta(double a, double b, double p) {
     raise("Tabulon.Special.invIncompleteBeta: shape must be finite, got a = " + show(a) +
           ", b = " + show(b));
   }
+  if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
   if (p < far_tail) {
     const double x = inv_beta_lower_tail(a, b, std::log(p));
     if (!std::isnan(x)) return x;

@@ -189,6 +189,15 @@ TEST(Special, InvIncompleteBetaFarTails) {
                    "b = Infinity");
 }
 
+// At huge shapes the inverses take the Cornish–Fisher expansion, exact to
+// double precision there. R 4.2: qgamma(p, 1e10), qbeta(p, 3e15, 1e15).
+TEST(Special, InversesAtHugeShapes) {
+  EXPECT_REL(9996295747.5184593, sf::invIncompleteGamma(1e10, 1e-300), 1e-15);
+  EXPECT_REL(10000128155.3706779, sf::invIncompleteGamma(1e10, 0.9), 1e-15);
+  EXPECT_REL(0.74999974635581368, sf::invIncompleteBeta(3e15, 1e15, 1e-300), 1e-15);
+  EXPECT_REL(0.75000001592741494, sf::invIncompleteBeta(3e15, 1e15, 0.99), 1e-15);
+}
+
 TEST(Special, InvErfc) {
   // invErfc(2p) = −qnorm(p)/√2.
   struct Row { double p, expected; };

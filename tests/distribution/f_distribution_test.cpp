@@ -161,6 +161,15 @@ TEST(FDistribution, QuantileFarTail) {
   EXPECT_REL(5.6609829993291447531e-121, fDistribution(5, 10).quantile(1e-300), 1e-13);
 }
 
+// At huge degrees of freedom draws (which invert the quantile) stay cheap:
+// the inverse takes the normal expansion there. 200 draws from F(2^63 − 2,
+// 2^63 − 2) lie within 1e-7 of 1 (the standard deviation is 2/√(2^63)).
+TEST(FDistribution, DrawsAtHugeDegreesOfFreedom) {
+  const FDistribution d = *fDistributionE(INT64_MAX - 1, INT64_MAX - 1);
+  tabulon::testing::SplitMix64 g(20);
+  for (int i = 0; i < 200; ++i) EXPECT_NEAR(1.0, d.genContVar(g), 1e-7);
+}
+
 TEST(FDistribution, Moments) {
   EXPECT_BITS(5.0, *fDistributionReal(1.0, 2.5).maybeMean());
   EXPECT_FALSE(fDistributionReal(1.0, 2.0).maybeMean());
