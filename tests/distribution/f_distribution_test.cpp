@@ -170,6 +170,16 @@ TEST(FDistribution, DrawsAtHugeDegreesOfFreedom) {
   for (int i = 0; i < 200; ++i) EXPECT_NEAR(1.0, d.genContVar(g), 1e-7);
 }
 
+// Near p = 1 the inverse's root w rounds close to 1 and 1 − w keeps few
+// digits; the quantile then takes 1 − w from the mirrored inverse. F(1, 1)
+// is the square of a standard Cauchy variate: mpmath, 40 digits,
+// tan(π/2·p)² at the double p.
+TEST(FDistribution, QuantileNearOne) {
+  const FDistribution d = fDistribution(1, 1);
+  EXPECT_REL(4052847304964345.9145, d.quantile(1.0 - 1e-8), 1e-13);
+  EXPECT_REL(4.053026663553071397e23, d.quantile(1.0 - 1e-12), 1e-12);
+}
+
 TEST(FDistribution, Moments) {
   EXPECT_BITS(5.0, *fDistributionReal(1.0, 2.5).maybeMean());
   EXPECT_FALSE(fDistributionReal(1.0, 2.0).maybeMean());
