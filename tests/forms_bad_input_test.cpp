@@ -58,6 +58,11 @@ Bytes valid_encodings() {
   add(tabulon::binary::encode(d::binomial::binomial(10, 0.25)));
   add(tabulon::binary::encode(d::transform::LinearTransform(1.0, 2.0, d::student_t::studentT(3.0))));
   add(tabulon::binary::encode(tabulon::types::Estimate<tabulon::types::NormalErr>(2.0, tabulon::types::NormalErr(0.5))));
+  namespace tt = tabulon::test::types;
+  add(tabulon::binary::encode(tt::Test<d::chi_squared::ChiSquared>(
+      tabulon::types::mkPValue(0.05), -2.5, d::chi_squared::chiSquared(3))));
+  add(tabulon::binary::encode(std::vector{tt::PositionTest::BGreater, tt::PositionTest::AGreater}));
+  add(tabulon::binary::encode(std::vector{tt::TestResult::Significant}));
   return all;
 }
 
@@ -100,8 +105,9 @@ Json random_json(std::mt19937_64& gen, int depth) {
     case 3: return std::bit_cast<double>(gen());  // NaN and ∞ included
     case 4: return static_cast<double>(static_cast<std::int64_t>(gen() % 2000) - 1000) / 8;
     case 5: {
-      const char* strings[] = {"NaN", "Infinity", "-Infinity", "", "1.0", "x"};
-      return strings[gen() % 6];
+      const char* strings[] = {"NaN", "Infinity", "-Infinity", "",
+                               "1.0", "x",        "Significant", "AGreater"};
+      return strings[gen() % std::size(strings)];
     }
     case 6: {
       Json a = Json::array();
@@ -111,7 +117,9 @@ Json random_json(std::mt19937_64& gen, int depth) {
     default: {
       Json o = Json::object();
       const char* keys[] = {"fromPoints", "alpha", "x", "0", "mean", "stdDev", "estPoint",
-                            "estError", "normalError", "linTransDistr", "studentTndf"};
+                            "estError", "normalError", "linTransDistr", "studentTndf",
+                            "testSignificance", "testStatistics", "testDistribution",
+                            "chiSquaredNDF"};
       for (std::uint64_t i = gen() % 4; i > 0; --i) {
         o[keys[gen() % std::size(keys)]] = random_json(gen, depth + 1);
       }

@@ -1,0 +1,29 @@
+#pragma once
+
+// The library's dense matrix of doubles, and the one matrix product whose
+// last bits the library's results may depend on.
+
+#include <Eigen/Core>  // Eigen::Matrix, Eigen::Dynamic, Eigen::RowMajor
+
+#include "tabulon/export.hpp"  // TABULON_API
+
+namespace tabulon {
+
+/// A dense matrix of doubles with its row and column counts, elements stored
+/// row by row. Element (i, j) is `m(i, j)`; `m.rows()` and `m.cols()` give
+/// the counts.
+using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
+}  // namespace tabulon
+
+namespace tabulon::matrix {
+
+/// The product a·b, a on the left, as a new matrix. Each element is
+/// a(i, 0)·b(0, j) + a(i, 1)·b(1, j) + … added one term at a time in
+/// ascending k, so the result is the same to the last bit on every platform
+/// (Eigen's own product leaves that order to its kernels). An empty inner
+/// dimension gives zeros. Throws std::invalid_argument when a.cols() differs
+/// from b.rows().
+TABULON_API Matrix multiply(const Matrix& a, const Matrix& b);
+
+}  // namespace tabulon::matrix
