@@ -114,11 +114,48 @@ double incompleteGamma(double a, double x) {
                  [a, x] { return boost::math::gamma_p(a, x, BoostPolicy()); });
 }
 
+namespace {
+
+// Above these shapes the distributions are so close to normal that the
+// Cornish–Fisher expansion, carried to the terms below, is exact to double
+// precision out to |z| = 38 (p = 1e-300): the first term left out is
+// O(z⁴/a) beside x ≈ a (gamma) and O(z⁵/a²)·σ/μ (beta). There the general
+// inverses are slow and, for the gamma, lose monotonicity.
+constexpr double huge_gamma_shape = 1e10;
+constexpr double huge_beta_shape = 1e15;
+
+// The standard normal quantile of p.
+double normal_quantile(double p) {
+  return -1.4142135623730951 * boost::math::erfc_inv(p + p, BoostPolicy());
+}
+
+double inv_gamma_huge(double a, double p) {
+  const double z = normal_quantile(p);
+  const double r = std::sqrt(a);
+  return a + r * z + (z * z - 1.0) / 3.0 + (z * z * z - 7.0 * z) / (36.0 * r);
+}
+
+double inv_beta_huge(double a, double b, double p) {
+  const double z = normal_quantile(p);
+  const double s = a + b;
+  const double mean = a / s;
+  const double sd = std::sqrt(a / s * (b / s) / (s + 1.0));
+  const double skew = 2.0 * (b - a) * std::sqrt(s + 1.0) / ((s + 2.0) * std::sqrt(a) * std::sqrt(b));
+  const double kurt = 6.0 * ((a - b) / a * ((a - b) / b) * (s + 1.0) - (s + 2.0)) /
+                      ((s + 2.0) * (s + 3.0));
+  const double w = z + skew / 6.0 * (z * z - 1.0) + kurt / 24.0 * (z * z * z - 3.0 * z) -
+                   skew * skew / 36.0 * (2.0 * z * z * z - 5.0 * z);
+  return mean + sd * w;
+}
+
+}  // namespace
+
 double invIncompleteGamma(double a, double p) {
   check_shape("invIncompleteGamma", a);
   check_probability("invIncompleteGamma", p);
   if (p == 0.0) return 0.0;
   if (p == 1.0) return inf;
+  if (a >= huge_gamma_shape && a < inf) return inv_gamma_huge(a, p);
   return guarded("invIncompleteGamma",
                  [a, p] { return boost::math::gamma_p_inv(a, p, BoostPolicy()); });
 }
@@ -133,14 +170,128 @@ double incompleteBeta(double a, double b, double x) {
                  [a, b, x] { return boost::math::ibeta(a, b, x, BoostPolicy()); });
 }
 
+namespace {
+
+// The inverse's own root finder reports running out of iterations as an
+// evaluation error; under the library's policy it would pass its last guess
+// on as the result. Here it throws, and the caller refines or refuses.
+using InversePolicy = boost::math::policies::normalise<
+    BoostPolicy,
+    boost::math::policies::evaluation_error<boost::math::policies::throw_on_error>>::type;
+
+// Below this probability the lower tail is solved from its asymptotic form:
+// it is where the general inverse slows down and, further out, fails.
+constexpr double far_tail = 1e-20;
+
+// ln I_x(a, b) below the mean, where the continued fraction
+//   I_x(a, b) = x^a (1 − x)^b / (a B(a, b)) · 1/(1 + d₁/(1 + d₂/(1 + …)))
+// converges fast; NaN elsewhere. Logarithms keep it finite far below the
+// smallest double.
+double log_beta_lower_tail(double a, double b, double log_beta, double x) {
+  if (!(x < (a + 1.0) / (a + b + 2.0))) return nan;
+  // Modified Lentz evaluation of the fraction.
+  constexpr double tiny = 1e-300;
+  double c = 1.0;
+  double d = 1.0 - (a + b) * x / (a + 1.0);
+  if (std::fabs(d) < tiny) d = tiny;
+  d = 1.0 / d;
+  double h = d;
+  for (int m = 1; m <= 10000; ++m) {
+    const double m2 = 2.0 * m;
+    const double even = m * (b - m) * x / ((a + m2 - 1.0) * (a + m2));
+    d = 1.0 + even * d;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = 1.0 + even / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    h *= d * c;
+    const double odd = -(a + m) * (a + b + m) * x / ((a + m2) * (a + m2 + 1.0));
+    d = 1.0 + odd * d;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = 1.0 + odd / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    const double delta = d * c;
+    h *= delta;
+    if (std::fabs(delta - 1.0) <= 1e-16) {
+      return a * std::log(x) + b * std::log1p(-x) - std::log(a) - log_beta + std::log(h);
+    }
+  }
+  return nan;
+}
+
+// The x with ln I_x(a, b) = log_p by Newton steps in ln x, started from the
+// leading term x^a / (a B(a, b)). NaN when the root lies where the fraction
+// is not used or the steps do not settle.
+double inv_beta_lower_tail(double a, double b, double log_p) {
+  const double log_beta = logBeta(a, b);
+  double x = std::exp((log_p + std::log(a) + log_beta) / a);
+  // The logarithms carry an absolute error of a few ulps of |ln p|: once the
+  // steps are that small they only wander, so a few more end the search.
+  int settled = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (!(x > 0.0 && x < 1.0)) return nan;
+    const double log_i = log_beta_lower_tail(a, b, log_beta, x);
+    if (std::isnan(log_i)) return nan;
+    // d ln I / d ln x = x^a (1 − x)^(b−1) / (B(a, b) I).
+    const double slope =
+        std::exp(a * std::log(x) + (b - 1.0) * std::log1p(-x) - log_beta - log_i);
+    const double step = std::clamp((log_i - log_p) / slope, -1.0, 1.0);
+    x *= std::exp(-step);
+    if (std::fabs(step) <= 4.0 * std::numeric_limits<double>::epsilon() ||
+        (std::fabs(step) < 1e-9 && ++settled == 3)) {
+      return x > 0.0 && x < 1.0 ? x : nan;
+    }
+  }
+  return nan;
+}
+
+// The far tails refined from their asymptotic forms: the lower tail of
+// I_x(a, b) directly, the upper one as the lower tail of I_{1−x}(b, a).
+double inv_beta_tail(double a, double b, double p) {
+  if (p <= 0.5) return inv_beta_lower_tail(a, b, std::log(p));
+  return 1.0 - inv_beta_lower_tail(b, a, std::log1p(-p));
+}
+
+}  // namespace
+
 double invIncompleteBeta(double a, double b, double p) {
   check_shape("invIncompleteBeta", a);
   check_shape("invIncompleteBeta", b);
   check_probability("invIncompleteBeta", p);
   if (p == 0.0) return 0.0;
   if (p == 1.0) return 1.0;
-  return guarded("invIncompleteBeta",
-                 [a, b, p] { return boost::math::ibeta_inv(a, b, p, BoostPolicy()); });
+  if (std::isinf(a) || std::isinf(b)) {
+    raise("Tabulon.Special.invIncompleteBeta: shape must be finite, got a = " + show(a) +
+          ", b = " + show(b));
+  }
+  if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
+  if (p < far_tail) {
+    const double x = inv_beta_lower_tail(a, b, std::log(p));
+    if (!std::isnan(x)) return x;
+  }
+  double x = nan;
+  try {
+    x = guarded("invIncompleteBeta",
+                [a, b, p] { return boost::math::ibeta_inv(a, b, p, InversePolicy()); });
+  } catch (const tabulon::Error&) {
+    x = nan;
+  }
+  if (x >= 0.0 && x <= 1.0) return x;
+  x = inv_beta_tail(a, b, p);
+  if (x >= 0.0 && x <= 1.0) return x;
+  raise("Tabulon.Special.invIncompleteBeta: no convergence at a = " + show(a) + ", b = " +
+        show(b) + ", p = " + show(p));
+}
+
+double complIncompleteBeta(double a, double b, double x) {
+  check_shape("complIncompleteBeta", a);
+  check_shape("complIncompleteBeta", b);
+  if (!(x >= 0.0 && x <= 1.0)) {
+    raise("Tabulon.Special.complIncompleteBeta: x must be in [0,1], got " + show(x));
+  }
+  return guarded("complIncompleteBeta",
+                 [a, b, x] { return boost::math::ibetac(a, b, x, BoostPolicy()); });
 }
 
 double invErfc(double z) {

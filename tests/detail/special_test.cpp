@@ -167,6 +167,37 @@ TEST(Special, InvIncompleteBeta) {
                    "Tabulon.Special.invIncompleteBeta: probability must be in [0,1], got -0.5");
 }
 
+// Far in the tails the root lies where the general inverse runs out of
+// iterations; the result is then refined from the tail's own form, never a
+// stale guess. mpmath, 50 digits: the root of ln I_x(a, b) = ln p.
+TEST(Special, InvIncompleteBetaFarTails) {
+  struct Row { double a, b, p, expected; };
+  const Row rows[] = {
+      {2.5, 5.0, 1e-100, 2.8304914996645723765e-41},
+      {2.5, 5.0, 1e-300, 2.8304914996645723765e-121},
+      {5.0, 1000.0, 1e-93, 6.5308387397438093795e-22},
+      {0.5, 2.0, 0x1p-53, 5.4782007307014708709e-33},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.p);
+    EXPECT_REL(r.expected, sf::invIncompleteBeta(r.a, r.b, r.p), 1e-13);
+  }
+  // The upper tail mirrored: 1 − 5.5e-33 rounds to 1.
+  EXPECT_BITS(1.0, sf::invIncompleteBeta(2.0, 0.5, 1.0 - 0x1p-53));
+  EXPECT_THROW_MSG(sf::invIncompleteBeta(inf, inf, 5e-324), tabulon::Error,
+                   "Tabulon.Special.invIncompleteBeta: shape must be finite, got a = Infinity, "
+                   "b = Infinity");
+}
+
+// At huge shapes the inverses take the Cornish–Fisher expansion, exact to
+// double precision there. R 4.2: qgamma(p, 1e10), qbeta(p, 3e15, 1e15).
+TEST(Special, InversesAtHugeShapes) {
+  EXPECT_REL(9996295747.5184593, sf::invIncompleteGamma(1e10, 1e-300), 1e-15);
+  EXPECT_REL(10000128155.3706779, sf::invIncompleteGamma(1e10, 0.9), 1e-15);
+  EXPECT_REL(0.74999974635581368, sf::invIncompleteBeta(3e15, 1e15, 1e-300), 1e-15);
+  EXPECT_REL(0.75000001592741494, sf::invIncompleteBeta(3e15, 1e15, 0.99), 1e-15);
+}
+
 TEST(Special, InvErfc) {
   // invErfc(2p) = −qnorm(p)/√2.
   struct Row { double p, expected; };
