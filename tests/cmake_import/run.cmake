@@ -1,5 +1,6 @@
 # Installs the built library into a scratch prefix, then configures, builds
-# and runs the consumer project against it.
+# and runs the consumer project against it (through EMULATOR and with
+# TOOLCHAIN when cross-compiling).
 set(prefix ${BINARY_DIR}/import-prefix)
 set(build ${BINARY_DIR}/import-build)
 file(REMOVE_RECURSE ${prefix} ${build})
@@ -10,10 +11,14 @@ macro(step)
   endif()
 endmacro()
 step(${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix})
-step(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_PREFIX_PATH=${prefix}
+set(toolchain)
+if(TOOLCHAIN)
+  set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+endif()
+step(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_PREFIX_PATH=${prefix} ${toolchain}
      -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
      -DCMAKE_EXE_LINKER_FLAGS=-Wl,-rpath,${prefix}/lib)
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 step(${CMAKE_COMMAND} --build ${build})
-step(${build}/import_cmake)
-step(${build}/import_pkgconfig)
+step(${EMULATOR} ${build}/import_cmake)
+step(${EMULATOR} ${build}/import_pkgconfig)
