@@ -35,7 +35,7 @@ double incompleteBeta(double a, double b, double x);
 
 /// 1 − I_x(a, b), computed directly, so that it keeps its digits where x is
 /// too small for 1 − x to hold it. Raises as incompleteBeta does.
-TABULON_API double complIncompleteBeta(double a, double b, double x);
+double complIncompleteBeta(double a, double b, double x);
 
 /// The x in [0, 1] with I_x(a, b) = p. Raises for a shape that is not
 /// positive and for p outside [0, 1] or NaN.
