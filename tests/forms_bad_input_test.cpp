@@ -53,11 +53,18 @@ Bytes valid_encodings() {
   add(tabulon::binary::encode(std::vector<double>{1.0, -0.05, 5e-324, INFINITY, NAN}));
   add(tabulon::binary::encode(tabulon::sample::powers::powers(3, std::vector<double>{1, 2})));
   add(tabulon::binary::encode(std::vector<ContParam>{tabulon::quantile::hazen}));
+  add(tabulon::binary::encode(tabulon::sample::kernel_density::simple::Points({2.0, -0.5})));
   namespace d = tabulon::distribution;
   add(tabulon::binary::encode(d::normal::normalDistr(-1.5, 0.5)));
   add(tabulon::binary::encode(d::binomial::binomial(10, 0.25)));
   add(tabulon::binary::encode(d::transform::LinearTransform(1.0, 2.0, d::student_t::studentT(3.0))));
   add(tabulon::binary::encode(tabulon::types::Estimate<tabulon::types::NormalErr>(2.0, tabulon::types::NormalErr(0.5))));
+  add(tabulon::binary::encode(tabulon::resampling::Bootstrap(-1.5, std::vector<double>{1.0, 2.0})));
+  namespace tt = tabulon::test::types;
+  add(tabulon::binary::encode(tt::Test<d::chi_squared::ChiSquared>(
+      tabulon::types::mkPValue(0.05), -2.5, d::chi_squared::chiSquared(3))));
+  add(tabulon::binary::encode(std::vector{tt::PositionTest::BGreater, tt::PositionTest::AGreater}));
+  add(tabulon::binary::encode(std::vector{tt::TestResult::Significant}));
   return all;
 }
 
@@ -100,8 +107,9 @@ Json random_json(std::mt19937_64& gen, int depth) {
     case 3: return std::bit_cast<double>(gen());  // NaN and ∞ included
     case 4: return static_cast<double>(static_cast<std::int64_t>(gen() % 2000) - 1000) / 8;
     case 5: {
-      const char* strings[] = {"NaN", "Infinity", "-Infinity", "", "1.0", "x"};
-      return strings[gen() % 6];
+      const char* strings[] = {"NaN", "Infinity", "-Infinity", "",
+                               "1.0", "x",        "Significant", "AGreater"};
+      return strings[gen() % std::size(strings)];
     }
     case 6: {
       Json a = Json::array();
@@ -111,7 +119,9 @@ Json random_json(std::mt19937_64& gen, int depth) {
     default: {
       Json o = Json::object();
       const char* keys[] = {"fromPoints", "alpha", "x", "0", "mean", "stdDev", "estPoint",
-                            "estError", "normalError", "linTransDistr", "studentTndf"};
+                            "estError", "normalError", "linTransDistr", "studentTndf",
+                            "testSignificance", "testStatistics", "testDistribution",
+                            "chiSquaredNDF", "fromResample", "fullSample", "resamples"};
       for (std::uint64_t i = gen() % 4; i > 0; --i) {
         o[keys[gen() % std::size(keys)]] = random_json(gen, depth + 1);
       }
@@ -134,7 +144,9 @@ TEST(forms_bad_input, text_readers) {
   const char* pieces[] = {"(", ")", "[", "]", ",", " ", "-", "1.0", "5", "1e999", "NaN",
                           "Infinity", "Powers", "ContParam", "True", "x", "=", "{", "}", "\"",
                           "\xff", "9223372036854775808", "0.5e-3", "--", "normalDistr", "binomial",
-                          "mkPValue", "Estimate", "estPoint", "LinearTransform", "studentT"};
+                          "mkPValue", "Estimate", "estPoint", "LinearTransform", "studentT",
+                          "Resample", "fromResample", "Bootstrap", "fullSample", "resamples",
+                          "Points", "fromPoints"};
   for (int i = 0; i < 20000; ++i) {
     std::string t;
     for (std::uint64_t n = gen() % 12; n > 0; --n) t += pieces[gen() % std::size(pieces)];

@@ -8,32 +8,13 @@
 #include <cmath>    // std::log, std::exp, std::log1p
 #include <cstdint>  // std::int64_t
 
+#include "detail/integer_power.hpp"
 #include "detail/special.hpp"
 #include "tabulon/detail/kbn.hpp"
 
 namespace tabulon::distribution::detail {
 
-/// b^e for e ≥ 1 by binary exponentiation, in a fixed order of products.
-inline double integer_power(double b, std::int64_t e) {
-  while ((e & 1) == 0) {
-    b = b * b;
-    e >>= 1;
-  }
-  if (e == 1) return b;
-  double a = b;
-  b = b * b;
-  e >>= 1;
-  for (;;) {
-    while ((e & 1) == 0) {
-      b = b * b;
-      e >>= 1;
-    }
-    if (e == 1) return b * a;
-    a = b * a;
-    b = b * b;
-    e >>= 1;
-  }
-}
+using tabulon::detail::integer_power;
 
 /// −Σ t(k) over k = first … last, where t(k) = P ln P: leading terms that are
 /// not below −2^−52 (NaN included) are skipped, then the terms are added

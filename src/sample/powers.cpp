@@ -4,6 +4,7 @@
 #include <stdexcept>  // std::length_error
 #include <string>     // std::to_string
 
+#include "detail/integer_power.hpp"
 #include "detail/special.hpp"
 #include "tabulon/detail/convert.hpp"
 #include "tabulon/detail/kbn.hpp"
@@ -13,28 +14,7 @@ namespace tabulon::sample::powers {
 
 namespace {
 
-// x^e for e >= 1 by repeated squaring, in a fixed order of multiplications:
-// x^3 = (x·x)·x, x^5 = ((x·x)·(x·x))·x, x^6 = ((x·x)·(x·x))·(x·x).
-double integer_power(double x, std::int64_t e) noexcept {
-  while (e % 2 == 0) {
-    x = x * x;
-    e /= 2;
-  }
-  if (e == 1) return x;
-  double z = x;
-  x = x * x;
-  e /= 2;
-  for (;;) {
-    while (e % 2 == 0) {
-      x = x * x;
-      e /= 2;
-    }
-    if (e == 1) return x * z;
-    z = x * z;
-    x = x * x;
-    e /= 2;
-  }
-}
+using tabulon::detail::integer_power;
 
 double sum_at(const Powers& p, std::size_t j) { return p.sums().at(j); }
 

@@ -1,0 +1,55 @@
+#pragma once
+
+// Kernel density estimate by diffusion on a mesh of a power-of-two number of
+// points. The sample is binned on the mesh, the bin probabilities go through
+// `transform::dct`, coefficient k is damped by exp(−½k²π²t*), and
+// `transform::idct`, scaled, gives the density at the mesh points: the
+// cosine-domain form of smoothing the bins with a Gaussian kernel. The
+// smoothing parameter t* is the root on [0, 0.1], found by Ridders' method to
+// 1e-14, of a fixed-point equation built from a chain of estimates of orders 7
+// down to 2; without a root it is 0.28·N^−0.4 (N values).
+//
+// Results are fixed operation by operation (glibc's exp and pow included).
+
+#include <cstdint>  // std::int64_t
+#include <utility>  // std::pair
+#include <vector>   // std::vector
+
+#include "tabulon/detail/sample.hpp"  // tabulon::Sample, SampleRange, detail::with_sample
+#include "tabulon/export.hpp"         // TABULON_API
+
+namespace tabulon::sample::kernel_density {
+
+/// `kde_` over the sample's range widened by a tenth of it on each side (by
+/// 0.1 when the sample has one value or all its values are equal). Same
+/// errors as `kde_`; never the index error, since the mesh encloses the
+/// sample, unless it holds NaN or infinite values.
+TABULON_API std::pair<std::vector<double>, std::vector<double>> kde(std::int64_t m, Sample xs);
+
+/// (mesh, density) on n = `function::nextHighestPowerOfTwo`(m) points from
+/// lower to upper, spaced (upper − lower)/(n − 1); the bins are n cells of
+/// width ((upper − lower)/n)·(1 + 2^−52) from lower, as
+/// `histogram::histogram_` counts them. Throws `Error` "Tabulon.KernelDensity.kde:
+/// empty sample", then "Tabulon.KernelDensity.kde: invalid number of points"
+/// for m ≤ 1 or m > 2^62 (no power of two of that size fits 64 bits), before
+/// any work; std::out_of_range for a value outside the bins, NaN and infinite
+/// values, and any value when lower == upper, included. lower > upper is
+/// accepted: the bins then run downward.
+TABULON_API std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double lower,
+                                                                     double upper, Sample xs);
+
+/// `kde` of any other storage of numbers.
+template <SampleRange R>
+std::pair<std::vector<double>, std::vector<double>> kde(std::int64_t m, R&& xs) {
+  return tabulon::detail::with_sample(xs, [m](Sample s) { return kde(m, s); });
+}
+
+/// `kde_` of any other storage of numbers.
+template <SampleRange R>
+std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double lower,
+                                                         double upper, R&& xs) {
+  return tabulon::detail::with_sample(
+      xs, [&](Sample s) { return kde_(m, lower, upper, s); });
+}
+
+}  // namespace tabulon::sample::kernel_density

@@ -1,0 +1,141 @@
+#include "tabulon/sample/kernel_density.hpp"
+
+#include <cmath>    // std::exp, std::isfinite, std::pow, std::sqrt
+#include <cstddef>  // std::size_t
+#include <functional>  // std::cref
+#include <span>     // std::span
+#include <vector>   // std::vector
+
+#include "detail/ridders.hpp"              // detail::special::riddersIterations, matchRoot
+#include "tabulon/detail/kbn.hpp"          // detail::KBNSum
+#include "tabulon/error.hpp"               // tabulon::raise
+#include "tabulon/function.hpp"            // function::minMax, nextHighestPowerOfTwo
+#include "tabulon/sample/histogram.hpp"    // histogram::histogram_
+#include "tabulon/transform.hpp"           // transform::dct, idct
+
+namespace tabulon::sample::kernel_density {
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double pi_sq = 9.869604401089358;
+constexpr double sqrt_2pi = 2.5066282746310007;
+
+// The fixed-point function ξ(t) = t − ((N·2√π)·G(t))^−0.4 of the smoothing
+// parameter, G being the end of the chain of estimates of orders 7 to 2 over
+// the cosine coefficients a_1 … a_{n−1} of the bin probabilities.
+class FixedPoint {
+ public:
+  FixedPoint(std::span<const double> a, double count) : m_a(a), m_count(count) {}
+
+  double operator()(double t) const {
+    double h = term_sum(7.0, t);
+    for (double s = 6.0; s >= 2.0; s = s - 1.0) {
+      double odd = 1.0;
+      for (double j = 1.0; j <= (s + s) - 1.0; j = j + 2.0) odd = odd * j;
+      const double k = odd / sqrt_2pi;
+      const double p = std::pow(0.5, s + 0.5);
+      const double c = ((p + 1.0) / 3.0) + ((p + 1.0) / 3.0);
+      const double tau = std::pow((((c * k) / m_count) / h), 2.0 / ((s + s) + 3.0));
+      h = term_sum(s, tau);
+    }
+    const double root_pi = std::sqrt(pi);
+    return t - std::pow((m_count * (root_pi + root_pi)) * h, -0.4);
+  }
+
+ private:
+  // (2π^(2q))·Σ_{k≥1} k^(2q)·(a_k/2)²·exp(−k²π²t), compensated in increasing k.
+  // The weights k^(2q)·(a_k/2)² do not depend on t, so each is computed once
+  // per call of the estimate, as the search needs it. Where the exponential
+  // underflows to 0 and (a_k/2)² is finite the term is +0 (k^(2q) is finite
+  // for every mesh size and order here), and adding +0 to a sum of terms that
+  // are never negative changes neither of its parts: such terms are skipped.
+  double term_sum(double q, double t) const {
+    std::vector<double>& weights = m_weights[static_cast<std::size_t>(7.0 - q)];
+    detail::KBNSum sum;
+    for (std::size_t k = 1; k < m_a.size(); ++k) {
+      const double kk = static_cast<double>(k) * static_cast<double>(k);
+      const double damping = std::exp(((-kk) * pi_sq) * t);
+      if (damping == 0.0 && std::isfinite(square(k))) continue;
+      while (weights.size() <= k) {
+        const std::size_t j = weights.size();
+        const double jd = static_cast<double>(j);
+        weights.push_back(std::pow(jd * jd, q) * square(j));
+      }
+      sum.add(weights[k] * damping);
+    }
+    const double scale = std::pow(pi, q + q);
+    return (scale + scale) * sum.total();
+  }
+
+  double square(std::size_t k) const {
+    const double half = m_a[k] * 0.5;
+    return half * half;
+  }
+
+  std::span<const double> m_a;
+  double m_count;
+  // Orders 7 down to 2; element k of each is k's weight (element 0 unused).
+  mutable std::vector<double> m_weights[6] = {{0.0}, {0.0}, {0.0}, {0.0}, {0.0}, {0.0}};
+};
+
+// The root of ξ on [0, 0.1], or the rule of thumb 0.28·N^−0.4 when the
+// search ends without one.
+double smoothing(const FixedPoint& xi, double count) {
+  auto steps = detail::special::riddersIterations(0.0, 0.1, std::cref(xi));
+  for (int i = 0; i < 100; ++i) {
+    const auto step = steps.next();
+    if (!step) break;
+    const auto verdict = detail::special::matchRoot({1e-14}, *step);
+    if (!verdict) continue;
+    if (verdict->kind == detail::special::Root::Kind::Found) return verdict->x;
+    break;
+  }
+  return 0.28 * std::pow(count, -0.4);
+}
+
+}  // namespace
+
+std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double lower,
+                                                         double upper, Sample xs) {
+  if (xs.empty()) raise("Tabulon.KernelDensity.kde: empty sample");
+  // Above 2^62 the next power of two does not fit a signed 64-bit count.
+  if (m <= 1 || m > (std::int64_t{1} << 62)) {
+    raise("Tabulon.KernelDensity.kde: invalid number of points");
+  }
+  const std::int64_t n = function::nextHighestPowerOfTwo(m);
+  const auto size = static_cast<std::size_t>(n);
+  const double count = static_cast<double>(xs.size());
+  const double r = upper - lower;
+
+  // A NaN or infinite quotient (a non-finite value, or lower == upper) fails
+  // there with the index error, never reaching a conversion.
+  std::vector<double> p = histogram::histogram_<double>(n, lower, upper, xs);
+  for (double& c : p) c = c / count;
+  detail::KBNSum total;
+  for (const double q : p) total.add(q);
+  const double s = total.total();
+  for (double& q : p) q = q / s;
+
+  std::vector<double> a = transform::dct(p);
+  const double t = smoothing(FixedPoint(a, count), count);
+  for (std::size_t k = 0; k < size; ++k) {
+    const double kd = static_cast<double>(k);
+    a[k] = a[k] * std::exp((((kd * kd) * pi_sq) * t) * -0.5);
+  }
+  std::vector<double> density = transform::idct(a);
+  for (double& y : density) y = y / (r + r);
+
+  std::vector<double> mesh(size);
+  const double d = r / static_cast<double>(n - 1);
+  for (std::size_t i = 0; i < size; ++i) mesh[i] = lower + d * static_cast<double>(i);
+  return {std::move(mesh), std::move(density)};
+}
+
+std::pair<std::vector<double>, std::vector<double>> kde(std::int64_t m, Sample xs) {
+  const auto [lo, hi] = function::minMax(xs);
+  const double range = xs.size() < 2 ? 1.0 : lo == hi ? 1.0 : hi - lo;
+  return kde_(m, lo - range / 10.0, hi + range / 10.0, xs);
+}
+
+}  // namespace tabulon::sample::kernel_density

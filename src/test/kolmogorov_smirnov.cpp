@@ -1,0 +1,237 @@
+#include "tabulon/test/kolmogorov_smirnov.hpp"
+
+#include <cmath>      // std::fabs, std::exp, std::log, std::sqrt, std::pow
+#include <cstddef>    // std::size_t
+#include <cstdint>    // std::int64_t, INT64_MAX, INT64_MIN
+#include <limits>     // std::numeric_limits
+#include <stdexcept>  // std::length_error
+#include <vector>     // std::vector
+
+#include "detail/integer_power.hpp"    // detail::integer_power
+#include "tabulon/detail/convert.hpp"  // detail::floor_to_int64
+#include "tabulon/error.hpp"           // tabulon::raise
+#include "tabulon/function.hpp"        // function::sort
+#include "tabulon/types.hpp"           // types::mkPValue
+
+namespace tabulon::test::kolmogorov_smirnov {
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// The bounds of the decimal exponent's rescales.
+constexpr double big = 1e140;
+constexpr double small = 1e-140;
+constexpr std::int64_t big_exponent = 140;
+
+// The statistics' maximum: b when a ≤ b, else a, so a NaN first argument is
+// kept and a NaN second argument is passed over.
+constexpr double ks_max(double a, double b) noexcept { return a <= b ? b : a; }
+
+// Exponents only grow by 140 per product and shrink by 140 per step of the
+// final scaling, far from the limits; a caller's own extreme exponent
+// saturates instead of overflowing (the value it stands for is 0 or ∞ either
+// way).
+std::int64_t exponent_add(std::int64_t a, std::int64_t b) noexcept {
+  std::int64_t r;
+  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN;
+  return r;
+}
+
+// Every m × m matrix here is m = 2k − 1 rows; m² doubles must be countable
+// in bytes.
+constexpr std::int64_t max_k = std::int64_t{1} << 29;
+
+// On a sorted copy, whose NaNs the sort puts last.
+bool holds_nan(const std::vector<double>& xs) noexcept {
+  return !xs.empty() && xs.back() != xs.back();
+}
+
+KSMatrix power_from(const KSMatrix& a, std::int64_t n) {
+  if (n == 1) return a;
+  const KSMatrix half = power_from(a, n / 2);
+  Matrix p = matrix::multiply(half.scaledMatrix(), half.scaledMatrix());
+  const std::int64_t e = exponent_add(half.scaleExponent(), half.scaleExponent());
+  if (n % 2 == 0) return ksMatrixRescale(KSMatrix(e, std::move(p)));
+  return ksMatrixRescale(KSMatrix(exponent_add(e, a.scaleExponent()),
+                                  matrix::multiply(p, a.scaledMatrix())));
+}
+
+}  // namespace
+
+namespace detail {
+
+double one_sample_d(CdfRef f, Sample sample) {
+  if (sample.empty()) return 0.0;
+  const std::vector<double> xs = function::sort(sample);
+  if (holds_nan(xs)) return nan;
+  const double en = static_cast<double>(xs.size());
+  double d = 0.0;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const double p = f.call(f.f, xs[i]);
+    const double below = static_cast<double>(i) / en;
+    const double above = static_cast<double>(i + 1) / en;
+    const double t = ks_max(std::fabs(p - below), std::fabs(p - above));
+    d = i == 0 ? t : ks_max(d, t);
+  }
+  return d;
+}
+
+std::optional<types::Test<types::Unit>> one_sample_test(CdfRef f, Sample xs) {
+  if (xs.empty()) return std::nullopt;
+  const double d = one_sample_d(f, xs);
+  const double p = 1.0 - kolmogorovSmirnovProbability(static_cast<std::int64_t>(xs.size()), d);
+  return types::Test<types::Unit>(tabulon::types::mkPValue(p), d, types::Unit{});
+}
+
+}  // namespace detail
+
+double kolmogorovSmirnov2D(Sample sample1, Sample sample2) {
+  if (sample1.empty() || sample2.empty()) return 0.0;
+  const std::vector<double> xs1 = function::sort(sample1);
+  const std::vector<double> xs2 = function::sort(sample2);
+  // A NaN compares neither way, so the merge would never move past it.
+  if (holds_nan(xs1) || holds_nan(xs2)) return nan;
+  const std::size_t n1 = xs1.size();
+  const std::size_t n2 = xs2.size();
+  const double en1 = static_cast<double>(n1);
+  const double en2 = static_cast<double>(n2);
+  std::size_t i1 = 0;
+  std::size_t i2 = 0;
+  double d = 0.0;
+  while (i1 < n1 && i2 < n2) {
+    const double x1 = xs1[i1];
+    const double x2 = xs2[i2];
+    if (x1 <= x2) {
+      do ++i1;
+      while (i1 < n1 && xs1[i1] == x1);
+    }
+    if (x2 <= x1) {
+      do ++i2;
+      while (i2 < n2 && xs2[i2] == x2);
+    }
+    const double dist = std::fabs(static_cast<double>(i1) / en1 - static_cast<double>(i2) / en2);
+    if (d <= dist) d = dist;
+  }
+  return d;
+}
+
+double kolmogorovSmirnovProbability(std::int64_t n, double d) {
+  // The matrix power only ends at n = 1.
+  if (n <= 0) {
+    raise("Tabulon.Test.KolmogorovSmirnov.kolmogorovSmirnovProbability: "
+          "sample size must be positive");
+  }
+  const double en = static_cast<double>(n);
+  const double s = (en * d) * d;
+  if (s > 7.24 || (s > 3.76 && n > 99)) {
+    const double c = ((0.331 / std::sqrt(en)) + 2.000071) + 1.409 / en;
+    const double q = std::exp(-(c * s));
+    return 1.0 - (q + q);
+  }
+  // Below 0 the matrix would have fewer than one row; the probability of
+  // D < d there is that at 0.
+  if (d < 0) return 0.0;
+  const double x = en * d;
+  // s ≤ 7.24 bounds x by √(7.24·n), so k + 1 cannot overflow; NaN gives k = 1.
+  const std::int64_t k = tabulon::detail::floor_to_int64(x) + 1;
+  const double h = static_cast<double>(k) - x;
+  const KSMatrix p = ksMatrixPower(KSMatrix(0, ksInitialMatrix(k, h)), n);
+  const Matrix& m = p.scaledMatrix();
+  return ksFinalScaling(m(k - 1, k - 1), p.scaleExponent(), n);
+}
+
+Matrix ksInitialMatrix(std::int64_t k, double h) {
+  if (k < 1) raise("Tabulon.Test.KolmogorovSmirnov.ksInitialMatrix: k must be positive");
+  if (k > max_k) throw std::length_error("Tabulon.Test.KolmogorovSmirnov: matrix too large");
+  const Eigen::Index m = 2 * k - 1;
+  Matrix hm(m, m);
+  for (Eigen::Index i = 0; i < m; ++i) {
+    for (Eigen::Index j = 0; j < m; ++j) hm(i, j) = j <= i + 1 ? 1.0 : 0.0;
+  }
+  for (Eigen::Index i = 0; i < m; ++i) {
+    const double p = tabulon::detail::integer_power(h, i + 1);
+    hm(i, 0) -= p;
+    hm(m - 1, m - 1 - i) -= p;
+  }
+  if (h + h > 1) hm(m - 1, 0) += tabulon::detail::integer_power((h + h) - 1, m);
+  // The i-th subdiagonal is divided once by (i + 1)!, a running product that
+  // becomes +∞ beyond 170! and so sends those elements to 0.
+  double f = 2.0;
+  for (Eigen::Index i = 1; i < m; ++i) {
+    for (Eigen::Index r = i; r < m; ++r) hm(r, r - i) /= f;
+    f = f * static_cast<double>(i + 2);
+  }
+  return hm;
+}
+
+KSMatrix ksMatrixPower(const KSMatrix& a, std::int64_t n) {
+  if (n < 1) raise("Tabulon.Test.KolmogorovSmirnov.ksMatrixPower: power must be positive");
+  return power_from(a, n);
+}
+
+KSMatrix ksMatrixRescale(KSMatrix a) {
+  const Matrix& m = a.scaledMatrix();
+  if (m.rows() == 0 || m.cols() == 0) return a;
+  if (m(m.rows() / 2, m.cols() / 2) > big) {
+    return KSMatrix(exponent_add(a.scaleExponent(), big_exponent), m * small);
+  }
+  return a;
+}
+
+double ksFinalScaling(double c, std::int64_t e, std::int64_t n) {
+  const double en = static_cast<double>(n);
+  double ss = c;
+  for (std::int64_t i = 1; i <= n; ++i) {
+    if (ss == 0 || ss != ss) {
+      // 0 and NaN stay as they are for the remaining steps, and 0 moves the
+      // exponent down by 140 at each; a NaN d with a huge n ends at once.
+      const std::int64_t left = n - i + 1;
+      if (ss == 0) {
+        e = left > INT64_MAX / big_exponent ? INT64_MIN
+                                            : exponent_add(e, -(left * big_exponent));
+      }
+      break;
+    }
+    ss = (ss * static_cast<double>(i)) / en;
+    if (ss < small) {
+      ss = ss * big;
+      e = exponent_add(e, -big_exponent);
+    }
+  }
+  if (e > 0) return ss * tabulon::detail::integer_power(10.0, e);
+  if (e < 0) {
+    // 10^j is +∞ from j = 309 on, so every larger j gives the same factor 0.
+    const std::int64_t j = e < -400 ? 400 : -e;
+    return ss * (1.0 / tabulon::detail::integer_power(10.0, j));
+  }
+  return ss;
+}
+
+double kolmogorovLimitCdf(double z) {
+  if (z < 0) raise("kolmogorovSmirnov2D: internal error");
+  if (z == 0) return 0.0;
+  if (z < 1.18) {
+    const double y = std::exp(-(1.2337005501361697 / (z * z)));
+    // K(z) is then far below the smallest double; the series would give ∞·0.
+    if (y == 0) return 0.0;
+    return (std::sqrt(-std::log(y)) * 2.256758334191025) *
+           (((y + std::pow(y, 9.0)) + std::pow(y, 25.0)) + std::pow(y, 49.0));
+  }
+  const double x = std::exp(-((z + z) * z));
+  const double t = (x - std::pow(x, 4.0)) + std::pow(x, 9.0);
+  return 1.0 - (t + t);
+}
+
+std::optional<types::Test<types::Unit>> kolmogorovSmirnovTest2(Sample xs1, Sample xs2) {
+  if (xs1.empty() || xs2.empty()) return std::nullopt;
+  const double d = kolmogorovSmirnov2D(xs1, xs2);
+  const double en1 = static_cast<double>(xs1.size());
+  const double en2 = static_cast<double>(xs2.size());
+  const double en = std::sqrt((en1 * en2) / (en1 + en2));
+  const double z = d * ((en + 0.12) + 0.11 / en);
+  const double p = 1.0 - kolmogorovLimitCdf(z);
+  return types::Test<types::Unit>(tabulon::types::mkPValue(p), z, types::Unit{});
+}
+
+}  // namespace tabulon::test::kolmogorov_smirnov

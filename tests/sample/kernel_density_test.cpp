@@ -1,0 +1,149 @@
+#include "tabulon/sample/kernel_density.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "tabulon/error.hpp"
+#include "test_util.hpp"
+
+namespace {
+
+namespace kd = tabulon::sample::kernel_density;
+using V = std::vector<double>;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// x_j = ((37j) mod 101)/10 + ((13j) mod 7)/4, j = 0 … 199.
+V spread_sample() {
+  V xs(200);
+  for (int j = 0; j < 200; ++j) xs[j] = double((j * 37) % 101) / 10.0 + double((j * 13) % 7) / 4.0;
+  return xs;
+}
+
+// Σ density·r/n, which the damping keeps at 1 since it leaves the first
+// coefficient alone.
+double mass(const V& mesh, const V& density) {
+  const double r = mesh.back() - mesh.front();
+  double s = 0.0;
+  for (const double d : density) s += d * r / double(density.size());
+  return s;
+}
+
+TEST(Kde, FallbackSmoothingPinned) {
+  // ξ is negative at both 0 and 0.1 for this sample, so t* = 0.28·3^−0.4.
+  // Python 3 reference evaluation of every step (binning, DCT-II through
+  // the FFT, damping, DCT-III, scaling) in doubles with glibc's libm.
+  const auto [mesh, density] = kd::kde(4, V{1, 2, 3});
+  const V expected_mesh = {0.8, 1.6, 2.4000000000000004, 3.2};
+  const V expected_density = {0.46089243493428395, 0.42950026400546076, 0.3959456453460492,
+                              0.38032832238087255};
+  ASSERT_EQ(4u, mesh.size());
+  ASSERT_EQ(4u, density.size());
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_BITS(expected_mesh[i], mesh[i]);
+    EXPECT_BITS(expected_density[i], density[i]);
+  }
+}
+
+TEST(Kde, SmoothingFromTheRoot) {
+  // ξ changes sign on [0, 0.1]; its root, 0.005812068251183835 by bisection
+  // to the last bit of a Python 3 evaluation of ξ, gives these densities.
+  // Ridders' steps stop within 1e-14 of it.
+  const auto [mesh, density] = kd::kde(64, spread_sample());
+  ASSERT_EQ(64u, mesh.size());
+  struct Row { int i; double mesh, density; };
+  const Row rows[] = {
+      {0, -1.125, 0.011212376672128663},
+      {10, 1.0178571428571428, 0.06347401005194848},
+      {31, 5.517857142857142, 0.0996345029119919},
+      {50, 9.589285714285714, 0.08534959377284734},
+      {63, 12.375, 0.017546501005951613},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.i);
+    EXPECT_BITS(r.mesh, mesh[r.i]);
+    EXPECT_REL(r.density, density[r.i], 1e-10);
+  }
+  EXPECT_NEAR(1.0, mass(mesh, density), 1e-14);
+}
+
+TEST(Kde, MeshSizeIsTheNextPowerOfTwo) {
+  struct Row { std::int64_t m; std::size_t n; };
+  const Row rows[] = {{2, 2}, {3, 4}, {4, 4}, {5, 8}, {1000, 1024}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.m);
+    const auto [mesh, density] = kd::kde(r.m, V{1, 2, 3});
+    EXPECT_EQ(r.n, mesh.size());
+    EXPECT_EQ(r.n, density.size());
+    EXPECT_EQ(0.8, mesh.front());
+    EXPECT_NEAR(3.2, mesh.back(), 1e-15);
+    EXPECT_NEAR(1.0, mass(mesh, density), 1e-14);
+  }
+  // Two points: exactly (lower, upper).
+  EXPECT_EQ((V{0.8, 3.2}), kd::kde(2, V{1, 2, 3}).first);
+}
+
+TEST(Kde, Bounds) {
+  // One value, or all equal: the range counts as 1.
+  for (const V& xs : {V{5}, V{5, 5, 5}}) {
+    const auto mesh = kd::kde(8, xs).first;
+    EXPECT_EQ(5.0 - 0.1, mesh.front());
+    EXPECT_NEAR(5.1, mesh.back(), 1e-15);
+  }
+  const auto mesh = kd::kde(8, V{-2, 8}).first;
+  EXPECT_EQ(-3.0, mesh.front());
+  EXPECT_EQ(9.0, mesh.back());
+}
+
+TEST(Kde, Errors) {
+  const char* empty = "Tabulon.KernelDensity.kde: empty sample";
+  const char* points = "Tabulon.KernelDensity.kde: invalid number of points";
+  // The empty sample is refused first, whatever m is.
+  for (const std::int64_t m : {std::int64_t{8}, std::int64_t{1}, std::int64_t{-7}}) {
+    EXPECT_THROW_MSG(kd::kde(m, V{}), tabulon::Error, empty);
+    EXPECT_THROW_MSG(kd::kde_(m, 0, 1, V{}), tabulon::Error, empty);
+  }
+  // Above 2^62 the power of two would wrap.
+  for (const std::int64_t m : {std::int64_t{1}, std::int64_t{0}, std::int64_t{-7},
+                               (std::int64_t{1} << 62) + 1, INT64_MAX, INT64_MIN}) {
+    SCOPED_TRACE(m);
+    EXPECT_THROW_MSG(kd::kde(m, V{1, 2}), tabulon::Error, points);
+    EXPECT_THROW_MSG(kd::kde_(m, 0, 3, V{1, 2}), tabulon::Error, points);
+  }
+}
+
+TEST(Kde, ValuesOutsideTheBins) {
+  // Bins of width 0.25·(1 + 2^−52) from 0: just under a bin below lower still
+  // counts in bin 0, a full bin below fails; upper counts in the last bin.
+  EXPECT_NO_THROW(kd::kde_(4, 0, 1, V{-0.2, 0.5}));
+  EXPECT_NO_THROW(kd::kde_(4, 0, 1, V{1.0, 0.5}));
+  EXPECT_THROW(kd::kde_(4, 0, 1, V{-0.26, 0.5}), std::out_of_range);
+  EXPECT_THROW(kd::kde_(4, 0, 1, V{1.3, 0.5}), std::out_of_range);
+  // Non-finite quotients get the same index error, never a conversion:
+  // NaN and infinite values, and an empty interval.
+  EXPECT_THROW(kd::kde_(4, 0, 1, V{nan, 0.5}), std::out_of_range);
+  EXPECT_THROW(kd::kde_(4, 0, 1, V{inf, 0.5}), std::out_of_range);
+  EXPECT_THROW(kd::kde_(4, 0, 1, V{0.5, -inf}), std::out_of_range);
+  EXPECT_THROW(kd::kde_(4, 2, 2, V{2, 2}), std::out_of_range);
+  EXPECT_THROW(kd::kde(4, V{1, nan}), std::out_of_range);
+}
+
+TEST(Kde, DescendingBounds) {
+  const auto [mesh, density] = kd::kde_(4, 3, 0, V{1, 2});
+  EXPECT_EQ((V{3, 2, 1, 0}), mesh);
+  for (const double d : density) EXPECT_TRUE(std::isfinite(d));
+}
+
+TEST(Kde, OtherStorageGivesTheSameValues) {
+  const V xs = spread_sample();
+  const std::deque<double> dq(xs.begin(), xs.end());
+  EXPECT_EQ(kd::kde(32, xs), kd::kde(32, dq));
+  EXPECT_EQ(kd::kde_(32, -2, 14, xs), kd::kde_(32, -2, 14, dq));
+}
+
+}  // namespace
