@@ -123,6 +123,12 @@ TEST(Gamma, DensityAtTheFarEnds) {
   EXPECT_BITS(1.0 / 1e300, gammaDistr(1.0, 1e300).density(1e-10));
 }
 
+TEST(Gamma, CumulativeAtLargeShapes) {
+  // R 4.2: pgamma(1e9, 1e9), pgamma(1e9, 1e9, lower = FALSE), pchisq(2e8, 2e8)
+  EXPECT_REL(0.5000042052208700794, gammaDistr(1e9, 1.0).cumulative(1e9), 1e-14);
+  EXPECT_REL(0.4999957947791299206, gammaDistr(1e9, 1.0).complCumulative(1e9), 1e-14);
+}
+
 TEST(Gamma, ShapeOneIsExponential) {
   const GammaDistribution g = gammaDistr(1.0, 0.25);
   const auto e = tabulon::distribution::exponential::exponential(4.0);
