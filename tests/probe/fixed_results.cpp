@@ -18,6 +18,7 @@
 #include <utility>      // std::pair
 #include <vector>       // std::vector
 
+#include "../split_mix.hpp"
 #include "tabulon/tabulon.hpp"
 
 namespace {
@@ -40,21 +41,7 @@ void put(const std::string& label, std::int64_t x) {
   std::printf("%s %" PRId64 "\n", label.c_str(), x);
 }
 
-// SplitMix64: a fixed stream of well-mixed words.
-class Words {
- public:
-  explicit Words(std::uint64_t seed) : m_state(seed) {}
-  std::uint64_t uniformWord64() {
-    std::uint64_t z = (m_state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  std::uint32_t uniformWord32() { return static_cast<std::uint32_t>(uniformWord64() >> 32); }
-
- private:
-  std::uint64_t m_state;
-};
+using Words = tabulon::testing::SplitMix64;
 
 // Samples of awkward shapes: spread magnitudes, ties, a wide range, tiny
 // and huge values.
