@@ -53,6 +53,7 @@
 #include "tabulon/test/kolmogorov_smirnov.hpp"
 #include "tabulon/test/student_t.hpp"
 #include "tabulon/test/types.hpp"
+#include "tabulon/test/wilcoxon_t.hpp"
 #include "tabulon/text.hpp"
 #include "tabulon/transform.hpp"
 #include "tabulon/types.hpp"
