@@ -9,8 +9,10 @@
 #include <algorithm>  // std::sort
 #include <cstddef>    // std::size_t
 #include <span>       // std::span
+#include <utility>    // std::pair
 #include <vector>     // std::vector
 
+#include "tabulon/detail/kbn.hpp"
 #include "tabulon/test/internal.hpp"
 
 namespace tabulon::detail {
@@ -45,6 +47,25 @@ void rank_pool(std::vector<Tagged<K, Tag>>& pool, Emit&& emit) {
   auto same = [](const E& h, const E& x) { return h.key == x.key; };
   test::internal::detail::rank_runs(same, std::span<const E>(pool),
                                     [&](std::size_t b, double r) { emit(pool[b].tag, r); });
+}
+
+/// The compensated rank sums of the entries flagged true and of those
+/// flagged false, after `rank_pool`. The true ranks are summed in sorted
+/// order, the false ones last one first, as `splitByTags` hands them over.
+template <class K>
+std::pair<double, double> rank_sums_by_flag(std::vector<Tagged<K, bool>>& pool) {
+  KBNSum flagged;
+  std::vector<double> rest;
+  rank_pool(pool, [&](bool flag, double r) {
+    if (flag) {
+      flagged.add(r);
+    } else {
+      rest.push_back(r);
+    }
+  });
+  KBNSum others;
+  for (auto it = rest.rbegin(); it != rest.rend(); ++it) others.add(*it);
+  return {flagged.total(), others.total()};
 }
 
 }  // namespace tabulon::detail

@@ -28,7 +28,6 @@
 #include <utility>      // std::pair, std::move
 #include <vector>       // std::vector
 
-#include "tabulon/detail/kbn.hpp"
 #include "tabulon/detail/pooled_rank.hpp"
 #include "tabulon/export.hpp"
 #include "tabulon/test/types.hpp"
@@ -106,20 +105,8 @@ SignedRank signed_rank(std::span<const std::pair<T, T>> pairs) {
     if (d == zero) continue;
     pool.push_back({magnitude(d), d > zero});
   }
-  tabulon::detail::KBNSum plus;
-  std::vector<double> minus;
-  tabulon::detail::rank_pool(pool, [&](bool positive, double r) {
-    if (positive) {
-      plus.add(r);
-    } else {
-      minus.push_back(r);
-    }
-  });
-  // The negative ranks are summed last one first, as the split of the ranks
-  // by sign hands them over.
-  tabulon::detail::KBNSum neg;
-  for (auto it = minus.rbegin(); it != minus.rend(); ++it) neg.add(*it);
-  return {static_cast<std::int64_t>(pool.size()), plus.total(), -neg.total()};
+  const auto [plus, minus] = tabulon::detail::rank_sums_by_flag(pool);
+  return {static_cast<std::int64_t>(pool.size()), plus, -minus};
 }
 
 // The test from the signed-rank triple.
