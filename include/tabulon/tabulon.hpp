@@ -51,6 +51,7 @@
 #include "tabulon/test/chi_squared.hpp"
 #include "tabulon/test/internal.hpp"
 #include "tabulon/test/kolmogorov_smirnov.hpp"
+#include "tabulon/test/kruskal_wallis.hpp"
 #include "tabulon/test/mann_whitney_u.hpp"
 #include "tabulon/test/student_t.hpp"
 #include "tabulon/test/types.hpp"
