@@ -9,6 +9,7 @@
 #include "tabulon/detail/sort.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/internal.hpp"
+#include "tabulon/json.hpp"
 
 namespace tabulon::quantile {
 

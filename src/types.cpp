@@ -1,15 +1,14 @@
 #include "tabulon/types.hpp"
 
-#include <cmath>  // std::erfc
-
 #include "tabulon/distribution/normal.hpp"
 
 namespace tabulon::types {
 
 namespace {
 
-// The lower-tail probability of the standard normal distribution at −n.
-double lower_tail(double n) { return std::erfc(n / 1.4142135623730951) / 2; }
+// The lower-tail probability of the standard normal distribution at −n: its
+// upper tail at n, by symmetry.
+double lower_tail(double n) { return distribution::normal::standard().complCumulative(n); }
 
 }  // namespace
 

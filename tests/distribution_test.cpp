@@ -161,6 +161,24 @@ TEST(Distribution, MaybeStdDevDefault) {
   EXPECT_FALSE(td::maybeStdDev(OnlyMaybeVariance{std::nullopt}).has_value());
 }
 
+// Closed-form moments and entropy only: the maybe… operations give them,
+// so a record needs no optional forward of each.
+struct ClosedForms {
+  double cumulative(double x) const { return x; }
+  double mean() const { return 2.0; }
+  double variance() const { return 2.25; }
+  double entropy() const { return 1.5; }
+};
+
+TEST(Distribution, MaybeDefaultsToTheClosedForms) {
+  static_assert(td::Variance<ClosedForms> && td::Entropy<ClosedForms>);
+  const ClosedForms d;
+  EXPECT_BITS(2.0, *td::maybeMean(d));
+  EXPECT_BITS(2.25, *td::maybeVariance(d));
+  EXPECT_BITS(1.5, *td::maybeStdDev(d));  // √2.25, no stdDev of its own
+  EXPECT_BITS(1.5, *td::maybeEntropy(d));
+}
+
 TEST(Distribution, FromSampleTakesAnyStorage) {
   const std::vector<double> v{1.0, 2.0};
   const std::vector<float> f{1.0f};

@@ -22,10 +22,6 @@ using V = std::vector<double>;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// Relative difference, for values computed in R (double arithmetic, another
-// order of operations).
-double rel(double expected, double actual) { return std::fabs(actual - expected) / std::fabs(expected); }
-
 V random_sample(std::size_t n, unsigned seed) {
   std::mt19937_64 gen(seed);
   std::normal_distribution<double> dist(3.0, 7.0);
@@ -58,8 +54,8 @@ TEST(Means, AgainstR) {
   const V xs{2, 4, 4, 4, 5, 5, 7, 9, 1.5, -3};
   V abs_xs;
   for (double x : xs) abs_xs.push_back(std::fabs(x));
-  EXPECT_LT(rel(3.94248731045536704, s::geometricMean(abs_xs)), 1e-15);
-  EXPECT_LT(rel(4.46967009577864527, s::harmonicMean(xs)), 1e-15);
+  EXPECT_REL(3.94248731045536704, s::geometricMean(abs_xs), 1e-15);
+  EXPECT_REL(4.46967009577864527, s::harmonicMean(xs), 1e-15);
 }
 
 TEST(Means, EmptyAndOneElement) {
@@ -108,11 +104,11 @@ TEST(Variance, WorkedValuesOfOneToFour) {
 TEST(Variance, AgainstR) {
   // R 4.x: var(x), var(x)*(n-1)/n, sd(x), sd(x)/sqrt(n) for the sample below.
   const V xs{2, 4, 4, 4, 5, 5, 7, 9, 1.5, -3};
-  EXPECT_LT(rel(10.55833333333333357, s::varianceUnbiased(xs)), 1e-15);
-  EXPECT_LT(rel(9.50250000000000128, s::variance(xs)), 1e-15);
-  EXPECT_LT(rel(3.24935891112898334, s::stdDev(xs)), 1e-15);
-  EXPECT_LT(rel(1.02753750945322331, s::stdErrMean(xs)), 1e-15);
-  EXPECT_LT(rel(9.50250000000000128, s::fastVariance(xs)), 1e-14);
+  EXPECT_REL(10.55833333333333357, s::varianceUnbiased(xs), 1e-15);
+  EXPECT_REL(9.50250000000000128, s::variance(xs), 1e-15);
+  EXPECT_REL(3.24935891112898334, s::stdDev(xs), 1e-15);
+  EXPECT_REL(1.02753750945322331, s::stdErrMean(xs), 1e-15);
+  EXPECT_REL(9.50250000000000128, s::fastVariance(xs), 1e-14);
 }
 
 TEST(Weighted, RunningUpdateWithRestartAtZeroWeight) {
@@ -171,8 +167,8 @@ TEST(CentralMoment, OneToFourAndFallbacks) {
 TEST(SkewnessKurtosis, AgainstRAndDegenerateSamples) {
   // R 4.x: m <- mean(x); c_k <- mean((x-m)^k); c3/c2^1.5, c4/c2^2-3
   const V xs{2, 4, 4, 4, 5, 5, 7, 9, 1.5, -3};
-  EXPECT_LT(rel(-0.57977247371803542, s::skewness(xs)), 1e-14);
-  EXPECT_LT(rel(0.37698258693605968, s::kurtosis(xs)), 1e-14);
+  EXPECT_REL(-0.57977247371803542, s::skewness(xs), 1e-14);
+  EXPECT_REL(0.37698258693605968, s::kurtosis(xs), 1e-14);
   for (const V& d : {V{}, V{3.5}, V{2, 2, 2}}) {
     SCOPED_TRACE(d.size());
     EXPECT_BITS(nan, s::skewness(d));
@@ -206,8 +202,8 @@ TEST(Correlation, AgainstR) {
   // R 4.x: cor(x, y), cov(x, y)*(n-1)/n
   const V xs{2, 4, 4, 4, 5, 5, 7, 9, 1.5, -3};
   const V ys{1, 3, 2, 8, -1, 4, 4.5, 6, 0, 2};
-  EXPECT_LT(rel(0.43375620793048048, s::correlation2(xs, ys)), 1e-15);
-  EXPECT_LT(rel(3.49249999999999972, s::covariance2(xs, ys)), 1e-15);
+  EXPECT_REL(0.43375620793048048, s::correlation2(xs, ys), 1e-15);
+  EXPECT_REL(3.49249999999999972, s::covariance2(xs, ys), 1e-15);
 }
 
 TEST(Correlation, PairsAndTwoSamplesGiveTheSameBits) {

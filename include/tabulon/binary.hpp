@@ -18,26 +18,14 @@
 // docs/forms.md); finite doubles, subnormals included, read back exactly
 // (−0.0 as 0.0).
 //
-// How a record plugs in (by ADL, in the record's namespace); for most records
-// tabulon/forms.hpp gives this from one description:
-//
-//   void write_binary(tabulon::binary::Writer& w, const Rec& r) {
-//     w.putDouble(r.a());
-//     w.putDouble(r.b());
-//   }
-//   tabulon::binary::Result<Rec> read_binary(tabulon::binary::Reader& in,
-//                                            std::type_identity<Rec>) {
-//     auto a = in.getDouble();
-//     if (!a) return std::unexpected(a.error());
-//     auto b = in.getDouble();
-//     if (!b) return std::unexpected(b.error());
-//     return recErr(*a, *b);   // std::expected<Rec, std::string>: a check's message
-//   }
+// A record plugs in through its forms description (tabulon/forms.hpp): the
+// binary form is then its fields in order, read back through its check. A
+// record whose encoding departs from that declares `write_binary` and
+// `read_binary` (the overloads below show their shape) in its namespace.
 //
 // Lists (std::vector<Rec>) take the same path. A reader never allocates from a
 // count that it has not checked against the input that remains.
 
-#include <algorithm>    // std::min
 #include <cstddef>      // std::size_t
 #include <cstdint>      // std::int64_t, std::uint8_t
 #include <expected>     // std::expected, std::unexpected
@@ -54,9 +42,12 @@ namespace tabulon::binary {
 
 /// A decoding failure: the message and the bytes consumed before it.
 struct Failure {
+  /// What went wrong.
   std::string message;
+  /// The bytes read before the failure.
   std::size_t consumed = 0;
 
+  /// Same message, same count.
   friend bool operator==(const Failure&, const Failure&) = default;
 };
 
@@ -70,16 +61,22 @@ TABULON_API std::string notEnoughBytes();
 /// Appends encodings to a byte buffer.
 class TABULON_API Writer {
  public:
+  /// Appends to `out`, which must outlive the writer.
   explicit Writer(std::vector<std::uint8_t>& out) noexcept : m_out(out) {}
 
+  /// One byte.
   void putByte(std::uint8_t b) { m_out.push_back(b); }
+  /// 8 bytes, big-endian two's complement.
   void putInt64(std::int64_t x);
+  /// 4 bytes, big-endian two's complement.
   void putInt32(std::int32_t x);
+  /// 1 byte, 0 or 1.
   void putBool(bool x) { putByte(x ? 1 : 0); }
   /// A big integer holding `x` (small form when it fits in 32 bits).
   void putInteger(std::int64_t x);
   /// A big integer given by sign and magnitude, least significant byte first.
   void putInteger(bool negative, std::span<const std::uint8_t> magnitude);
+  /// The mantissa as a big integer, then the exponent (see above).
   void putDouble(double x);
 
  private:
@@ -89,13 +86,19 @@ class TABULON_API Writer {
 /// Reads encodings from a byte span. A failed read does not move the position.
 class TABULON_API Reader {
  public:
+  /// Reads `input` from its first byte.
   explicit Reader(std::span<const std::uint8_t> input) noexcept : m_input(input) {}
 
+  /// The bytes read so far.
   std::size_t position() const noexcept { return m_pos; }
+  /// The bytes left.
   std::size_t remaining() const noexcept { return m_input.size() - m_pos; }
 
+  /// One byte.
   Result<std::uint8_t> getByte() noexcept;
+  /// A big-endian two's-complement 64-bit integer.
   Result<std::int64_t> getInt64() noexcept;
+  /// A big-endian two's-complement 32-bit integer.
   Result<std::int32_t> getInt32() noexcept;
   /// "Could not map value N to Bool" for a byte other than 0 or 1.
   Result<bool> getBool();
@@ -284,8 +287,8 @@ Result<std::vector<T>> read_binary(Reader& in, std::type_identity<std::vector<T>
     const bool endless = n < 0;
     const auto wanted = static_cast<std::uint64_t>(n);
     if (!endless) {
-      xs.reserve(static_cast<std::size_t>(
-          std::min<std::uint64_t>(wanted, in.remaining() / minSize<T>())));
+      const std::uint64_t room = in.remaining() / minSize<T>();
+      xs.reserve(static_cast<std::size_t>(wanted < room ? wanted : room));
     }
     for (std::uint64_t i = 0; endless || i < wanted; ++i) {
       const std::size_t before = in.position();

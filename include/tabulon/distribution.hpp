@@ -14,14 +14,13 @@
 // The interfaces are resolved at compile time; nothing here keeps state or
 // raises an error of its own.
 
-#include <cmath>     // std::exp, std::log, std::sqrt, std::fabs
 #include <concepts>  // std::convertible_to, std::same_as
 #include <cstdint>   // std::int64_t, std::uint64_t, std::uint32_t
 #include <optional>  // std::optional
 
 #include "tabulon/detail/kbn.hpp"
+#include "tabulon/detail/math.hpp"
 #include "tabulon/detail/sample.hpp"
-#include "tabulon/function.hpp"
 #include "tabulon/random.hpp"
 
 namespace tabulon::distribution {
@@ -132,7 +131,7 @@ concept ContDistr = Distribution<D> &&
 
 /// On `Distribution`: the mean where it exists.
 template <class D>
-concept MaybeMean = Distribution<D> && detail::has_maybeMean<D>;
+concept MaybeMean = Distribution<D> && (detail::has_maybeMean<D> || detail::has_mean<D>);
 
 /// On `MaybeMean`: a mean that always exists.
 template <class D>
@@ -141,7 +140,8 @@ concept Mean = MaybeMean<D> && detail::has_mean<D>;
 /// On `MaybeMean`: variance and standard deviation where they exist.
 template <class D>
 concept MaybeVariance =
-    MaybeMean<D> && (detail::has_maybeVariance<D> || detail::has_maybeStdDev<D>);
+    MaybeMean<D> && (detail::has_maybeVariance<D> || detail::has_maybeStdDev<D> ||
+                     detail::has_variance<D> || detail::has_stdDev<D>);
 
 /// On `Mean` and `MaybeVariance`: a variance that always exists.
 template <class D>
@@ -150,7 +150,7 @@ concept Variance =
 
 /// On `Distribution`: the entropy in nats where it is defined.
 template <class D>
-concept MaybeEntropy = Distribution<D> && detail::has_maybeEntropy<D>;
+concept MaybeEntropy = Distribution<D> && (detail::has_maybeEntropy<D> || detail::has_entropy<D>);
 
 /// On `MaybeEntropy`: an entropy that is always defined.
 template <class D>
@@ -200,7 +200,7 @@ double probability(const D& d, std::int64_t k) {
   if constexpr (detail::has_probability<D>) {
     return d.probability(k);
   } else {
-    return std::exp(d.logProbability(k));
+    return tabulon::detail::math::exp(d.logProbability(k));
   }
 }
 
@@ -210,7 +210,7 @@ double logProbability(const D& d, std::int64_t k) {
   if constexpr (detail::has_logProbability<D>) {
     return d.logProbability(k);
   } else {
-    return std::log(d.probability(k));
+    return tabulon::detail::math::log(d.probability(k));
   }
 }
 
@@ -220,7 +220,7 @@ double density(const D& d, double x) {
   if constexpr (detail::has_density<D>) {
     return d.density(x);
   } else {
-    return std::exp(d.logDensity(x));
+    return tabulon::detail::math::exp(d.logDensity(x));
   }
 }
 
@@ -230,7 +230,7 @@ double logDensity(const D& d, double x) {
   if constexpr (detail::has_logDensity<D>) {
     return d.logDensity(x);
   } else {
-    return std::log(d.density(x));
+    return tabulon::detail::math::log(d.density(x));
   }
 }
 
@@ -255,10 +255,14 @@ double complQuantile(const D& d, double p) {
   }
 }
 
-/// The mean where it exists.
+/// The mean where it exists; default the closed-form mean.
 template <MaybeMean D>
 std::optional<double> maybeMean(const D& d) {
-  return d.maybeMean();
+  if constexpr (detail::has_maybeMean<D>) {
+    return d.maybeMean();
+  } else {
+    return d.mean();
+  }
 }
 
 /// The mean.
@@ -267,27 +271,36 @@ double mean(const D& d) {
   return d.mean();
 }
 
-/// The variance where it exists; default the square of maybeStdDev.
+template <MaybeVariance D>
+std::optional<double> maybeStdDev(const D& d);
+
+/// The variance where it exists; default the closed-form variance, else the
+/// square of maybeStdDev.
 template <MaybeVariance D>
 std::optional<double> maybeVariance(const D& d) {
   if constexpr (detail::has_maybeVariance<D>) {
     return d.maybeVariance();
+  } else if constexpr (detail::has_variance<D>) {
+    return d.variance();
   } else {
-    const std::optional<double> s = d.maybeStdDev();
+    const std::optional<double> s = maybeStdDev(d);
     if (!s) return std::nullopt;
-    return function::square(*s);
+    return *s * *s;
   }
 }
 
-/// The standard deviation where it exists; default sqrt of maybeVariance.
+/// The standard deviation where it exists; default the closed-form standard
+/// deviation, else sqrt of maybeVariance.
 template <MaybeVariance D>
 std::optional<double> maybeStdDev(const D& d) {
   if constexpr (detail::has_maybeStdDev<D>) {
     return d.maybeStdDev();
+  } else if constexpr (detail::has_stdDev<D>) {
+    return d.stdDev();
   } else {
-    const std::optional<double> v = d.maybeVariance();
+    const std::optional<double> v = maybeVariance(d);
     if (!v) return std::nullopt;
-    return std::sqrt(*v);
+    return tabulon::detail::math::sqrt(*v);
   }
 }
 
@@ -308,14 +321,18 @@ double stdDev(const D& d) {
   if constexpr (detail::has_stdDev<D>) {
     return d.stdDev();
   } else {
-    return std::sqrt(d.variance());
+    return tabulon::detail::math::sqrt(d.variance());
   }
 }
 
-/// The entropy in nats where it is defined.
+/// The entropy in nats where it is defined; default the closed-form entropy.
 template <MaybeEntropy D>
 std::optional<double> maybeEntropy(const D& d) {
-  return d.maybeEntropy();
+  if constexpr (detail::has_maybeEntropy<D>) {
+    return d.maybeEntropy();
+  } else {
+    return d.entropy();
+  }
 }
 
 /// The entropy in nats.
@@ -407,7 +424,7 @@ double findRoot(const D& d, double p, double x0, double lo, double hi) {
       candidate = y;
     }
     x = candidate;
-    if (std::fabs(step) <= 1e-15 || i >= 150) return x;
+    if (tabulon::detail::math::fabs(step) <= 1e-15 || i >= 150) return x;
   }
 }
 

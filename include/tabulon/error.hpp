@@ -12,10 +12,13 @@ namespace tabulon {
 /// place in the source that raised it.
 class TABULON_API Error : public std::exception {
  public:
+  /// The error with `message`, raised at `where`.
   explicit Error(std::string message,
                  std::source_location where = std::source_location::current());
 
+  /// The message, exactly.
   const char* what() const noexcept override;
+  /// Where the error was raised.
   const std::source_location& where() const noexcept { return m_where; }
 
  private:

@@ -48,7 +48,6 @@
 
 #include <cstddef>      // std::size_t
 #include <expected>     // std::expected, std::unexpected
-#include <functional>   // std::invoke
 #include <optional>     // std::optional
 #include <string>       // std::string
 #include <string_view>  // std::string_view
@@ -58,7 +57,6 @@
 
 #include "tabulon/binary.hpp"
 #include "tabulon/internal.hpp"
-#include "tabulon/json.hpp"
 #include "tabulon/text.hpp"
 
 namespace tabulon::forms {
@@ -67,14 +65,18 @@ namespace tabulon::forms {
 /// its accessor (a member function pointer or any callable on the record).
 template <class G>
 struct Field {
+  /// The name (text and JSON key, or the text form's leading name).
   std::string_view name;
+  /// The accessor.
   G get;
 };
 
 /// A derived field: written in JSON only, never read (it is recomputed).
 template <class G>
 struct Derived {
+  /// The name (text and JSON key, or the text form's leading name).
   std::string_view name;
+  /// The accessor.
   G get;
 };
 
@@ -90,8 +92,21 @@ constexpr Derived<G> derived(std::string_view name, G get) {
 
 namespace detail {
 
+// The value of the accessor `g` on `x`: a member function, a data member or
+// any callable taking the record.
+template <class G, class T>
+constexpr decltype(auto) get(const G& g, const T& x) {
+  if constexpr (std::is_member_function_pointer_v<G>) {
+    return (x.*g)();
+  } else if constexpr (std::is_member_object_pointer_v<G>) {
+    return (x.*g);
+  } else {
+    return g(x);
+  }
+}
+
 template <class T, class G>
-using value_t = std::remove_cvref_t<std::invoke_result_t<const G&, const T&>>;
+using value_t = std::remove_cvref_t<decltype(get(std::declval<const G&>(), std::declval<const T&>()))>;
 
 template <class F>
 struct field_traits;
@@ -127,13 +142,13 @@ constexpr auto read_fields(const std::tuple<Fs...>& fs) {
 // Calls a check or constructor and gives std::expected<T, std::string>.
 template <class T, class F, class... Vs>
 std::expected<T, std::string> make_checked(const F& f, Vs&&... vs) {
-  using R = std::remove_cvref_t<std::invoke_result_t<const F&, Vs...>>;
+  using R = std::remove_cvref_t<decltype(f(std::forward<Vs>(vs)...))>;
   if constexpr (std::is_same_v<R, T>) {
-    return std::invoke(f, std::forward<Vs>(vs)...);
+    return f(std::forward<Vs>(vs)...);
   } else {
     static_assert(std::is_same_v<R, std::expected<T, std::string>>,
                   "a check returns the record or std::expected<record, std::string>");
-    return std::invoke(f, std::forward<Vs>(vs)...);
+    return f(std::forward<Vs>(vs)...);
   }
 }
 
@@ -170,16 +185,8 @@ constexpr std::size_t min_size(const std::tuple<Fs...>&) {
 }
 
 template <class T, class... Fs>
-nlohmann::json object_of(const T& x, const std::tuple<Fs...>& fields) {
-  nlohmann::json obj = nlohmann::json::object();
-  std::apply([&](const auto&... f) { ((obj[f.name] = json::toJson(std::invoke(f.get, x))), ...); },
-             fields);
-  return obj;
-}
-
-template <class T, class... Fs>
 void write_fields(binary::Writer& w, const T& x, const std::tuple<Fs...>& fields) {
-  std::apply([&](const auto&... f) { (binary::write(w, std::invoke(f.get, x)), ...); }, fields);
+  std::apply([&](const auto&... f) { (binary::write(w, detail::get(f.get, x)), ...); }, fields);
 }
 
 template <class T, class Make, class... Fs>
@@ -199,18 +206,23 @@ binary::Result<T> read_fields_binary(binary::Reader& in, const Make& make,
 /// key), binary: the parameters in order. Made by `params`.
 template <class T, class Check, class... Fs>
 struct Params {
+  /// The name (text and JSON key, or the text form's leading name).
   std::string_view name;
+  /// The check applied to the values read.
   Check check;
+  /// The fields, in order.
   std::tuple<Fs...> fields;
 
+  /// Appends the text of `x` at precedence `prec`.
   void show_text(std::string& out, const T& x, int prec) const {
     std::apply(
         [&](const auto&... f) {
-          internal::detail::show_args(out, name, prec, std::invoke(f.get, x)...);
+          internal::detail::show_args(out, name, prec, detail::get(f.get, x)...);
         },
         detail::read_fields(fields));
   }
 
+  /// Reads the text form at precedence `prec`.
   std::optional<T> read_text(text::Reader& in, int prec) const {
     return std::apply(
         [&](const auto&... f) {
@@ -222,28 +234,17 @@ struct Params {
         detail::read_fields(fields));
   }
 
-  nlohmann::json to_json(const T& x) const { return detail::object_of(x, fields); }
-
-  json::Result<T> from_json(const nlohmann::json& j) const {
-    if (!j.is_object()) return std::unexpected(json::Failure("empty"));
-    auto values = detail::read_in_order<T, json::Failure>(
-        detail::read_fields(fields),
-        [&]<class V>(const auto& f, std::type_identity<V>) { return json::member<V>(j, f.name); });
-    if (!values) return std::unexpected(std::move(values.error()));
-    auto r = std::apply([&](auto&... v) { return detail::make_checked<T>(check, std::move(v)...); },
-                        *values);
-    if (!r) return std::unexpected(json::Failure(std::move(r.error())));
-    return std::move(*r);
-  }
-
+  /// Appends the encoding of `x`.
   void write_binary(binary::Writer& w, const T& x) const {
     detail::write_fields(w, x, detail::read_fields(fields));
   }
 
+  /// Reads the encoding, then applies the check.
   binary::Result<T> read_binary(binary::Reader& in) const {
     return detail::read_fields_binary<T>(in, check, detail::read_fields(fields));
   }
 
+  /// The fewest bytes an encoding takes.
   constexpr std::size_t binary_min_size() const {
     return detail::min_size<T>(detail::read_fields(fields));
   }
@@ -260,13 +261,16 @@ constexpr Params<T, Check, Fs...> params(std::string_view name, Check check, Fs.
 /// order. Made by `record`.
 template <class T, class Make, class... Fs>
 struct Record {
+  /// The module path, as in "Tabulon.Resampling".
   std::string_view module;
+  /// The type and constructor name.
   std::string_view type;
+  /// Builds the record from the field values.
   Make make;
+  /// The fields, in order.
   std::tuple<Fs...> fields;
 
-  std::string context() const { return json::recordContext(module, type, type); }
-
+  /// Appends the text of `x` at precedence `prec`.
   void show_text(std::string& out, const T& x, int prec) const {
     const bool paren = prec >= text::appPrec1;
     if (paren) out += '(';
@@ -276,7 +280,7 @@ struct Record {
     std::apply(
         [&](const auto&... f) {
           ((out += first ? "" : ", ", first = false, out += f.name, out += " = ",
-            text::write(out, std::invoke(f.get, x), 0)),
+            text::write(out, detail::get(f.get, x), 0)),
            ...);
         },
         fields);
@@ -284,6 +288,7 @@ struct Record {
     if (paren) out += ')';
   }
 
+  /// Reads the text form at precedence `prec`.
   std::optional<T> read_text(text::Reader& in, int prec) const {
     return text::parens(in, prec, [&](text::Reader& r, int p) -> std::optional<T> {
       if (p > text::appPrec1 || !r.ident(type) || !r.punct('{')) return std::nullopt;
@@ -306,27 +311,15 @@ struct Record {
     });
   }
 
-  nlohmann::json to_json(const T& x) const { return detail::object_of(x, fields); }
-
-  json::Result<T> from_json(const nlohmann::json& j) const {
-    if (!j.is_object()) return std::unexpected(json::typeMismatch(context(), "Object", j));
-    auto values = detail::read_in_order<T, json::Failure>(
-        fields, [&]<class V>(const auto& f, std::type_identity<V>) {
-          return json::field<V>(j, context(), f.name);
-        });
-    if (!values) return std::unexpected(std::move(values.error()));
-    auto r = std::apply([&](auto&... v) { return detail::make_checked<T>(make, std::move(v)...); },
-                        *values);
-    if (!r) return std::unexpected(json::Failure(std::move(r.error())));
-    return std::move(*r);
-  }
-
+  /// Appends the encoding of `x`.
   void write_binary(binary::Writer& w, const T& x) const { detail::write_fields(w, x, fields); }
 
+  /// Reads the encoding, then applies the check.
   binary::Result<T> read_binary(binary::Reader& in) const {
     return detail::read_fields_binary<T>(in, make, fields);
   }
 
+  /// The fewest bytes an encoding takes.
   constexpr std::size_t binary_min_size() const { return detail::min_size<T>(fields); }
 };
 
@@ -344,41 +337,40 @@ constexpr Record<T, Make, Field<Gs>...> record(std::string_view module, std::str
 /// the check. Made by `wrapper`.
 template <class T, class Check, class G>
 struct Wrapper {
+  /// The name (text and JSON key, or the text form's leading name).
   std::string_view name;
+  /// The check applied to the values read.
   Check check;
+  /// The one value.
   Field<G> value;
 
+  /// The value's type.
   using V = detail::value_t<T, G>;
 
+  /// Appends the text of `x` at precedence `prec`.
   void show_text(std::string& out, const T& x, int prec) const {
-    internal::defaultShow1(out, name, std::invoke(value.get, x), prec);
+    internal::defaultShow1(out, name, detail::get(value.get, x), prec);
   }
 
+  /// Reads the text form at precedence `prec`.
   std::optional<T> read_text(text::Reader& in, int prec) const {
     return internal::defaultReadPrecM1<V>(
         in, prec, name, [&](V&& v) { return detail::make_checked<T>(check, std::move(v)); });
   }
 
-  nlohmann::json to_json(const T& x) const { return json::toJson(std::invoke(value.get, x)); }
-
-  json::Result<T> from_json(const nlohmann::json& j) const {
-    auto v = json::fromJson<V>(j);
-    if (!v) return std::unexpected(std::move(v.error()));
-    auto r = detail::make_checked<T>(check, std::move(*v));
-    if (!r) return std::unexpected(json::Failure(std::move(r.error())));
-    return std::move(*r);
-  }
-
+  /// Appends the encoding of `x`.
   void write_binary(binary::Writer& w, const T& x) const {
-    binary::write(w, std::invoke(value.get, x));
+    binary::write(w, detail::get(value.get, x));
   }
 
+  /// Reads the encoding, then applies the check.
   binary::Result<T> read_binary(binary::Reader& in) const {
     auto v = binary::read<V>(in);
     if (!v) return std::unexpected(std::move(v.error()));
     return detail::make_checked<T>(check, std::move(*v));
   }
 
+  /// The fewest bytes an encoding takes.
   constexpr std::size_t binary_min_size() const { return binary::minSize<V>(); }
 };
 

@@ -2,20 +2,11 @@
 
 // Text form of parameter records: the name of the record's checking
 // constructor followed by its parameters, so the text reads as the call that
-// rebuilds the record ("normalDistr (-1.5) 0.5"). Each record's text writer and
-// reader is one call of these; see tabulon/forms.hpp for all three forms of
-// such a record from one description.
-//
-//   void show_text(std::string& out, const StudentT& d, int prec) {
-//     tabulon::internal::defaultShow1(out, "studentT", d.studentTndf(), prec);
-//   }
-//   std::optional<StudentT> read_text(tabulon::text::Reader& in, int prec,
-//                                     std::type_identity<StudentT>) {
-//     return tabulon::internal::defaultReadPrecM1<double>(in, prec, "studentT", studentTE);
-//   }
+// rebuilds the record ("normalDistr (-1.5) 0.5"). A record gets this form,
+// with its JSON and binary forms, from one description (`forms::params`, see
+// tabulon/forms.hpp); these are the pieces the description is built from.
 
 #include <expected>     // std::expected
-#include <functional>   // std::invoke
 #include <optional>     // std::optional
 #include <string>       // std::string
 #include <string_view>  // std::string_view
@@ -74,7 +65,7 @@ auto read_args(text::Reader& in, int prec, std::string_view name, F&& f)
     if (!ok) return std::nullopt;
     return std::apply(
         [&](auto&... v) {
-          return checked_t<F, Args...>::to_optional(std::invoke(f, std::move(*v)...));
+          return checked_t<F, Args...>::to_optional(f(std::move(*v)...));
         },
         values);
   });

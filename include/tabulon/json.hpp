@@ -8,19 +8,15 @@
 // Non-finite doubles are written as the strings "NaN", "Infinity" and
 // "-Infinity", which every double reader of the library accepts back.
 //
-// How a record plugs in (by ADL, in the record's namespace); for most records
-// tabulon/forms.hpp gives this from one description:
-//
-//   nlohmann::json to_json_value(const Rec& r) {
-//     return {{"a", tabulon::json::toJson(r.a())}, {"b", tabulon::json::toJson(r.b())}};
-//   }
-//   tabulon::json::Result<Rec> from_json_value(const nlohmann::json& j,
-//                                              std::type_identity<Rec>) {
-//     if (!j.is_object()) return std::unexpected(tabulon::json::Failure("empty"));
-//     auto a = tabulon::json::member<double>(j, "a");
-//     if (!a) return std::unexpected(a.error());
-//     ...
-//   }
+// A record plugs in through its forms description (tabulon/forms.hpp), which
+// this header turns into JSON. This is the one header that brings in
+// nlohmann/json: record headers include only tabulon/forms.hpp, and code that
+// calls toJson/fromJson includes this one. A record whose JSON form departs
+// from the description declares, by ADL in its namespace, the hooks
+// `Json to_json_value(const Rec&)` and
+// `Result<Rec> from_json_value(const Json&, std::type_identity<Rec>)`
+// (tabulon/json_fwd.hpp declares the types) and defines them in its source
+// file; a hook takes precedence over the description.
 //
 // Lists (std::vector<Rec>) are JSON arrays and take the same path; a failing
 // element is reported with its index.
@@ -31,6 +27,7 @@
 #include <initializer_list>  // std::initializer_list
 #include <string>       // std::string
 #include <string_view>  // std::string_view
+#include <tuple>        // std::tuple, std::apply
 #include <type_traits>  // std::type_identity
 #include <utility>      // std::move
 #include <variant>      // std::variant, std::monostate
@@ -39,41 +36,10 @@
 #include <nlohmann/json.hpp>
 
 #include "tabulon/export.hpp"
+#include "tabulon/forms.hpp"
+#include "tabulon/json_fwd.hpp"
 
 namespace tabulon::json {
-
-using Json = nlohmann::json;
-
-/// One step of a failure's path: an object key or an array index.
-using PathElement = std::variant<std::string, std::size_t>;
-
-/// A reading failure: the message and where it arose, root first.
-class TABULON_API Failure {
- public:
-  explicit Failure(std::string message, std::vector<PathElement> path = {})
-      : m_message(std::move(message)), m_path(std::move(path)) {}
-
-  const std::string& message() const noexcept { return m_message; }
-  const std::vector<PathElement>& path() const noexcept { return m_path; }
-
-  /// The path written as "$.key[2]" ("$" alone for the root).
-  std::string where() const;
-  /// "Error in <where>: <message>".
-  std::string what() const;
-
-  /// The same failure one level deeper in the document (prepends the step).
-  Failure& inKey(std::string_view key);
-  Failure& inIndex(std::size_t index);
-
-  friend bool operator==(const Failure&, const Failure&) = default;
-
- private:
-  std::string m_message;
-  std::vector<PathElement> m_path;
-};
-
-template <class T>
-using Result = std::expected<T, Failure>;
 
 /// @name Failure texts
 /// @{
@@ -125,7 +91,95 @@ Result<std::vector<T>> from_json_value(const Json& j, std::type_identity<std::ve
 
 /// @}
 
+template <class T>
+Json toJson(const T& x);
+template <class T>
+Result<T> fromJson(const Json& j);
+template <class T>
+Result<T> member(const Json& object, std::string_view key);
+template <class T>
+Result<T> field(const Json& object, std::string_view context, std::string_view key);
+
 namespace detail {
+
+// The JSON side of the forms descriptions (tabulon/forms.hpp).
+
+template <class T, class... Fs>
+Json object_of(const T& x, const std::tuple<Fs...>& fields) {
+  Json obj = Json::object();
+  std::apply([&](const auto&... f) { ((obj[f.name] = json::toJson(forms::detail::get(f.get, x))), ...); },
+             fields);
+  return obj;
+}
+
+// Applies a description's check to values read, turning its message into a
+// failure at the root.
+template <class T, class Check, class... Vs>
+Result<T> checked(const Check& check, std::tuple<Vs...>& values) {
+  auto r = std::apply(
+      [&](auto&... v) { return forms::detail::make_checked<T>(check, std::move(v)...); }, values);
+  if (!r) return std::unexpected(Failure(std::move(r.error())));
+  return std::move(*r);
+}
+
+// A parameter record: an object of all fields, read back from the parameters
+// ("empty" for a non-object).
+template <class T, class Check, class... Fs>
+Json forms_to_json(const forms::Params<T, Check, Fs...>& d, const T& x) {
+  return object_of(x, d.fields);
+}
+template <class T, class Check, class... Fs>
+Result<T> forms_from_json(const forms::Params<T, Check, Fs...>& d, const Json& j) {
+  if (!j.is_object()) return std::unexpected(Failure("empty"));
+  auto values = forms::detail::read_in_order<T, Failure>(
+      forms::detail::read_fields(d.fields),
+      [&]<class V>(const auto& f, std::type_identity<V>) { return json::member<V>(j, f.name); });
+  if (!values) return std::unexpected(std::move(values.error()));
+  return checked<T>(d.check, *values);
+}
+
+// A record in record syntax: an object read by the generic record reader.
+template <class T, class Make, class... Fs>
+Json forms_to_json(const forms::Record<T, Make, Fs...>& d, const T& x) {
+  return object_of(x, d.fields);
+}
+template <class T, class Make, class... Fs>
+Result<T> forms_from_json(const forms::Record<T, Make, Fs...>& d, const Json& j) {
+  const std::string context = recordContext(d.module, d.type, d.type);
+  if (!j.is_object()) return std::unexpected(typeMismatch(context, "Object", j));
+  auto values = forms::detail::read_in_order<T, Failure>(
+      d.fields, [&]<class V>(const auto& f, std::type_identity<V>) {
+        return json::field<V>(j, context, f.name);
+      });
+  if (!values) return std::unexpected(std::move(values.error()));
+  return checked<T>(d.make, *values);
+}
+
+// A record that stands for one value: the bare value, then the check.
+template <class T, class Check, class G>
+Json forms_to_json(const forms::Wrapper<T, Check, G>& d, const T& x) {
+  return json::toJson(forms::detail::get(d.value.get, x));
+}
+template <class T, class Check, class G>
+Result<T> forms_from_json(const forms::Wrapper<T, Check, G>& d, const Json& j) {
+  using V = typename forms::Wrapper<T, Check, G>::V;
+  auto v = json::fromJson<V>(j);
+  if (!v) return std::unexpected(std::move(v.error()));
+  std::tuple<V> values(std::move(*v));
+  return checked<T>(d.check, values);
+}
+
+// A description of another kind brings its own members.
+template <class D, class T>
+  requires requires(const D& d, const T& x) { d.to_json(x); }
+Json forms_to_json(const D& d, const T& x) {
+  return d.to_json(x);
+}
+template <class D>
+  requires requires(const D& d, const Json& j) { d.from_json(j); }
+auto forms_from_json(const D& d, const Json& j) {
+  return d.from_json(j);
+}
 
 template <class T>
 concept has_to_json = requires(const T& x) {
@@ -135,11 +189,11 @@ template <class T>
 concept has_from_json = requires(const Json& j) { from_json_value(j, std::type_identity<T>{}); };
 template <class T>
 concept has_json_writer_forms = requires(const T& x) {
-  { tabulon_forms(std::type_identity<T>{}).to_json(x) } -> std::convertible_to<Json>;
+  { detail::forms_to_json(tabulon_forms(std::type_identity<T>{}), x) } -> std::convertible_to<Json>;
 };
 template <class T>
 concept has_json_forms = requires(const Json& j) {
-  tabulon_forms(std::type_identity<T>{}).from_json(j);
+  detail::forms_from_json(tabulon_forms(std::type_identity<T>{}), j);
 };
 
 }  // namespace detail
@@ -150,7 +204,7 @@ Json toJson(const T& x) {
   if constexpr (detail::has_to_json<T>) {
     return to_json_value(x);
   } else if constexpr (detail::has_json_writer_forms<T>) {
-    return tabulon_forms(std::type_identity<T>{}).to_json(x);
+    return detail::forms_to_json(tabulon_forms(std::type_identity<T>{}), x);
   } else {
     static_assert(detail::has_to_json<T>, "no JSON form: add to_json_value or tabulon_forms");
   }
@@ -163,7 +217,7 @@ Result<T> fromJson(const Json& j) {
   if constexpr (detail::has_from_json<T>) {
     return from_json_value(j, std::type_identity<T>{});
   } else if constexpr (detail::has_json_forms<T>) {
-    return tabulon_forms(std::type_identity<T>{}).from_json(j);
+    return detail::forms_from_json(tabulon_forms(std::type_identity<T>{}), j);
   } else {
     static_assert(detail::has_from_json<T>, "no JSON reader: add from_json_value or tabulon_forms");
   }

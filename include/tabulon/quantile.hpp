@@ -23,7 +23,7 @@
 #include "tabulon/binary.hpp"
 #include "tabulon/detail/sample.hpp"
 #include "tabulon/export.hpp"
-#include "tabulon/json.hpp"
+#include "tabulon/json_fwd.hpp"
 #include "tabulon/text.hpp"
 
 namespace tabulon::quantile {
@@ -33,9 +33,12 @@ namespace tabulon::quantile {
 class ContParam {
  public:
   constexpr ContParam() noexcept = default;
+  /// The parameters (alpha, beta), stored unchanged.
   constexpr ContParam(double alpha, double beta) noexcept : m_alpha(alpha), m_beta(beta) {}
 
+  /// alpha.
   constexpr double alpha() const noexcept { return m_alpha; }
+  /// beta.
   constexpr double beta() const noexcept { return m_beta; }
 
   /// Field by field with double ==: NaN equals nothing, 0.0 equals −0.0.
@@ -46,10 +49,13 @@ class ContParam {
   friend constexpr bool operator<(const ContParam& x, const ContParam& y) noexcept {
     return x.m_alpha < y.m_alpha || (x.m_alpha == y.m_alpha && x.m_beta < y.m_beta);
   }
+  /// y < x.
   friend constexpr bool operator>(const ContParam& x, const ContParam& y) noexcept { return y < x; }
+  /// Not y < x.
   friend constexpr bool operator<=(const ContParam& x, const ContParam& y) noexcept {
     return !(y < x);
   }
+  /// Not x < y.
   friend constexpr bool operator>=(const ContParam& x, const ContParam& y) noexcept {
     return !(x < y);
   }

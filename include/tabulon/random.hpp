@@ -6,11 +6,12 @@
 // advances it and keeps no reference to it.
 
 #include <array>     // std::array
-#include <cmath>     // std::isinf, std::isfinite
 #include <concepts>  // std::same_as
 #include <cstddef>   // std::size_t
 #include <cstdint>   // std::uint32_t, std::uint64_t, std::int64_t
 #include <span>      // std::span
+
+#include "tabulon/detail/math.hpp"
 
 namespace tabulon::random {
 
@@ -81,10 +82,10 @@ std::int64_t uniformR(std::int64_t lo, std::int64_t hi, G& g) {
 template <StatefulGen G>
 double uniformDoubleR(double a, double b, G& g) {
   if (a == b) return a;
-  if (std::isinf(a) || std::isinf(b)) return a + b;
+  if (tabulon::detail::math::isinf(a) || tabulon::detail::math::isinf(b)) return a + b;
   const std::uint64_t w = g.uniformWord64();
   const double d = b - a;
-  if (std::isfinite(d)) {
+  if (tabulon::detail::math::isfinite(d)) {
     // Each end is reached from its own side, so no rounding leaves [a, b]
     // by more than the rounding of one product.
     const double f = wordToUnitClosed(w & 0x7fffffffffffffffULL);

@@ -9,21 +9,18 @@
 // parentheses at 11 or more. Readers accept any number of enclosing pairs of
 // parentheses; inside a pair the precedence starts again at 0.
 //
-// How a record plugs in (by ADL, in the record's namespace):
+// A record plugs in through its forms description (tabulon/forms.hpp):
 //
-//   // "name a b" forms, all three forms at once: see tabulon/forms.hpp.
-//   // Or by hand, one overload per direction:
-//   void show_text(std::string& out, const Rec& r, int prec) {
-//     tabulon::internal::defaultShow2(out, "rec", r.a(), r.b(), prec);
-//   }
-//   std::optional<Rec> read_text(tabulon::text::Reader& in, int prec,
-//                                std::type_identity<Rec>) {
-//     return tabulon::internal::defaultReadPrecM2<double, double>(in, prec, "rec", recE);
+//   constexpr auto tabulon_forms(std::type_identity<Rec>) {
+//     return tabulon::forms::params<Rec>("rec", recErr,
+//         tabulon::forms::field("a", &Rec::a), tabulon::forms::field("b", &Rec::b));
 //   }
 //
 // Then `tabulon::text::show(r)` gives "rec 1.0 (-2.0)", `show(r, 11)` gives
 // "(rec 1.0 (-2.0))", `read<Rec>(text)` gives the record or nothing, and
-// std::vector<Rec> reads and writes as "[rec 1.0 2.0,rec 3.0 4.0]".
+// std::vector<Rec> reads and writes as "[rec 1.0 2.0,rec 3.0 4.0]". A record
+// whose text departs from the description declares `show_text` and
+// `read_text` (the overloads below show their shape) in its namespace.
 
 #include <cstdint>      // std::int64_t
 #include <optional>     // std::optional
@@ -66,6 +63,7 @@ TABULON_API void writeInt64(std::string& out, std::int64_t x, int prec);
 
 /// One lexical token. `text` views the reader's input.
 struct Token {
+  /// What a token is.
   enum class Kind {
     End,     // no more input
     Ident,   // letter or '_', then letters, digits, '_' or '\''
@@ -74,9 +72,12 @@ struct Token {
     Symbol,  // a run of ! # $ % & * + . / < = > ? @ \ ^ | - ~ :
     Error    // anything else
   };
+  /// The token's kind.
   Kind kind = Kind::End;
+  /// The token's characters.
   std::string_view text;
 
+  /// True when the token is of kind `k` and reads `t`.
   bool is(Kind k, std::string_view t) const noexcept { return kind == k && text == t; }
 };
 
@@ -85,6 +86,7 @@ struct Token {
 /// `mark()` and `reset()` to it.
 class TABULON_API Reader {
  public:
+  /// Reads `input` from its start; the input must outlive the reader.
   explicit Reader(std::string_view input) noexcept : m_input(input) {}
 
   /// Skips white space and reads one token.
@@ -103,8 +105,11 @@ class TABULON_API Reader {
   /// True when only white space is left.
   bool atEnd() const noexcept { return peek().kind == Token::Kind::End; }
 
+  /// The position, for reset().
   std::size_t mark() const noexcept { return m_pos; }
+  /// Goes back to a position taken by mark().
   void reset(std::size_t pos) noexcept { m_pos = pos; }
+  /// The input from the position on.
   std::string_view rest() const noexcept { return m_input.substr(m_pos); }
 
  private:

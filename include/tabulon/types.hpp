@@ -61,6 +61,7 @@ struct level_access;
 template <class T>
 class CL {
  public:
+  /// The number type.
   using value_type = T;
 
   /// The stored significance α.
@@ -68,24 +69,30 @@ class CL {
   /// The confidence 1 − α.
   constexpr T confidenceLevel() const { return T(1) - m_significance; }
 
+  /// Equal significances.
   friend constexpr bool operator==(const CL& a, const CL& b) {
     return a.m_significance == b.m_significance;
   }
   // Ordered by confidence: the reverse of the stored significance.
+  /// By confidence: the reverse order of the significances.
   friend constexpr std::weak_ordering operator<=>(const CL& a, const CL& b) {
     if (a.m_significance == b.m_significance) return std::weak_ordering::equivalent;
     if (a.m_significance >= b.m_significance) return std::weak_ordering::less;
     return std::weak_ordering::greater;
   }
+  /// Less confidence (greater significance).
   friend constexpr bool operator<(const CL& a, const CL& b) {
     return a.m_significance > b.m_significance;
   }
+  /// Not more confidence.
   friend constexpr bool operator<=(const CL& a, const CL& b) {
     return a.m_significance >= b.m_significance;
   }
+  /// More confidence (lesser significance).
   friend constexpr bool operator>(const CL& a, const CL& b) {
     return a.m_significance < b.m_significance;
   }
+  /// Not less confidence.
   friend constexpr bool operator>=(const CL& a, const CL& b) {
     return a.m_significance <= b.m_significance;
   }
@@ -203,11 +210,15 @@ TABULON_API double getNSigma1(const CL<double>& cl);
 template <class T>
 class PValue {
  public:
+  /// The number type.
   using value_type = T;
 
+  /// The probability.
   constexpr const T& pValue() const noexcept { return m_pValue; }
 
+  /// Field by field.
   friend constexpr bool operator==(const PValue&, const PValue&) = default;
+  /// In the number's order.
   friend constexpr auto operator<=>(const PValue&, const PValue&) = default;
 
  private:
@@ -259,12 +270,16 @@ constexpr PValue<T> min(const PValue<T>& a, const PValue<T>& b) {
 template <class T>
 class NormalErr {
  public:
+  /// The number type.
   using value_type = T;
 
+  /// The error of standard deviation `normalError`.
   constexpr explicit NormalErr(T normalError) : m_normalError(normalError) {}
 
+  /// The standard deviation.
   constexpr const T& normalError() const noexcept { return m_normalError; }
 
+  /// Field by field.
   friend constexpr bool operator==(const NormalErr&, const NormalErr&) = default;
 
  private:
@@ -278,15 +293,21 @@ static_assert(sizeof(NormalErr<double>) == sizeof(double));
 template <class T>
 class ConfInt {
  public:
+  /// The number type.
   using value_type = T;
 
+  /// The interval from point − confIntLDX to point + confIntUDX at level confIntCL.
   constexpr ConfInt(T confIntLDX, T confIntUDX, CL<double> confIntCL)
       : m_confIntLDX(confIntLDX), m_confIntUDX(confIntUDX), m_confIntCL(confIntCL) {}
 
+  /// The distance from the point down to the lower bound.
   constexpr const T& confIntLDX() const noexcept { return m_confIntLDX; }
+  /// The distance from the point up to the upper bound.
   constexpr const T& confIntUDX() const noexcept { return m_confIntUDX; }
+  /// The confidence level.
   constexpr const CL<double>& confIntCL() const noexcept { return m_confIntCL; }
 
+  /// Field by field.
   friend constexpr bool operator==(const ConfInt&, const ConfInt&) = default;
 
  private:
@@ -299,16 +320,21 @@ class ConfInt {
 template <class T>
 class UpperLimit {
  public:
+  /// The number type.
   using value_type = T;
 
+  /// The upper limit at a level.
   constexpr UpperLimit(T upperLimit, CL<double> ulConfidenceLevel)
       : m_upperLimit(upperLimit), m_ulConfidenceLevel(ulConfidenceLevel) {}
 
+  /// The upper limit.
   constexpr const T& upperLimit() const noexcept { return m_upperLimit; }
+  /// Its confidence level.
   constexpr const CL<double>& ulConfidenceLevel() const noexcept {
     return m_ulConfidenceLevel;
   }
 
+  /// Field by field.
   friend constexpr bool operator==(const UpperLimit&, const UpperLimit&) = default;
 
  private:
@@ -320,16 +346,21 @@ class UpperLimit {
 template <class T>
 class LowerLimit {
  public:
+  /// The number type.
   using value_type = T;
 
+  /// The lower limit at a level.
   constexpr LowerLimit(T lowerLimit, CL<double> llConfidenceLevel)
       : m_lowerLimit(lowerLimit), m_llConfidenceLevel(llConfidenceLevel) {}
 
+  /// The lower limit.
   constexpr const T& lowerLimit() const noexcept { return m_lowerLimit; }
+  /// Its confidence level.
   constexpr const CL<double>& llConfidenceLevel() const noexcept {
     return m_llConfidenceLevel;
   }
 
+  /// Field by field.
   friend constexpr bool operator==(const LowerLimit&, const LowerLimit&) = default;
 
  private:
@@ -342,15 +373,21 @@ class LowerLimit {
 template <template <class> class E, class T = double>
 class Estimate {
  public:
+  /// The number type.
   using value_type = T;
+  /// The error kind.
   using error_type = E<T>;
 
+  /// The point estimate with its error.
   constexpr Estimate(T estPoint, E<T> estError)
       : m_estPoint(estPoint), m_estError(estError) {}
 
+  /// The point estimate.
   constexpr const T& estPoint() const noexcept { return m_estPoint; }
+  /// Its error.
   constexpr const E<T>& estError() const noexcept { return m_estError; }
 
+  /// Field by field.
   friend constexpr bool operator==(const Estimate&, const Estimate&) = default;
 
  private:

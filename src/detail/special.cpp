@@ -14,6 +14,7 @@
 #include <boost/math/special_functions/beta.hpp>
 
 #include "detail/boost_policy.hpp"
+#include "detail/constants.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/text.hpp"
 
@@ -22,7 +23,7 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double ln_sqrt_2pi = 0.918938533204672742;
+using constants::ln_sqrt_2pi;
 __extension__ typedef unsigned __int128 u128;
 
 std::string show(double x) { return text::showDouble(x); }
@@ -223,21 +224,24 @@ double stirlingError(double n) {
 double bd0(double x, double np) {
   if (!std::isfinite(x) || !std::isfinite(np) || np == 0.0) return nan;
   if (x == 0.0) return np;
-  if (std::fabs(x - np) < 0.1 * (x + np)) {
-    // With v = (x − np)/(x + np) the term is (x − np)·v + 2x·Σ v^(2j+1)/(2j+1)
-    // for j ≥ 1: a series of positive terms that shrink by at least 1/100.
-    double v = (x - np) / (x + np);
-    double s = (x - np) * v;
-    double ej = 2.0 * x * v;
-    v = v * v;
-    for (int j = 1; j < 1000; ++j) {
-      ej *= v;
-      const double s1 = s + ej / (2 * j + 1);
-      if (s1 == s) return s1;
-      s = s1;
-    }
-  }
+  if (std::fabs(x - np) < 0.1 * (x + np)) return bd0Series(x, np, x - np);
   return x * std::log(x / np) + np - x;
+}
+
+double bd0Series(double x, double np, double d) {
+  // With v = d/(x + np): a series of positive terms that shrink by v² at
+  // least, so it ends long before the bound on the steps.
+  double v = d / (x + np);
+  double s = d * v;
+  double ej = 2.0 * x * v;
+  v = v * v;
+  for (int j = 1; j < 1000; ++j) {
+    ej *= v;
+    const double s1 = s + ej / (2 * j + 1);
+    if (s1 == s) break;
+    s = s1;
+  }
+  return s;
 }
 
 int log2(std::int64_t n) {

@@ -6,70 +6,73 @@
 // checks the arguments that it refuses and raises tabulon::Error with its
 // own message, since Boost.Math answers some of them with a value. All are
 // thread-safe: no std::lgamma (it writes a global), no state.
-//
-// The functions are exported so that tests can reach them; the header is
-// private and not installed.
+// The header is private and not installed; tests reach the functions
+// through the static library.
 
 #include <cstdint>  // std::int64_t
-
-#include "tabulon/export.hpp"
 
 namespace tabulon::detail::special {
 
 /// ln |Γ(x)|. +∞ at the poles (0 and the negative integers) and at ±∞.
-TABULON_API double logGamma(double x);
+double logGamma(double x);
 
 /// ln B(a, b) for a, b ≥ 0: +∞ when a shape is 0, −∞ when one is +∞ and
 /// the other positive; NaN for a negative or NaN shape.
-TABULON_API double logBeta(double a, double b);
+double logBeta(double a, double b);
 
 /// Regularised lower incomplete gamma P(a, x). Raises for a shape that is
 /// not positive (NaN included) and for x < 0; NaN x gives NaN.
-TABULON_API double incompleteGamma(double a, double x);
+double incompleteGamma(double a, double x);
 
 /// The x ≥ 0 with P(a, x) = p. Raises for a shape that is not positive and
 /// for p outside [0, 1] or NaN; p = 0 gives 0, p = 1 gives +∞.
-TABULON_API double invIncompleteGamma(double a, double p);
+double invIncompleteGamma(double a, double p);
 
 /// Regularised incomplete beta I_x(a, b). (It needs no precomputed ln B(a, b),
 /// so callers do not form one.) Raises for a shape that is not positive and
 /// for x outside [0, 1] or NaN.
-TABULON_API double incompleteBeta(double a, double b, double x);
+double incompleteBeta(double a, double b, double x);
 
 /// The x in [0, 1] with I_x(a, b) = p. Raises for a shape that is not
 /// positive and for p outside [0, 1] or NaN.
-TABULON_API double invIncompleteBeta(double a, double b, double p);
+double invIncompleteBeta(double a, double b, double p);
 
 /// The x with erfc(x) = z for z in [0, 2]: +∞ at 0, −∞ at 2. Raises for z
 /// outside [0, 2] or NaN.
-TABULON_API double invErfc(double z);
+double invErfc(double z);
 
 /// ψ(x), the derivative of ln Γ. NaN at the poles (0, the negative
 /// integers) and at −∞.
-TABULON_API double digamma(double x);
+double digamma(double x);
 
 /// ln(k!). Raises for k < 0.
-TABULON_API double logFactorial(std::int64_t k);
+double logFactorial(std::int64_t k);
 
 /// The binomial coefficient C(n, k) as a double, exact while it is below
 /// 2^53 (it is formed in integers as long as it fits 64 bits); 0 for k < 0
 /// or k > n; +∞ once it overflows.
-TABULON_API double choose(std::int64_t n, std::int64_t k);
+double choose(std::int64_t n, std::int64_t k);
 
 /// ln C(n, k); −∞ for k < 0 or k > n.
-TABULON_API double logChoose(std::int64_t n, std::int64_t k);
+double logChoose(std::int64_t n, std::int64_t k);
 
 /// ln(n!) − ln(√(2πn)·(n/e)^n), the error of Stirling's formula, for a real
 /// n ≥ 0 (n! = Γ(n + 1)); +∞ at 0, NaN for negative n.
-TABULON_API double stirlingError(double n);
+double stirlingError(double n);
 
 /// The deviance term x·ln(x/np) + np − x, computed without cancellation
 /// when x is near np (the saddle-point method of binomial and Poisson
 /// probabilities). NaN for non-finite arguments or np = 0.
-TABULON_API double bd0(double x, double np);
+double bd0(double x, double np);
+
+/// The series of bd0 for x near np, with the difference d = x − np given by
+/// the caller (who may form it more exactly than x − np rounds):
+/// d·v + 2x·Σ v^(2j+1)/(2j+1) over j ≥ 1, v = d/(x + np). Callers keep it to
+/// |v| well below 1, where it converges fast.
+double bd0Series(double x, double np, double d);
 
 /// ⌊log₂ n⌋ for n ≥ 1. Raises "Tabulon.Transform.log2: nonpositive input,
 /// got " followed by n for n ≤ 0.
-TABULON_API int log2(std::int64_t n);
+int log2(std::int64_t n);
 
 }  // namespace tabulon::detail::special

@@ -4,6 +4,7 @@
 #include <limits>  // std::numeric_limits
 
 #include "detail/special.hpp"
+#include "distribution/probability.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/text.hpp"
 
@@ -89,8 +90,7 @@ double BetaDistribution::quantile(double p) const {
   if (p == 0.0) return 0.0;
   if (p == 1.0) return 1.0;
   if (p > 0.0 && p < 1.0) return sf::invIncompleteBeta(m_bdAlpha, m_bdBeta, p);
-  raise("Tabulon.Distribution.Beta.quantile: p must be in [0,1] range. Got: " +
-        text::showDouble(p));
+  distribution::detail::raise_probability("Beta.quantile", "p", p);
 }
 
 double BetaDistribution::complQuantile(double p) const { return quantile(1.0 - p); }

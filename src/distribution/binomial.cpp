@@ -3,6 +3,7 @@
 #include <cmath>   // std::exp, std::log, std::log1p, std::sqrt, std::isnan
 #include <limits>  // std::numeric_limits
 
+#include "detail/constants.hpp"
 #include "detail/special.hpp"
 #include "distribution/discrete_common.hpp"
 #include "tabulon/detail/convert.hpp"
@@ -16,7 +17,7 @@ namespace sf = tabulon::detail::special;
 using distribution::detail::integer_power;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double smallest_normal = 2.2250738585072014e-308;
+using tabulon::detail::constants::smallest_normal;
 
 // log·count, where a zero count gives 0 even when the logarithm is −∞.
 double times(double log, std::int64_t count) {

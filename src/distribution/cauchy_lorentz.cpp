@@ -4,6 +4,7 @@
 #include <limits>   // std::numeric_limits
 #include <utility>  // std::move
 
+#include "distribution/probability.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/text.hpp"
 
@@ -20,9 +21,7 @@ double log_4pi() {
 }
 
 [[noreturn]] void raise_range(double p, std::source_location where) {
-  raise("Tabulon.Distribution.CauchyLorentz.quantile: p must be in [0,1] range. Got: " +
-            text::showDouble(p),
-        where);
+  distribution::detail::raise_probability("CauchyLorentz.quantile", "p", p, where);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>  // std::move
 
 #include "detail/special.hpp"
+#include "distribution/probability.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/text.hpp"
 
@@ -70,8 +71,7 @@ double ChiSquared::quantile(double p) const {
     const double v = sf::invIncompleteGamma(half(m_chiSquaredNDF), p);
     return v + v;
   }
-  raise("Tabulon.Distribution.ChiSquared.quantile: p must be in [0,1] range. Got: " +
-        text::showDouble(p));
+  distribution::detail::raise_probability("ChiSquared.quantile", "p", p);
 }
 
 double ChiSquared::complQuantile(double p) const { return quantile(1.0 - p); }

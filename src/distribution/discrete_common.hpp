@@ -8,6 +8,7 @@
 #include <cmath>    // std::log, std::exp, std::log1p
 #include <cstdint>  // std::int64_t
 
+#include "detail/constants.hpp"
 #include "detail/integer_power.hpp"
 #include "detail/special.hpp"
 #include "tabulon/detail/kbn.hpp"
@@ -99,27 +100,31 @@ double entropy_from_mode(std::int64_t lo, std::int64_t hi, std::int64_t mode, Lo
   return sum.total();
 }
 
-/// ln(C(n, x)·p^x·q^(n − x)) for real 0 < x < n, by the saddle-point form
-/// (Stirling errors and deviance terms): accurate where the sum of the
-/// separate logarithms would cancel.
-inline double binomial_saddle_log(double x, double n, double p, double q) {
+/// ln(C(n, x)·p^x·q^(n − x)) for real 0 < x < n in saddle-point form, from
+/// the deviance terms of x against n·p and of r = n − x against n·q
+/// (special::bd0, or a caller's own exactly formed ones): accurate where the
+/// sum of the separate logarithms would cancel.
+inline double saddle_log(double x, double n, double r, double dev_x, double dev_r) {
   namespace sf = tabulon::detail::special;
-  const double lc = sf::stirlingError(n) - sf::stirlingError(x) - sf::stirlingError(n - x) -
-                    sf::bd0(x, n * p) - sf::bd0(n - x, n * q);
+  const double lc =
+      sf::stirlingError(n) - sf::stirlingError(x) - sf::stirlingError(r) - dev_x - dev_r;
   // ln(2π·x·(n − x)/n)
-  const double lf = 1.8378770664093453 + std::log(x) + std::log1p(-x / n);
+  const double lf = tabulon::detail::constants::ln_2pi + std::log(x) + std::log1p(-x / n);
   return lc - 0.5 * lf;
 }
 
-/// 1/2·ln(2πe), the entropy of the standard normal density.
-inline constexpr double half_log_2pi_e = 1.4189385332046727;
+/// saddle_log with the deviance terms of special::bd0.
+inline double binomial_saddle_log(double x, double n, double p, double q) {
+  namespace sf = tabulon::detail::special;
+  return saddle_log(x, n, n - x, sf::bd0(x, n * p), sf::bd0(n - x, n * q));
+}
 
 /// The entropy of a lattice distribution of variance v with standardised
 /// skewness γ1 (given as γ1²) and excess kurtosis γ2: the normal entropy
 /// less the Edgeworth negentropy to second order. The next term is of order
 /// 1/v³ against the 1/v of the skewness term.
 inline double edgeworth_entropy(double log_variance, double g1sq, double g2) {
-  return (half_log_2pi_e + 0.5 * log_variance) - g1sq / 12.0 -
+  return (tabulon::detail::constants::half_ln_2pi_e + 0.5 * log_variance) - g1sq / 12.0 -
          (g2 * g2 / 48.0 + 7.0 * g1sq * g1sq / 48.0 - g1sq * g2 / 8.0);
 }
 

@@ -5,6 +5,7 @@
 #include <string>  // std::string
 #include <utility>  // std::move
 
+#include "distribution/probability.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/sample.hpp"
 #include "tabulon/text.hpp"
@@ -14,8 +15,7 @@ namespace {
 
 [[noreturn]] void raise_p(double p) {
   // Both quantiles report under the name `quantile`.
-  raise("Tabulon.Distribution.Exponential.quantile: p must be in [0,1] range. Got: " +
-        text::showDouble(p));
+  distribution::detail::raise_probability("Exponential.quantile", "p", p);
 }
 
 }  // namespace
@@ -59,12 +59,12 @@ double ExponentialDistribution::logDensity(double x) const {
 }
 
 double ExponentialDistribution::quantile(double p) const {
-  if (!(p >= 0.0 && p <= 1.0)) raise_p(p);
+  if (!distribution::detail::is_probability(p)) raise_p(p);
   return -(std::log1p(-p) / m_edLambda);
 }
 
 double ExponentialDistribution::complQuantile(double p) const {
-  if (!(p >= 0.0 && p <= 1.0)) raise_p(p);
+  if (!distribution::detail::is_probability(p)) raise_p(p);
   return -(std::log(p) / m_edLambda);
 }
 

@@ -4,6 +4,7 @@
 #include <limits>  // std::numeric_limits
 
 #include "detail/special.hpp"
+#include "distribution/probability.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/text.hpp"
 
@@ -90,9 +91,8 @@ double FDistribution::density(double x) const {
 }
 
 double FDistribution::quantile(double p) const {
-  if (!(p >= 0.0 && p <= 1.0)) {
-    raise("Tabulon.Distribution.FDistribution.quantile: p must be in [0,1] range. Got: " +
-          text::showDouble(p));
+  if (!distribution::detail::is_probability(p)) {
+    distribution::detail::raise_probability("FDistribution.quantile", "p", p);
   }
   const double n = m_fDistributionNDF1;
   const double m = m_fDistributionNDF2;

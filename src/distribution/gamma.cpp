@@ -5,6 +5,7 @@
 #include <utility>  // std::move
 
 #include "detail/special.hpp"
+#include "distribution/probability.hpp"
 #include "tabulon/detail/kbn.hpp"
 #include "tabulon/distribution/poisson/internal.hpp"
 #include "tabulon/error.hpp"
@@ -94,8 +95,7 @@ double GammaDistribution::quantile(double p) const {
   if (p == 0.0) return 0.0;
   if (p == 1.0) return inf;
   if (p > 0.0 && p < 1.0) return m_gdScale * sf::invIncompleteGamma(m_gdShape, p);
-  raise("Tabulon.Distribution.Gamma.quantile: p must be in [0,1] range. Got: " +
-        text::showDouble(p));
+  distribution::detail::raise_probability("Gamma.quantile", "p", p);
 }
 
 double GammaDistribution::complQuantile(double p) const { return quantile(1.0 - p); }

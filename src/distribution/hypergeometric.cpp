@@ -36,23 +36,9 @@ __extension__ typedef __int128 i128;
 // result is formed from d alone. From a rounded μ it would be off by
 // |d|·ε, which grows with the spread of the distribution.
 double deviance(double y, double mu, double d) {
-  const double s = y + mu;
-  if (std::fabs(d) < s / 3.0) {
-    // With v = d/(y + μ): d·v + 2y·Σ v^(2j+1)/(2j+1) over j ≥ 1, terms
-    // shrinking by at least 1/9.
-    double v = d / s;
-    double r = d * v;
-    double e = 2.0 * y * v;
-    v *= v;
-    for (int j = 1; j < 100; ++j) {
-      e *= v;
-      const double r1 = r + e / (2 * j + 1);
-      if (r1 == r) break;
-      r = r1;
-    }
-    return r;
-  }
-  // Beyond a factor 2 between y and μ the terms cancel in few digits.
+  // Within a factor 2 between y and μ the series, beyond it the closed form,
+  // whose terms then cancel in few digits only.
+  if (std::fabs(d) < (y + mu) / 3.0) return sf::bd0Series(y, mu, d);
   return y * std::log(y / mu) - d;
 }
 
@@ -70,11 +56,7 @@ double binomial_log(std::int64_t x, std::int64_t n, std::int64_t k, std::int64_t
   const double d = static_cast<double>(static_cast<i128>(x) * l - nk) / ld;
   const double mu = static_cast<double>(nk) / ld;
   const double nu = static_cast<double>(static_cast<i128>(n) * (l - k)) / ld;
-  const double lc = sf::stirlingError(nd) - sf::stirlingError(xd) - sf::stirlingError(rd) -
-                    deviance(xd, mu, d) - deviance(rd, nu, -d);
-  // ln(2π·x·(n − x)/n)
-  const double lf = 1.8378770664093453 + std::log(xd) + std::log1p(-xd / nd);
-  return lc - 0.5 * lf;
+  return distribution::detail::saddle_log(xd, nd, rd, deviance(xd, mu, d), deviance(rd, nu, -d));
 }
 
 // The parameters turned into m ≤ k ≤ l/2 (support 0 … m) and x carried

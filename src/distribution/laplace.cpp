@@ -6,6 +6,7 @@
 #include <utility>  // std::move
 #include <vector>   // std::vector
 
+#include "distribution/probability.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/quantile.hpp"
 #include "tabulon/sample.hpp"
@@ -18,9 +19,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double ln2 = std::numbers::ln2;
 
 [[noreturn]] void raise_range(double p, std::source_location where) {
-  raise("Tabulon.Distribution.Laplace.quantile: p must be in [0,1] range. Got: " +
-            text::showDouble(p),
-        where);
+  distribution::detail::raise_probability("Laplace.quantile", "p", p, where);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>   // std::exp, std::floor, std::log, std::log1p, std::pow, std::sqrt
 #include <limits>  // std::numeric_limits
 
+#include "detail/constants.hpp"
 #include "detail/special.hpp"
 #include "distribution/discrete_common.hpp"
 #include "tabulon/detail/convert.hpp"
@@ -18,7 +19,7 @@ namespace {
 namespace sf = tabulon::detail::special;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double smallest_normal = 2.2250738585072014e-308;
+using tabulon::detail::constants::smallest_normal;
 
 // The exponent of the logarithmic form: ln C(n, k) + k·ln(1 − p) + r·ln p
 // with n = k + r − 1.

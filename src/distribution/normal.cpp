@@ -4,7 +4,9 @@
 #include <limits>   // std::numeric_limits
 #include <utility>  // std::move
 
+#include "detail/constants.hpp"
 #include "detail/special.hpp"
+#include "distribution/probability.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/sample.hpp"
 #include "tabulon/text.hpp"
@@ -15,7 +17,7 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 // The doubles nearest to √(2π) and √2 (√ of the double 2π would be one unit
 // lower).
-constexpr double sqrt_2pi = 2.5066282746310007;
+using tabulon::detail::constants::sqrt_2pi;
 constexpr double sqrt_2 = 1.4142135623730951;
 constexpr double two_pi = 6.283185307179586;
 
@@ -59,11 +61,10 @@ double NormalDistribution::quantile(double p) const {
   if (p == 1.0) return inf;
   if (p == 0.5) return m_mean;
   if (p > 0.0 && p < 1.0) {
-    const double z = detail::special::invErfc(p + p);
+    const double z = tabulon::detail::special::invErfc(p + p);
     return (-z) * m_ndCdfDenom + m_mean;
   }
-  raise("Tabulon.Distribution.Normal.quantile: p must be in [0,1] range. Got: " +
-        text::showDouble(p));
+  distribution::detail::raise_probability("Normal.quantile", "p", p);
 }
 
 double NormalDistribution::complQuantile(double p) const {
@@ -71,11 +72,10 @@ double NormalDistribution::complQuantile(double p) const {
   if (p == 1.0) return -inf;
   if (p == 0.5) return m_mean;
   if (p > 0.0 && p < 1.0) {
-    const double z = detail::special::invErfc(p + p);
+    const double z = tabulon::detail::special::invErfc(p + p);
     return z * m_ndCdfDenom + m_mean;
   }
-  raise("Tabulon.Distribution.Normal.complQuantile: p must be in [0,1] range. Got: " +
-        text::showDouble(p));
+  distribution::detail::raise_probability("Normal.complQuantile", "p", p);
 }
 
 double NormalDistribution::entropy() const {

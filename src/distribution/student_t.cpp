@@ -4,6 +4,7 @@
 #include <cmath>      // std::exp, std::log, std::sqrt, std::isinf, std::isnan
 
 #include "detail/special.hpp"
+#include "distribution/probability.hpp"
 #include "tabulon/distribution/normal.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/text.hpp"
@@ -82,9 +83,8 @@ double StudentT::density(double x) const {
 }
 
 double StudentT::quantile(double p) const {
-  if (!(p >= 0.0 && p <= 1.0)) {
-    raise("Tabulon.Distribution.StudentT.quantile: p must be in [0,1] range. Got: " +
-          text::showDouble(p));
+  if (!distribution::detail::is_probability(p)) {
+    distribution::detail::raise_probability("StudentT.quantile", "p", p);
   }
   const double ndf = m_studentTndf;
   if (std::isinf(ndf)) return standard().quantile(p);

@@ -4,6 +4,7 @@
 #include <limits>   // std::numeric_limits
 #include <utility>  // std::move
 
+#include "distribution/probability.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/text.hpp"
 
@@ -56,14 +57,12 @@ double UniformDistribution::logDensity(double x) const noexcept {
 
 double UniformDistribution::quantile(double p) const {
   if (p >= 0.0 && p <= 1.0) return m_uniformA + (m_uniformB - m_uniformA) * p;
-  raise("Tabulon.Distribution.Uniform.quantile: p must be in [0,1] range. Got: " +
-        text::showDouble(p));
+  distribution::detail::raise_probability("Uniform.quantile", "p", p);
 }
 
 double UniformDistribution::complQuantile(double p) const {
   if (p >= 0.0 && p <= 1.0) return m_uniformB + (m_uniformA - m_uniformB) * p;
-  raise("Tabulon.Distribution.Uniform.complQuantile: p must be in [0,1] range. Got: " +
-        text::showDouble(p));
+  distribution::detail::raise_probability("Uniform.complQuantile", "p", p);
 }
 
 double UniformDistribution::variance() const noexcept {

@@ -5,6 +5,7 @@
 #include <utility>  // std::move
 
 #include "detail/special.hpp"
+#include "distribution/probability.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/sample.hpp"
 #include "tabulon/text.hpp"
@@ -88,16 +89,14 @@ double WeibullDistribution::quantile(double p) const {
   if (p == 0.0) return 0.0;
   if (p == 1.0) return inf;
   if (p > 0.0 && p < 1.0) return m_wdLambda * std::pow(-std::log1p(-p), 1.0 / m_wdShape);
-  raise("Tabulon.Distribution.Weibull.quantile: p must be in [0,1] range. Got: " +
-        text::showDouble(p));
+  distribution::detail::raise_probability("Weibull.quantile", "p", p);
 }
 
 double WeibullDistribution::complQuantile(double q) const {
   if (q == 0.0) return inf;
   if (q == 1.0) return 0.0;
   if (q > 0.0 && q < 1.0) return m_wdLambda * std::pow(-std::log(q), 1.0 / m_wdShape);
-  raise("Tabulon.Distribution.Weibull.complQuantile: q must be in [0,1] range. Got: " +
-        text::showDouble(q));
+  distribution::detail::raise_probability("Weibull.complQuantile", "q", q);
 }
 
 double WeibullDistribution::mean() const noexcept {

@@ -5,6 +5,7 @@
 #include <stdexcept>  // std::out_of_range
 #include <string>     // std::string, std::to_string
 
+#include "detail/constants.hpp"
 #include "tabulon/error.hpp"     // tabulon::raise
 #include "tabulon/function.hpp"  // function::minMax
 
@@ -56,9 +57,8 @@ std::pair<double, double> range(std::int64_t numBins, Sample xs) {
   }
   const auto [mn, mx] = function::minMax(xs);
   if (mn == mx) {
-    constexpr double smallest_normal = 2.2250738585072014e-308;
     const double a = std::fabs(mn) / 10.0;
-    if (a < smallest_normal) return {-1.0, 1.0};
+    if (a < tabulon::detail::constants::smallest_normal) return {-1.0, 1.0};
     return {mn - a, mx + a};
   }
   // (numBins − 1)·2 in doubles: the same value as in integers, without overflow.

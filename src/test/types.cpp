@@ -4,6 +4,8 @@
 #include <cstdint>      // std::int64_t
 #include <string_view>  // std::string_view
 
+#include "tabulon/json.hpp"
+
 namespace tabulon::test::types {
 namespace {
 

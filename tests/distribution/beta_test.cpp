@@ -9,6 +9,7 @@
 #include "detail/special.hpp"
 #include "scripted_gen.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -175,9 +176,9 @@ TEST(Beta, Moments) {
   EXPECT_BITS(0.4, d.mean());
   EXPECT_BITS(0.04, d.variance());
   EXPECT_BITS(0.2, d.stdDev());
-  EXPECT_BITS(0.4, *d.maybeMean());
-  EXPECT_BITS(0.04, *d.maybeVariance());
-  EXPECT_BITS(0.2, *d.maybeStdDev());
+  EXPECT_BITS(0.4, *tabulon::distribution::maybeMean(d));
+  EXPECT_BITS(0.04, *tabulon::distribution::maybeVariance(d));
+  EXPECT_BITS(0.2, *tabulon::distribution::maybeStdDev(d));
   EXPECT_BITS(0.4, td::mean(d));
 }
 
@@ -195,7 +196,7 @@ TEST(Beta, Entropy) {
     SCOPED_TRACE(::testing::Message() << r.a << " " << r.b);
     const BetaDistribution d = betaDistr(r.a, r.b);
     EXPECT_REL(r.h, d.entropy(), 1e-13);
-    EXPECT_BITS(d.entropy(), *d.maybeEntropy());
+    EXPECT_BITS(d.entropy(), *tabulon::distribution::maybeEntropy(d));
   }
   EXPECT_BITS(0.0, betaDistr(1.0, 1.0).entropy());
 }

@@ -8,6 +8,7 @@
 #include "tabulon/distribution.hpp"
 #include "tabulon/distribution/poisson/internal.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -138,16 +139,16 @@ TEST(Binomial, Moments) {
   EXPECT_BITS(2.5, d.mean());
   EXPECT_BITS(1.875, d.variance());
   EXPECT_BITS(std::sqrt(1.875), d.stdDev());
-  EXPECT_BITS(2.5, *d.maybeMean());
-  EXPECT_BITS(1.875, *d.maybeVariance());
-  EXPECT_BITS(std::sqrt(1.875), *d.maybeStdDev());
-  EXPECT_BITS(d.entropy(), *d.maybeEntropy());
+  EXPECT_BITS(2.5, *tabulon::distribution::maybeMean(d));
+  EXPECT_BITS(1.875, *tabulon::distribution::maybeVariance(d));
+  EXPECT_BITS(std::sqrt(1.875), *tabulon::distribution::maybeStdDev(d));
+  EXPECT_BITS(d.entropy(), *tabulon::distribution::maybeEntropy(d));
 }
 
 TEST(Binomial, Entropy) {
   // −Σ P ln P with mpmath at 40 digits over the whole mass (binomial
   // coefficients from log-gamma). Up to 100 trials the thresholded plain sum,
-  // above it the mended computation, which is no Poisson entropy of n·p.
+  // above it the sum from the mode outward, which is no Poisson entropy of n·p.
   struct Row {
     std::int64_t n;
     double p;

@@ -8,6 +8,7 @@
 #include "scripted_gen.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -53,10 +54,10 @@ TEST(DiscreteUniform, Die) {
   EXPECT_BITS(35.0 / 12.0, d.variance());
   EXPECT_BITS(std::sqrt(35.0 / 12.0), d.stdDev());
   EXPECT_BITS(std::log(6.0), d.entropy());
-  EXPECT_BITS(3.5, *d.maybeMean());
-  EXPECT_BITS(35.0 / 12.0, *d.maybeVariance());
-  EXPECT_BITS(std::sqrt(35.0 / 12.0), *d.maybeStdDev());
-  EXPECT_BITS(std::log(6.0), *d.maybeEntropy());
+  EXPECT_BITS(3.5, *tabulon::distribution::maybeMean(d));
+  EXPECT_BITS(35.0 / 12.0, *tabulon::distribution::maybeVariance(d));
+  EXPECT_BITS(std::sqrt(35.0 / 12.0), *tabulon::distribution::maybeStdDev(d));
+  EXPECT_BITS(std::log(6.0), *tabulon::distribution::maybeEntropy(d));
 
   EXPECT_BITS(0.0, d.cumulative(0.99));
   EXPECT_BITS(1.0 / 6.0, d.cumulative(1.0));

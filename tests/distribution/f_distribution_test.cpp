@@ -9,6 +9,7 @@
 #include "detail/special.hpp"
 #include "scripted_gen.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -155,17 +156,17 @@ TEST(FDistribution, Quantile) {
 }
 
 TEST(FDistribution, Moments) {
-  EXPECT_BITS(5.0, *fDistributionReal(1.0, 2.5).maybeMean());
-  EXPECT_FALSE(fDistributionReal(1.0, 2.0).maybeMean());
-  EXPECT_FALSE(fDistributionReal(1.0, 4.0).maybeVariance());
-  EXPECT_FALSE(fDistributionReal(1.0, 4.0).maybeStdDev());
-  EXPECT_TRUE(fDistributionReal(1.0, 4.0).maybeMean());
+  EXPECT_BITS(5.0, *tabulon::distribution::maybeMean(fDistributionReal(1.0, 2.5)));
+  EXPECT_FALSE(tabulon::distribution::maybeMean(fDistributionReal(1.0, 2.0)));
+  EXPECT_FALSE(tabulon::distribution::maybeVariance(fDistributionReal(1.0, 4.0)));
+  EXPECT_FALSE(tabulon::distribution::maybeStdDev(fDistributionReal(1.0, 4.0)));
+  EXPECT_TRUE(tabulon::distribution::maybeMean(fDistributionReal(1.0, 4.0)));
   // 2·10²·13 / (5·8²·6) = 2600/1920 = 65/48.
   const FDistribution d = fDistribution(5, 10);
-  EXPECT_BITS(1.25, *d.maybeMean());
-  EXPECT_BITS(65.0 / 48.0, *d.maybeVariance());
-  EXPECT_BITS(std::sqrt(65.0 / 48.0), *d.maybeStdDev());
-  EXPECT_REL(*d.maybeVariance(), *d.maybeStdDev() * *d.maybeStdDev(), 1e-15);
+  EXPECT_BITS(1.25, *tabulon::distribution::maybeMean(d));
+  EXPECT_BITS(65.0 / 48.0, *tabulon::distribution::maybeVariance(d));
+  EXPECT_BITS(std::sqrt(65.0 / 48.0), *tabulon::distribution::maybeStdDev(d));
+  EXPECT_REL(*tabulon::distribution::maybeVariance(d), *tabulon::distribution::maybeStdDev(d) * *tabulon::distribution::maybeStdDev(d), 1e-15);
 }
 
 // R 4.2: ln(m/n) + lbeta(a, b) + (1 − a)ψ(a) − (b + 1)ψ(b) + (a + b)ψ(a + b),
@@ -183,7 +184,7 @@ TEST(FDistribution, Entropy) {
     SCOPED_TRACE(::testing::Message() << r.n << " " << r.m);
     const FDistribution d = fDistributionReal(r.n, r.m);
     EXPECT_REL(r.h, d.entropy(), 1e-13);
-    EXPECT_BITS(d.entropy(), *d.maybeEntropy());
+    EXPECT_BITS(d.entropy(), *tabulon::distribution::maybeEntropy(d));
   }
 }
 

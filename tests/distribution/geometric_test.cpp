@@ -8,6 +8,7 @@
 #include "scripted_gen.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -114,7 +115,7 @@ TEST(Geometric, Mass) {
   const auto sure = geometric(1.0);
   EXPECT_BITS(1.0, sure.probability(1));
   EXPECT_BITS(0.0, sure.probability(2));
-  // Mended: the mass 1 has log mass 0 (the formula alone gives 0·(−∞)).
+  // The mass 1 has log mass 0, taken before the formula, which gives 0·(−∞).
   EXPECT_BITS(0.0, sure.logProbability(1));
   EXPECT_BITS(-inf, sure.logProbability(2));
   EXPECT_BITS(0.0, geometric0(1.0).logProbability(0));
@@ -134,15 +135,15 @@ TEST(Geometric, Moments) {
   EXPECT_BITS(12.0, d0.variance());
   EXPECT_BITS(std::sqrt(12.0), d.stdDev());
   EXPECT_BITS(std::sqrt(12.0), d0.stdDev());
-  EXPECT_BITS(4.0, *d.maybeMean());
-  EXPECT_BITS(3.0, *d0.maybeMean());
-  EXPECT_BITS(12.0, *d.maybeVariance());
-  EXPECT_BITS(std::sqrt(12.0), *d0.maybeStdDev());
+  EXPECT_BITS(4.0, *tabulon::distribution::maybeMean(d));
+  EXPECT_BITS(3.0, *tabulon::distribution::maybeMean(d0));
+  EXPECT_BITS(12.0, *tabulon::distribution::maybeVariance(d));
+  EXPECT_BITS(std::sqrt(12.0), *tabulon::distribution::maybeStdDev(d0));
   EXPECT_BITS(0.0, geometric(1.0).entropy());
   EXPECT_BITS(0.0, geometric0(1.0).entropy());
   EXPECT_NEAR(2.0 * std::log(2.0), geometric(0.5).entropy(), 1e-15);
   EXPECT_BITS(geometric(0.5).entropy(), geometric0(0.5).entropy());
-  EXPECT_BITS(d.entropy(), *d0.maybeEntropy());
+  EXPECT_BITS(d.entropy(), *tabulon::distribution::maybeEntropy(d0));
 }
 
 TEST(Geometric, Draws) {

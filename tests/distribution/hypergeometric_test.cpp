@@ -8,6 +8,7 @@
 
 #include "tabulon/distribution.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -98,12 +99,12 @@ TEST(Hypergeometric, Edges) {
   const auto point = hypergeometric(0, 10, 3);
   EXPECT_BITS(1.0, point.probability(0));
   EXPECT_BITS(-0.0, point.entropy());
-  // Mended: a population of one has variance 0, not 0/0.
+  // A population of one has variance 0: the closed form would give 0/0.
   const auto one = hypergeometric(1, 1, 1);
   EXPECT_BITS(1.0, one.mean());
   EXPECT_BITS(0.0, one.variance());
   EXPECT_BITS(0.0, one.stdDev());
-  EXPECT_BITS(0.0, *one.maybeVariance());
+  EXPECT_BITS(0.0, *tabulon::distribution::maybeVariance(one));
   EXPECT_BITS(0.0, hypergeometric(0, 1, 1).stdDev());
   // Supports far from 0 at the largest sizes: lo is formed without overflow.
   const auto big = hypergeometric(INT64_MAX, INT64_MAX, INT64_MAX);
@@ -129,7 +130,7 @@ TEST(Hypergeometric, Entropy) {
     SCOPED_TRACE(::testing::Message() << r.m << ", " << r.l << ", " << r.k);
     const auto d = hypergeometric(r.m, r.l, r.k);
     EXPECT_NEAR(r.expected, d.entropy(), 1e-12 * r.expected);
-    EXPECT_BITS(d.entropy(), *d.maybeEntropy());
+    EXPECT_BITS(d.entropy(), *tabulon::distribution::maybeEntropy(d));
   }
 }
 
@@ -149,7 +150,8 @@ TEST(Hypergeometric, EntropyLargePopulation) {
   const Row rows[] = {
       {5000, 10001, 5000, 4.6379143422420396635},
       {1, 10001, 1, 0.0010209369433366262771},  // a mass near 1
-      // Mended: the logarithms of the coefficients gave 1.90413… here.
+      // The saddle-point mass keeps its digits here, where the logarithms of
+      // the coefficients cancel (they give 1.90413…).
       {10, 1000000000000000, 500000000000000, 1.8759536052467960533},
       {1000000, 1000000000000, 1000000, 1.3048417681556598408},
       {10000000, 10000000000000, 50000000, 3.3732632913699661701},
@@ -191,7 +193,8 @@ TEST(Hypergeometric, LargePopulationMasses) {
     double mass, logMass;
   };
   const Row rows[] = {
-      // Mended: the logarithms of the coefficients gave 0.2528 here.
+      // The saddle-point mass keeps its digits here, where the logarithms of
+      // the coefficients cancel (they give 0.2528).
       {10, 1000000000000000, 500000000000000, 5, 0.24609375000000123047, -1.4020427180880247874},
       {10, 1000000000000000, 500000000000000, 0, 0.00097656249999995605469,
        -6.9314718055994980942},
@@ -319,7 +322,8 @@ TEST(Hypergeometric, WideSupportCumulative) {
       EXPECT_REL(r.ccdf, d.complCumulative(r.x), 1e-12);
     }
   }
-  // Mended: summing from the end of the support took 2.5·10^14 terms here.
+  // A wide support: only the masses near the mode are added (the whole
+  // support would be 2.5·10^14 terms).
   // Standard deviation 7.9·10^6 and symmetric masses. At the mean the
   // value is 1/2 + P(mean)/2 (mpmath, ln Γ at 80 digits); mean ∓ 3σ from
   // mpmath's integral of the masses as a function of a real x (ln Γ at 60

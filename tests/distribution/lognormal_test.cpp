@@ -11,6 +11,7 @@
 #include "tabulon/distribution.hpp"
 #include "tabulon/distribution/normal.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {

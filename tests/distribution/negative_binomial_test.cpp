@@ -7,6 +7,7 @@
 
 #include "tabulon/distribution.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -65,7 +66,8 @@ TEST(NegativeBinomial, Mass) {
   }
   // p^r below 2^−1022: the logarithmic form, here 0.
   EXPECT_BITS(0.0, negativeBinomial(500.0, 0.01).probability(0));
-  // Mended: p = 1 is the unit mass at 0 (the forms give 0·∞ there).
+  // p = 1 is the unit mass at 0, taken before the closed forms, which give
+  // 0·∞ there.
   const auto sure = negativeBinomial(3.0, 1.0);
   EXPECT_BITS(1.0, sure.probability(0));
   EXPECT_BITS(0.0, sure.logProbability(0));
@@ -158,9 +160,9 @@ TEST(NegativeBinomial, Moments) {
   EXPECT_BITS(2.0, d.mean());
   EXPECT_BITS(4.0, d.variance());
   EXPECT_BITS(2.0, d.stdDev());
-  EXPECT_BITS(2.0, *d.maybeMean());
-  EXPECT_BITS(4.0, *d.maybeVariance());
-  EXPECT_BITS(2.0, *d.maybeStdDev());
+  EXPECT_BITS(2.0, *tabulon::distribution::maybeMean(d));
+  EXPECT_BITS(4.0, *tabulon::distribution::maybeVariance(d));
+  EXPECT_BITS(2.0, *tabulon::distribution::maybeStdDev(d));
 }
 
 TEST(NegativeBinomial, Entropy) {
@@ -196,7 +198,7 @@ TEST(NegativeBinomial, Entropy) {
     SCOPED_TRACE(::testing::Message() << r.r << ", " << r.p);
     const auto d = negativeBinomial(r.r, r.p);
     EXPECT_NEAR(r.expected, d.entropy(), 1e-12 * r.expected);
-    EXPECT_BITS(d.entropy(), *d.maybeEntropy());
+    EXPECT_BITS(d.entropy(), *tabulon::distribution::maybeEntropy(d));
   }
   // It ends at once however far the mass spreads.
   const double far = negativeBinomial(0.5, 1e-300).entropy();

@@ -8,6 +8,7 @@
 #include "tabulon/distribution.hpp"
 #include "tabulon/distribution/poisson/internal.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -85,7 +86,7 @@ TEST(Poisson, Edges) {
 TEST(Poisson, Moments) {
   const auto d = poisson(2.0);
   EXPECT_BITS(2.0, d.mean());
-  EXPECT_BITS(2.0, *d.maybeMean());
+  EXPECT_BITS(2.0, *tabulon::distribution::maybeMean(d));
   EXPECT_BITS(2.0, td::variance(d));
   EXPECT_BITS(std::sqrt(2.0), td::stdDev(d));
   EXPECT_BITS(std::sqrt(2.0), *td::maybeStdDev(d));

@@ -9,6 +9,7 @@
 #include "scripted_gen.hpp"
 #include "tabulon/distribution/normal.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -160,15 +161,15 @@ TEST(StudentT, Quantile) {
 }
 
 TEST(StudentT, Moments) {
-  EXPECT_FALSE(studentT(1.0).maybeMean());
-  EXPECT_FALSE(studentT(1.0).maybeVariance());
-  EXPECT_FALSE(studentT(1.0).maybeStdDev());
-  EXPECT_BITS(0.0, *studentT(2.0).maybeMean());
-  EXPECT_FALSE(studentT(2.0).maybeVariance());
-  EXPECT_FALSE(studentT(2.0).maybeStdDev());
-  EXPECT_BITS(3.0, *studentT(3.0).maybeVariance());
-  EXPECT_BITS(std::sqrt(3.0), *studentT(3.0).maybeStdDev());
-  EXPECT_BITS(5.0 / 3.0, *studentT(5.0).maybeVariance());
+  EXPECT_FALSE(tabulon::distribution::maybeMean(studentT(1.0)));
+  EXPECT_FALSE(tabulon::distribution::maybeVariance(studentT(1.0)));
+  EXPECT_FALSE(tabulon::distribution::maybeStdDev(studentT(1.0)));
+  EXPECT_BITS(0.0, *tabulon::distribution::maybeMean(studentT(2.0)));
+  EXPECT_FALSE(tabulon::distribution::maybeVariance(studentT(2.0)));
+  EXPECT_FALSE(tabulon::distribution::maybeStdDev(studentT(2.0)));
+  EXPECT_BITS(3.0, *tabulon::distribution::maybeVariance(studentT(3.0)));
+  EXPECT_BITS(std::sqrt(3.0), *tabulon::distribution::maybeStdDev(studentT(3.0)));
+  EXPECT_BITS(5.0 / 3.0, *tabulon::distribution::maybeVariance(studentT(5.0)));
 }
 
 // R 4.2: (ν + 1)/2·(ψ((ν + 1)/2) − ψ(ν/2)) + ln √ν + lbeta(ν/2, 1/2) with R's
@@ -185,7 +186,7 @@ TEST(StudentT, Entropy) {
     SCOPED_TRACE(r.ndf);
     const StudentT d = studentT(r.ndf);
     EXPECT_REL(r.h, d.entropy(), 1e-13);
-    EXPECT_BITS(d.entropy(), *d.maybeEntropy());
+    EXPECT_BITS(d.entropy(), *tabulon::distribution::maybeEntropy(d));
   }
 }
 
@@ -218,11 +219,11 @@ TEST(StudentT, InfiniteDegreesOfFreedomGiveTheNormalLimit) {
   EXPECT_BITS(-inf, d.quantile(0.0));
   EXPECT_BITS(inf, d.quantile(1.0));
   EXPECT_THROW_MSG(d.quantile(1.5), tabulon::Error, quantileMsg + "1.5");
-  EXPECT_BITS(0.0, *d.maybeMean());
-  EXPECT_BITS(1.0, *d.maybeVariance());
-  EXPECT_BITS(1.0, *d.maybeStdDev());
+  EXPECT_BITS(0.0, *tabulon::distribution::maybeMean(d));
+  EXPECT_BITS(1.0, *tabulon::distribution::maybeVariance(d));
+  EXPECT_BITS(1.0, *tabulon::distribution::maybeStdDev(d));
   EXPECT_REL(1.4189385332046727, d.entropy(), 1e-15);
-  EXPECT_BITS(d.entropy(), *d.maybeEntropy());
+  EXPECT_BITS(d.entropy(), *tabulon::distribution::maybeEntropy(d));
   ScriptedGen g{std::uint64_t{1} << 62};
   EXPECT_BITS(d.quantile(0.25), d.genContVar(g));
   // The very values of the standard normal record.
@@ -265,7 +266,7 @@ TEST(StudentT, Unstandardized) {
   EXPECT_BITS(2.0, t.linTransScale());
   EXPECT_EQ(t.linTransDistr(), studentT(5.0));
   EXPECT_BITS(studentT(5.0).cumulative(0.5), t.cumulative(2.0));
-  EXPECT_BITS(1.0, *t.maybeMean());
+  EXPECT_BITS(1.0, *tabulon::distribution::maybeMean(t));
 
   EXPECT_THROW_MSG(studentTUnstandardized(5.0, 1.0, 0.0), tabulon::Error, sigmaMsg + "0.0");
   EXPECT_THROW_MSG(studentTUnstandardized(5.0, 1.0, -1.5), tabulon::Error, sigmaMsg + "-1.5");

@@ -14,6 +14,7 @@
 #include "tabulon/distribution/student_t.hpp"
 #include "tabulon/distribution/uniform.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -118,13 +119,13 @@ TEST(LinearTransform, EachOperationMakesOneCallOfTheWrappedDistribution) {
       {"logDensity", t.logDensity(3.0), 0.5},
       {"quantile", t.quantile(0.125), 0.125},
       {"complQuantile", t.complQuantile(0.125), 0.125},
-      {"maybeMean", *t.maybeMean(), 0},
+      {"maybeMean", *tabulon::distribution::maybeMean(t), 0},
       {"mean", t.mean(), 0},
-      {"maybeVariance", *t.maybeVariance(), 0},
-      {"maybeStdDev", *t.maybeStdDev(), 0},
+      {"maybeVariance", *tabulon::distribution::maybeVariance(t), 0},
+      {"maybeStdDev", *tabulon::distribution::maybeStdDev(t), 0},
       {"variance", t.variance(), 0},
       {"stdDev", t.stdDev(), 0},
-      {"maybeEntropy", *t.maybeEntropy(), 0},
+      {"maybeEntropy", *tabulon::distribution::maybeEntropy(t), 0},
       {"entropy", t.entropy(), 0},
       {"genContVar", t.genContVar(g), 0},
   };
@@ -168,7 +169,7 @@ TEST(LinearTransform, IdentityMatchesTheWrappedDistributionButForTheComplement) 
     EXPECT_BITS(d.quantile(p), t.quantile(p));
     EXPECT_BITS(d.complQuantile(p), t.complQuantile(p));
   }
-  EXPECT_BITS(*d.maybeVariance(), *t.maybeVariance());
+  EXPECT_BITS(*tabulon::distribution::maybeVariance(d), *tabulon::distribution::maybeVariance(t));
   EXPECT_BITS(d.entropy(), t.entropy());
   // Far in the tail the wrapped cumulative rounds to 1: the transform's
   // complement is then exactly 0, the wrapped one is not.
@@ -190,42 +191,42 @@ TEST(LinearTransform, ShiftedAndScaledExponential) {
   const LinearTransform<td::exponential::ExponentialDistribution> t(
       3.0, 2.0, td::exponential::exponential(1.0));
   EXPECT_BITS(5.0, t.mean());
-  EXPECT_BITS(5.0, *t.maybeMean());
+  EXPECT_BITS(5.0, *tabulon::distribution::maybeMean(t));
   EXPECT_BITS(4.0, t.variance());
   EXPECT_BITS(2.0, t.stdDev());
-  EXPECT_BITS(4.0, *t.maybeVariance());
-  EXPECT_BITS(2.0, *t.maybeStdDev());
+  EXPECT_BITS(4.0, *tabulon::distribution::maybeVariance(t));
+  EXPECT_BITS(2.0, *tabulon::distribution::maybeStdDev(t));
 }
 
 TEST(LinearTransform, ShiftedAndScaledStudentT) {
   const StudentT d = studentT(5.0);
   const TT t(10.0, 2.0, d);
-  EXPECT_BITS(10.0, *t.maybeMean());
-  EXPECT_BITS((5.0 / 3.0) * 4.0, *t.maybeVariance());
-  EXPECT_BITS(std::sqrt(5.0 / 3.0) * 2.0, *t.maybeStdDev());
+  EXPECT_BITS(10.0, *tabulon::distribution::maybeMean(t));
+  EXPECT_BITS((5.0 / 3.0) * 4.0, *tabulon::distribution::maybeVariance(t));
+  EXPECT_BITS(std::sqrt(5.0 / 3.0) * 2.0, *tabulon::distribution::maybeStdDev(t));
   EXPECT_BITS(d.density(0.0) / 2.0, t.density(10.0));
   EXPECT_BITS(d.cumulative(1.0), t.cumulative(12.0));
   EXPECT_BITS(10.0 + 2.0 * d.quantile(0.9), t.quantile(0.9));
   const TT cauchy(10.0, 2.0, studentT(1.0));
-  EXPECT_FALSE(cauchy.maybeMean());
-  EXPECT_FALSE(cauchy.maybeVariance());
-  EXPECT_FALSE(cauchy.maybeStdDev());
+  EXPECT_FALSE(tabulon::distribution::maybeMean(cauchy));
+  EXPECT_FALSE(tabulon::distribution::maybeVariance(cauchy));
+  EXPECT_FALSE(tabulon::distribution::maybeStdDev(cauchy));
   const TT noVariance(10.0, 2.0, studentT(2.0));
-  EXPECT_BITS(10.0, *noVariance.maybeMean());
-  EXPECT_FALSE(noVariance.maybeVariance());
+  EXPECT_BITS(10.0, *tabulon::distribution::maybeMean(noVariance));
+  EXPECT_FALSE(tabulon::distribution::maybeVariance(noVariance));
 }
 
 TEST(LinearTransform, MomentsOverAWrappedDistributionWithMeanAndVariance) {
   // Uniform on [0, 2]: mean 1, variance 1/3.
   const LinearTransform<UniformDistribution> t(3.0, 2.0, uniformDistr(0.0, 2.0));
   EXPECT_BITS(5.0, t.mean());
-  EXPECT_BITS(5.0, *t.maybeMean());
+  EXPECT_BITS(5.0, *tabulon::distribution::maybeMean(t));
   EXPECT_BITS(4.0 * (4.0 / 12.0), t.variance());
   EXPECT_BITS(2.0 * (2.0 * 0.2886751345948129), t.stdDev());
   // maybeVariance from the wrapped maybeVariance, not from stdDev.
   const double sd = 2.0 * 0.2886751345948129;
-  EXPECT_BITS(sd * sd * 4.0, *t.maybeVariance());
-  EXPECT_BITS(sd * 2.0, *t.maybeStdDev());
+  EXPECT_BITS(sd * sd * 4.0, *tabulon::distribution::maybeVariance(t));
+  EXPECT_BITS(sd * 2.0, *tabulon::distribution::maybeStdDev(t));
 }
 
 TEST(LinearTransform, EntropyOfAContinuousDistributionGrowsWithTheScale) {
@@ -234,14 +235,14 @@ TEST(LinearTransform, EntropyOfAContinuousDistributionGrowsWithTheScale) {
     SCOPED_TRACE(s);
     const TT t(7.0, s, d);
     EXPECT_BITS(d.entropy() + std::log(std::fabs(s)), t.entropy());
-    EXPECT_BITS(t.entropy(), *t.maybeEntropy());
+    EXPECT_BITS(t.entropy(), *tabulon::distribution::maybeEntropy(t));
   }
   // N(0, 2²) has entropy ½·ln(2πe·4) = 2.1120857137646181 (R 4.2:
   // 0.5*log(2*pi*exp(1)*4)), the standard normal's plus ln 2.
   const auto& n = td::normal::standard();
   const LinearTransform<td::normal::NormalDistribution> wide(0.0, 2.0, n);
   EXPECT_BITS(n.entropy() + std::log(2.0), wide.entropy());
-  EXPECT_BITS(wide.entropy(), *wide.maybeEntropy());
+  EXPECT_BITS(wide.entropy(), *tabulon::distribution::maybeEntropy(wide));
   EXPECT_NEAR(2.1120857137646181, wide.entropy(), 1e-15);
   EXPECT_BITS(td::normal::normalDistr(0.0, 2.0).entropy(), wide.entropy());
   // Uniform on [0, 1] scaled by 3 is uniform on an interval of length 3.
@@ -253,7 +254,7 @@ TEST(LinearTransform, EntropyOfAContinuousDistributionGrowsWithTheScale) {
   // A discrete distribution's probabilities do not change.
   const TC c(5.0, 3.0, Coin{});
   EXPECT_BITS(std::log(2.0), c.entropy());
-  EXPECT_BITS(std::log(2.0), *c.maybeEntropy());
+  EXPECT_BITS(std::log(2.0), *tabulon::distribution::maybeEntropy(c));
 }
 
 TEST(LinearTransform, NegativeScale) {
@@ -265,7 +266,7 @@ TEST(LinearTransform, NegativeScale) {
   EXPECT_BITS(nan, t.logDensity(-0.3));
   EXPECT_BITS(-d.quantile(0.2), t.quantile(0.2));
   EXPECT_BITS(-d.stdDev(), t.stdDev());
-  EXPECT_BITS(-d.stdDev(), *t.maybeStdDev());
+  EXPECT_BITS(-d.stdDev(), *tabulon::distribution::maybeStdDev(t));
   EXPECT_BITS(d.variance(), t.variance());
   EXPECT_BITS(-d.mean(), t.mean());
   ScriptedGen g1{std::uint64_t{1} << 62};

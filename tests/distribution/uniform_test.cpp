@@ -9,6 +9,7 @@
 #include "scripted_gen.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -99,10 +100,10 @@ TEST(Uniform, Moments) {
   EXPECT_BITS(1.0 / 12.0, unit.variance());
   EXPECT_BITS(0.2886751345948129, unit.stdDev());
   EXPECT_BITS(0.0, unit.entropy());
-  EXPECT_BITS(0.5, *unit.maybeMean());
-  EXPECT_BITS(0.2886751345948129, *unit.maybeStdDev());
-  EXPECT_BITS(0.2886751345948129 * 0.2886751345948129, *unit.maybeVariance());
-  EXPECT_BITS(0.0, *unit.maybeEntropy());
+  EXPECT_BITS(0.5, *tabulon::distribution::maybeMean(unit));
+  EXPECT_BITS(0.2886751345948129, *tabulon::distribution::maybeStdDev(unit));
+  EXPECT_BITS(0.2886751345948129 * 0.2886751345948129, *tabulon::distribution::maybeVariance(unit));
+  EXPECT_BITS(0.0, *tabulon::distribution::maybeEntropy(unit));
   EXPECT_BITS(std::log(2.0), uniformDistr(0.0, 2.0).entropy());
   const UniformDistribution d = uniformDistr(-1.0, 2.0);
   EXPECT_BITS(0.5, d.mean());

@@ -9,6 +9,7 @@
 #include <vector>     // std::vector
 
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "test_util.hpp"
 
 namespace {

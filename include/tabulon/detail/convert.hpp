@@ -1,7 +1,8 @@
 #pragma once
 
-#include <cmath>    // std::isnan, std::trunc, std::floor
 #include <cstdint>  // std::int64_t
+
+#include "tabulon/detail/math.hpp"
 
 namespace tabulon::detail {
 
@@ -19,7 +20,7 @@ constexpr std::int64_t truncate_to_int64(double x) noexcept {
 
 /// Rounds toward −∞, saturating at the int64 limits; NaN gives 0.
 inline std::int64_t floor_to_int64(double x) noexcept {
-  return truncate_to_int64(std::floor(x));
+  return truncate_to_int64(math::floor(x));
 }
 
 }  // namespace tabulon::detail

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cmath>  // std::fabs
+#include "tabulon/detail/math.hpp"
 
 namespace tabulon::detail {
 
@@ -12,7 +12,7 @@ class KBNSum {
   constexpr void add(double x) noexcept {
     const double t = m_sum + x;
     // The NaN case takes the second form, as the comparison is then false.
-    if (std::fabs(m_sum) >= std::fabs(x)) {
+    if (math::fabs(m_sum) >= math::fabs(x)) {
       m_comp += (m_sum - t) + x;
     } else {
       m_comp += (x - t) + m_sum;

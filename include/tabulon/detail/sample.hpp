@@ -1,9 +1,11 @@
 #pragma once
 
-#include <concepts>  // std::convertible_to, std::same_as
-#include <ranges>    // std::ranges::random_access_range, ...
-#include <span>      // std::span
-#include <vector>    // std::vector
+#include <concepts>     // std::convertible_to, std::same_as
+#include <iterator>     // std::ranges::begin, std::random_access_iterator, ...
+#include <span>         // std::span
+#include <type_traits>  // std::remove_cvref_t
+#include <utility>      // std::declval
+#include <vector>       // std::vector
 
 namespace tabulon {
 
@@ -13,10 +15,19 @@ using Sample = std::span<const double>;
 
 /// Any other random-access storage of numbers (references to values, foreign
 /// containers, other element types) that sample operations also accept.
+///
+/// Spelt with the iterator concepts of <iterator> rather than the range
+/// concepts of <ranges>, which would double what a distribution header costs
+/// to compile; the meaning is that of a sized random-access range.
 template <class R>
 concept SampleRange =
-    std::ranges::random_access_range<R> && std::ranges::sized_range<R> &&
-    std::convertible_to<std::ranges::range_reference_t<R>, double> &&
+    requires(R& r) {
+      { std::ranges::begin(r) } -> std::random_access_iterator;
+      std::ranges::end(r);
+      std::ranges::size(r);
+    } &&
+    std::convertible_to<std::iter_reference_t<decltype(std::ranges::begin(std::declval<R&>()))>,
+                        double> &&
     !std::convertible_to<R, Sample>;
 
 namespace detail {
@@ -26,8 +37,9 @@ namespace detail {
 /// sample operations forward here so that each algorithm exists once.
 template <class R, class F>
 decltype(auto) with_sample(R&& r, F&& f) {
-  using value = std::remove_cv_t<std::ranges::range_value_t<R>>;
-  if constexpr (std::ranges::contiguous_range<R> && std::same_as<value, double>) {
+  using iterator = decltype(std::ranges::begin(r));
+  using value = std::remove_cv_t<std::iter_value_t<iterator>>;
+  if constexpr (std::contiguous_iterator<iterator> && std::same_as<value, double>) {
     return f(Sample(std::ranges::data(r), std::ranges::size(r)));
   } else {
     std::vector<double> copy;

@@ -6,9 +6,9 @@
 // advances the caller's generator and keeps nothing.
 
 #include <array>    // std::array
-#include <cmath>    // std::exp, std::log, std::pow, std::sqrt
 #include <cstdint>  // std::uint64_t, std::int64_t
 
+#include "tabulon/detail/math.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/export.hpp"
 #include "tabulon/random.hpp"
@@ -46,8 +46,8 @@ double standard_normal(G& g) {
     if (i == 0) {
       const double r = t.blocks[1];
       for (;;) {
-        const double e = -std::log(random::wordToUnitPositive(g.uniformWord64())) / r;
-        const double y = -std::log(random::wordToUnitPositive(g.uniformWord64()));
+        const double e = -tabulon::detail::math::log(random::wordToUnitPositive(g.uniformWord64())) / r;
+        const double y = -tabulon::detail::math::log(random::wordToUnitPositive(g.uniformWord64()));
         if (y + y > e * e) {
           x = r + e;
           return negative ? -x : x;
@@ -56,7 +56,7 @@ double standard_normal(G& g) {
     }
     const double h = (static_cast<double>(g.uniformWord32()) + 0.5) * 0x1p-32;  // (0, 1)
     const double y = t.heights[i] + h * (t.heights[i + 1] - t.heights[i]);
-    if (y < std::exp(-0.5 * x * x)) return negative ? -x : x;
+    if (y < tabulon::detail::math::exp(-0.5 * x * x)) return negative ? -x : x;
   }
 }
 
@@ -71,7 +71,7 @@ double gamma(double k, double theta, G& g) {
   const bool boost = k < 1.0;
   const double a = boost ? k + 1.0 : k;
   const double d = a - 1.0 / 3.0;
-  const double c = 1.0 / std::sqrt(9.0 * d);
+  const double c = 1.0 / tabulon::detail::math::sqrt(9.0 * d);
   for (;;) {
     double x = 0.0;
     double v = 0.0;
@@ -82,10 +82,10 @@ double gamma(double k, double theta, G& g) {
     v = v * v * v;
     const double u = random::wordToUnitPositive(g.uniformWord64());
     const double x2 = x * x;
-    if (u < 1.0 - 0.0331 * (x2 * x2) || std::log(u) < 0.5 * x2 + d * (1.0 - v + std::log(v))) {
+    if (u < 1.0 - 0.0331 * (x2 * x2) || tabulon::detail::math::log(u) < 0.5 * x2 + d * (1.0 - v + tabulon::detail::math::log(v))) {
       double result = theta * (d * v);
       if (boost) {
-        result *= std::pow(random::wordToUnitPositive(g.uniformWord64()), 1.0 / k);
+        result *= tabulon::detail::math::pow(random::wordToUnitPositive(g.uniformWord64()), 1.0 / k);
       }
       return result;
     }

@@ -32,6 +32,7 @@ class TABULON_API BetaDistribution {
   /// b, the second shape.
   double bdBeta() const noexcept { return m_bdBeta; }
 
+  /// Field by field.
   bool operator==(const BetaDistribution&) const = default;
 
   /// 0 for x ≤ 0, 1 for x ≥ 1, else I_x(a, b); raises for a NaN x.
@@ -50,16 +51,12 @@ class TABULON_API BetaDistribution {
 
   /// a / (a + b).
   double mean() const noexcept { return m_bdAlpha / (m_bdAlpha + m_bdBeta); }
-  std::optional<double> maybeMean() const noexcept { return mean(); }
   /// ab / ((a + b)²(a + b + 1)).
   double variance() const noexcept;
   /// The square root of the same expression.
   double stdDev() const noexcept;
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
-  std::optional<double> maybeStdDev() const noexcept { return stdDev(); }
   /// In nats.
   double entropy() const;
-  std::optional<double> maybeEntropy() const { return entropy(); }
 
   /// quantile(u) at one uniform u of [0, 1]: one 64-bit word.
   template <random::StatefulGen G>

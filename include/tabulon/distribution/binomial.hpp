@@ -23,6 +23,7 @@ class TABULON_API BinomialDistribution {
   /// p, the success probability.
   double bdProbability() const noexcept { return m_bdProbability; }
 
+  /// Field by field.
   bool operator==(const BinomialDistribution&) const = default;
 
   /// P(X ≤ x) by the regularised incomplete beta: 0 below 0, 1 from n on.
@@ -46,10 +47,6 @@ class TABULON_API BinomialDistribution {
   /// a sum from the mode outward, or for n·p·(1 − p) ≥ 10^4 the Edgeworth
   /// expansion (relative error below 1e-13).
   double entropy() const;
-  std::optional<double> maybeMean() const noexcept { return mean(); }
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
-  std::optional<double> maybeStdDev() const noexcept { return stdDev(); }
-  std::optional<double> maybeEntropy() const { return entropy(); }
 
  private:
   BinomialDistribution(std::int64_t n, double p) noexcept : m_bdTrials(n), m_bdProbability(p) {}

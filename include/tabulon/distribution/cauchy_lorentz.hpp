@@ -57,7 +57,6 @@ class TABULON_API CauchyDistribution {
   double complQuantile(double p) const;
   /// ln s + ln 4π, in nats.
   double entropy() const noexcept;
-  std::optional<double> maybeEntropy() const noexcept { return entropy(); }
 
   /// quantile(u) at one uniform u of [0, 1] (one 64-bit word): −∞ and +∞
   /// are possible, at u = 0 and u = 1.

@@ -24,6 +24,7 @@ class TABULON_API ChiSquared {
   /// n, the number of degrees of freedom.
   std::int64_t chiSquaredNDF() const noexcept { return m_chiSquaredNDF; }
 
+  /// Field by field.
   bool operator==(const ChiSquared&) const = default;
 
   /// 0 for x ≤ 0, else P(n/2, x/2).
@@ -44,13 +45,10 @@ class TABULON_API ChiSquared {
   double mean() const noexcept { return static_cast<double>(m_chiSquaredNDF); }
   /// 2n.
   double variance() const noexcept { return 2.0 * static_cast<double>(m_chiSquaredNDF); }
+  /// √variance.
   double stdDev() const;
   /// The entropy in nats.
   double entropy() const;
-  std::optional<double> maybeMean() const noexcept { return mean(); }
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
-  std::optional<double> maybeStdDev() const { return stdDev(); }
-  std::optional<double> maybeEntropy() const { return entropy(); }
 
   /// One variate of the chi-squared sampler.
   template <random::StatefulGen G>

@@ -27,6 +27,7 @@ class TABULON_API DiscreteUniform {
   /// b, the largest value.
   std::int64_t rangeTo() const noexcept { return m_rangeTo; }
 
+  /// Field by field.
   bool operator==(const DiscreteUniform&) const = default;
 
   /// P(X ≤ x): 0 below a, 1 above b, (⌊x⌋ − a + 1)/N between; NaN for NaN.
@@ -47,10 +48,6 @@ class TABULON_API DiscreteUniform {
   double stdDev() const noexcept;
   /// ln N nats.
   double entropy() const;
-  std::optional<double> maybeMean() const noexcept { return mean(); }
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
-  std::optional<double> maybeStdDev() const noexcept { return stdDev(); }
-  std::optional<double> maybeEntropy() const { return entropy(); }
 
   /// A uniform integer of min(a, b) … max(a, b): b itself without drawing
   /// when a = b; otherwise random::uniformR, which divides the 64-bit words

@@ -2,12 +2,12 @@
 
 // The exponential distribution with rate λ (mean 1/λ).
 
-#include <cmath>     // std::log
 #include <expected>  // std::expected
 #include <optional>  // std::optional
 #include <string>    // std::string
 #include <type_traits>  // std::type_identity
 
+#include "tabulon/detail/math.hpp"
 #include "tabulon/detail/sample.hpp"
 #include "tabulon/export.hpp"
 #include "tabulon/forms.hpp"
@@ -21,6 +21,7 @@ class TABULON_API ExponentialDistribution {
   /// λ, the rate.
   double edLambda() const noexcept { return m_edLambda; }
 
+  /// Field by field.
   bool operator==(const ExponentialDistribution&) const = default;
 
   /// 0 for x ≤ 0, else −expm1(−λx).
@@ -41,20 +42,17 @@ class TABULON_API ExponentialDistribution {
   double mean() const noexcept { return 1.0 / m_edLambda; }
   /// 1/(λ·λ).
   double variance() const noexcept { return 1.0 / (m_edLambda * m_edLambda); }
+  /// √variance.
   double stdDev() const;
   /// 1 − ln λ, in nats.
   double entropy() const;
-  std::optional<double> maybeMean() const noexcept { return mean(); }
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
-  std::optional<double> maybeStdDev() const { return stdDev(); }
-  std::optional<double> maybeEntropy() const { return entropy(); }
 
   /// −ln(u)/λ with u = w/2^64 + 2^−65 in (0, 1] from one 64-bit word w:
   /// between 0 and 65·ln 2/λ, never infinite.
   template <random::StatefulGen G>
   double genContVar(G& g) const {
     const double u = random::wordToUnitPositive(g.uniformWord64());
-    return -(std::log(u) / m_edLambda);
+    return -(tabulon::detail::math::log(u) / m_edLambda);
   }
 
   /// Rate 1/mean of the sample; nothing when the mean is not positive (an

@@ -60,7 +60,6 @@ class TABULON_API FDistribution {
   std::optional<double> maybeStdDev() const noexcept;
   /// In nats.
   double entropy() const;
-  std::optional<double> maybeEntropy() const { return entropy(); }
 
   /// quantile(u) at one uniform u of [0, 1]: one 64-bit word.
   template <random::StatefulGen G>

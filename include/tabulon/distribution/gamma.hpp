@@ -27,6 +27,7 @@ class TABULON_API GammaDistribution {
   /// θ, the scale.
   double gdScale() const noexcept { return m_gdScale; }
 
+  /// Field by field.
   bool operator==(const GammaDistribution&) const = default;
 
   /// 0 for x ≤ 0, else P(k, x/θ); raises for k = 0 at x > 0.
@@ -47,10 +48,8 @@ class TABULON_API GammaDistribution {
   double mean() const noexcept { return m_gdShape * m_gdScale; }
   /// (k·θ)·θ.
   double variance() const noexcept { return (m_gdShape * m_gdScale) * m_gdScale; }
+  /// √variance.
   double stdDev() const;
-  std::optional<double> maybeMean() const noexcept { return mean(); }
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
-  std::optional<double> maybeStdDev() const { return stdDev(); }
   /// The entropy in nats when k > 0 and θ > 0, otherwise nothing.
   std::optional<double> maybeEntropy() const;
 

@@ -6,7 +6,6 @@
 // before it (`GeometricDistribution0`, support 0, 1, …). The second is the
 // first shifted down by one.
 
-#include <cmath>        // std::log, std::log1p
 #include <cstdint>      // std::int64_t
 #include <expected>     // std::expected
 #include <optional>     // std::optional
@@ -14,6 +13,7 @@
 #include <type_traits>  // std::type_identity
 
 #include "tabulon/detail/convert.hpp"
+#include "tabulon/detail/math.hpp"
 #include "tabulon/export.hpp"
 #include "tabulon/forms.hpp"
 #include "tabulon/random.hpp"
@@ -30,9 +30,9 @@ template <random::StatefulGen G>
 std::int64_t failures(double s, G& g) {
   if (s == 1.0) return 0;
   const double u = random::wordToUnitPositive(g.uniformWord64());
-  double denominator = std::log(1.0 - s);
-  if (denominator == 0.0) denominator = std::log1p(-s);
-  return tabulon::detail::floor_to_int64(std::log(u) / denominator);
+  double denominator = tabulon::detail::math::log(1.0 - s);
+  if (denominator == 0.0) denominator = tabulon::detail::math::log1p(-s);
+  return tabulon::detail::floor_to_int64(tabulon::detail::math::log(u) / denominator);
 }
 
 }  // namespace detail
@@ -43,6 +43,7 @@ class TABULON_API GeometricDistribution {
   /// s, the success probability.
   double gdSuccess() const noexcept { return m_gdSuccess; }
 
+  /// Field by field.
   bool operator==(const GeometricDistribution&) const = default;
 
   /// P(X ≤ x): 0 below 1, 1 at +∞. Raises "Tabulon.Distribution.Geometric.
@@ -60,13 +61,10 @@ class TABULON_API GeometricDistribution {
   double mean() const noexcept { return 1.0 / m_gdSuccess; }
   /// (1 − s)/(s·s).
   double variance() const noexcept;
+  /// √variance.
   double stdDev() const noexcept;
   /// −(s·ln s + (1 − s)·log1p(−s))/s nats; 0 for s = 1.
   double entropy() const;
-  std::optional<double> maybeMean() const noexcept { return mean(); }
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
-  std::optional<double> maybeStdDev() const noexcept { return stdDev(); }
-  std::optional<double> maybeEntropy() const { return entropy(); }
 
   /// One draw: one 64-bit word of g (none for s = 1). Saturates at
   /// INT64_MAX where the count would not fit.
@@ -94,6 +92,7 @@ class TABULON_API GeometricDistribution0 {
   /// s, the success probability.
   double gdSuccess0() const noexcept { return m_gdSuccess0; }
 
+  /// Field by field.
   bool operator==(const GeometricDistribution0&) const = default;
 
   /// The trials variant at x + 1; a NaN x raises that variant's message.
@@ -109,13 +108,10 @@ class TABULON_API GeometricDistribution0 {
   double mean() const noexcept { return 1.0 / m_gdSuccess0 - 1.0; }
   /// (1 − s)/(s·s).
   double variance() const noexcept;
+  /// √variance.
   double stdDev() const noexcept;
   /// As for the trials variant.
   double entropy() const;
-  std::optional<double> maybeMean() const noexcept { return mean(); }
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
-  std::optional<double> maybeStdDev() const noexcept { return stdDev(); }
-  std::optional<double> maybeEntropy() const { return entropy(); }
 
   /// One draw: one 64-bit word of g (none for s = 1).
   template <random::StatefulGen G>

@@ -26,6 +26,7 @@ class TABULON_API HypergeometricDistribution {
   /// k, the items drawn.
   std::int64_t hdK() const noexcept { return m_hdK; }
 
+  /// Field by field.
   bool operator==(const HypergeometricDistribution&) const = default;
 
   /// P(X ≤ x) as the compensated sum of the masses from the lower end of the
@@ -51,15 +52,12 @@ class TABULON_API HypergeometricDistribution {
   double mean() const noexcept;
   /// k·(m/l)·(1 − m/l)·(l − k)/(l − 1); 0 for l = 1.
   double variance() const noexcept;
+  /// √variance.
   double stdDev() const noexcept;
   /// The entropy in nats. Up to 10^4 items a thresholded sum over the
   /// support; beyond, a sum outward from the mode, and from variance 10^4 on
   /// the normal entropy with its Edgeworth corrections.
   double entropy() const;
-  std::optional<double> maybeMean() const noexcept { return mean(); }
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
-  std::optional<double> maybeStdDev() const noexcept { return stdDev(); }
-  std::optional<double> maybeEntropy() const { return entropy(); }
 
  private:
   HypergeometricDistribution(std::int64_t m, std::int64_t l, std::int64_t k) noexcept

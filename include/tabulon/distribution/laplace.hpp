@@ -55,16 +55,12 @@ class TABULON_API LaplaceDistribution {
 
   /// μ.
   double mean() const noexcept { return m_ldLocation; }
-  std::optional<double> maybeMean() const noexcept { return mean(); }
   /// 2s², computed as (s + s)·s.
   double variance() const noexcept { return (m_ldScale + m_ldScale) * m_ldScale; }
   /// √((s + s)·s).
   double stdDev() const noexcept;
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
-  std::optional<double> maybeStdDev() const noexcept { return stdDev(); }
   /// ln(2s) + 1, in nats.
   double entropy() const noexcept;
-  std::optional<double> maybeEntropy() const noexcept { return entropy(); }
 
   /// quantile(u) at one uniform u of [0, 1] (one 64-bit word): −∞ and +∞
   /// are possible, at u = 0 and u = 1.

@@ -70,16 +70,12 @@ class TABULON_API LognormalDistribution {
 
   /// exp(μ + σ²/2).
   double mean() const noexcept;
-  std::optional<double> maybeMean() const noexcept { return mean(); }
   /// expm1(σ²)·exp(2μ + σ²).
   double variance() const noexcept;
   /// √variance.
   double stdDev() const noexcept;
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
-  std::optional<double> maybeStdDev() const noexcept { return stdDev(); }
   /// μ + 1/2 + ln(σ·√(2π)), in nats.
   double entropy() const noexcept;
-  std::optional<double> maybeEntropy() const noexcept { return entropy(); }
 
   /// quantile(u) at one uniform u of [0, 1] (one 64-bit word).
   template <random::StatefulGen G>

@@ -23,6 +23,7 @@ class TABULON_API NegativeBinomialDistribution {
   /// p, the success probability of one trial.
   double nbdProbability() const noexcept { return m_nbdProbability; }
 
+  /// Field by field.
   bool operator==(const NegativeBinomialDistribution&) const = default;
 
   /// P(X ≤ x) = I_p(r, ⌊x⌋ + 1); 0 below 0. Raises "Tabulon.Distribution.
@@ -40,16 +41,13 @@ class TABULON_API NegativeBinomialDistribution {
   double mean() const noexcept;
   /// r·(1 − p)/(p·p).
   double variance() const noexcept;
+  /// √variance.
   double stdDev() const noexcept;
   /// The entropy in nats, relative error about 1e-12: a sum from the mode
   /// outward where the mass lies within a few million terms; for r·(1 − p) ≥
   /// 10^4 the Edgeworth expansion; otherwise the first 4096 terms plus the
   /// integral of the rest (Euler–Maclaurin), so it always ends quickly.
   double entropy() const;
-  std::optional<double> maybeMean() const noexcept { return mean(); }
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
-  std::optional<double> maybeStdDev() const noexcept { return stdDev(); }
-  std::optional<double> maybeEntropy() const { return entropy(); }
 
  private:
   NegativeBinomialDistribution(double r, double p) noexcept

@@ -7,12 +7,12 @@
 // a record computes them, so they never disagree with σ. Both tails of the
 // cumulative function come from erfc directly, without cancellation.
 
-#include <cmath>     // std::erfc, std::exp
 #include <expected>  // std::expected
 #include <optional>  // std::optional
 #include <string>    // std::string
 #include <type_traits>  // std::type_identity
 
+#include "tabulon/detail/math.hpp"
 #include "tabulon/detail/sample.hpp"
 #include "tabulon/detail/samplers.hpp"
 #include "tabulon/export.hpp"
@@ -37,13 +37,13 @@ class TABULON_API NormalDistribution {
   bool operator==(const NormalDistribution&) const = default;
 
   /// P(X ≤ x) = erfc((μ − x)/(σ√2))/2.
-  double cumulative(double x) const { return std::erfc((m_mean - x) / m_ndCdfDenom) / 2.0; }
+  double cumulative(double x) const { return tabulon::detail::math::erfc((m_mean - x) / m_ndCdfDenom) / 2.0; }
   /// P(X > x) = erfc((x − μ)/(σ√2))/2, not 1 − cumulative.
   double complCumulative(double x) const {
-    return std::erfc((x - m_mean) / m_ndCdfDenom) / 2.0;
+    return tabulon::detail::math::erfc((x - m_mean) / m_ndCdfDenom) / 2.0;
   }
   /// The density at x.
-  double density(double x) const { return std::exp(logDensity(x)); }
+  double density(double x) const { return tabulon::detail::math::exp(logDensity(x)); }
   /// ln of the density at x: −(x − μ)²/(2σ²) − ln(σ√(2π)).
   double logDensity(double x) const {
     const double t = x - m_mean;
@@ -55,14 +55,14 @@ class TABULON_API NormalDistribution {
   /// +∞ at 0, −∞ at 1, μ at 0.5; raises for p outside [0, 1] or NaN.
   double complQuantile(double p) const;
 
+  /// μ, always defined.
   std::optional<double> maybeMean() const noexcept { return m_mean; }
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
+  /// σ, always defined.
   std::optional<double> maybeStdDev() const noexcept { return m_stdDev; }
   /// σ·σ.
   double variance() const noexcept { return m_stdDev * m_stdDev; }
   /// 0.5·ln(2πe·σ²), in nats.
   double entropy() const;
-  std::optional<double> maybeEntropy() const { return entropy(); }
 
   /// μ + σ·z, z a standard normal variate of the ziggurat sampler.
   template <random::StatefulGen G>

@@ -3,13 +3,13 @@
 // The Poisson distribution with rate λ ≥ 0. Its mass and entropy come from
 // the shared kernels of tabulon/distribution/poisson/internal.hpp.
 
-#include <cmath>        // std::sqrt
 #include <cstdint>      // std::int64_t
 #include <expected>     // std::expected
 #include <optional>     // std::optional
 #include <string>       // std::string
 #include <type_traits>  // std::type_identity
 
+#include "tabulon/detail/math.hpp"
 #include "tabulon/export.hpp"
 #include "tabulon/forms.hpp"
 
@@ -21,6 +21,7 @@ class TABULON_API PoissonDistribution {
   /// λ, the rate.
   double poissonLambda() const noexcept { return m_poissonLambda; }
 
+  /// Field by field.
   bool operator==(const PoissonDistribution&) const = default;
 
   /// P(X ≤ x): 0 below 0, 1 at +∞, else 1 − P(⌊x⌋ + 1, λ) with P the
@@ -39,14 +40,14 @@ class TABULON_API PoissonDistribution {
   /// λ.
   double variance() const noexcept { return m_poissonLambda; }
   /// √λ.
-  double stdDev() const noexcept { return std::sqrt(m_poissonLambda); }
+  double stdDev() const noexcept { return tabulon::detail::math::sqrt(m_poissonLambda); }
   /// The entropy in nats.
   double entropy() const;
-  std::optional<double> maybeMean() const noexcept { return mean(); }
-  // maybeVariance is the interface default, the square of maybeStdDev, which
-  // can differ from λ in the last bit.
-  std::optional<double> maybeStdDev() const noexcept { return stdDev(); }
-  std::optional<double> maybeEntropy() const { return entropy(); }
+  /// The square of stdDev, which can differ from λ in the last bit.
+  std::optional<double> maybeVariance() const noexcept {
+    const double s = stdDev();
+    return s * s;
+  }
 
  private:
   explicit PoissonDistribution(double lambda) noexcept : m_poissonLambda(lambda) {}

@@ -28,6 +28,7 @@ class TABULON_API StudentT {
   /// ν, the degrees of freedom.
   double studentTndf() const noexcept { return m_studentTndf; }
 
+  /// Field by field.
   bool operator==(const StudentT&) const = default;
 
   /// From I = I_{ν/(ν+x²)}(ν/2, 1/2): 1 − I/2 for x > 0, else I/2. Raises
@@ -35,7 +36,9 @@ class TABULON_API StudentT {
   double cumulative(double x) const;
   /// I/2 for x > 0, else 1 − I/2; not 1 − cumulative. Raises for a NaN x.
   double complCumulative(double x) const;
+  /// (ν/(ν + x²))^((ν + 1)/2) / (√ν·B(1/2, ν/2)).
   double density(double x) const;
+  /// ln of the density.
   double logDensity(double x) const;
   /// −∞ at 0, 0 at 0.5, +∞ at 1; raises for p outside [0, 1] or NaN.
   double quantile(double p) const;
@@ -50,7 +53,6 @@ class TABULON_API StudentT {
   std::optional<double> maybeStdDev() const noexcept;
   /// In nats.
   double entropy() const;
-  std::optional<double> maybeEntropy() const { return entropy(); }
 
   /// quantile(u) at one uniform u of [0, 1]: one 64-bit word.
   template <random::StatefulGen G>

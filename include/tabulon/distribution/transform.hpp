@@ -14,13 +14,12 @@
 // `complCumulative` is 1 − D's `cumulative`, not D's complement: a tail finer
 // than the spacing of doubles near 1 comes out as 0.
 
-#include <cmath>        // std::log, std::fabs
 #include <concepts>     // std::equality_comparable
-#include <functional>   // std::invoke
 #include <optional>     // std::optional
 #include <type_traits>  // std::invoke_result_t, std::remove_cvref_t
 #include <utility>      // std::move, std::forward
 
+#include "tabulon/detail/math.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/forms.hpp"
 #include "tabulon/random.hpp"
@@ -76,7 +75,7 @@ class LinearTransform {
   double logDensity(double x) const
     requires ContDistr<D>
   {
-    return distribution::logDensity(m_linTransDistr, standardise(x)) - std::log(m_linTransScale);
+    return distribution::logDensity(m_linTransDistr, standardise(x)) - tabulon::detail::math::log(m_linTransScale);
   }
   /// l + s·quantile of D at p.
   double quantile(double p) const
@@ -164,7 +163,7 @@ class LinearTransform {
 
   double scale_entropy(double h) const {
     if constexpr (ContDistr<D>) {
-      return h + std::log(std::fabs(m_linTransScale));
+      return h + tabulon::detail::math::log(tabulon::detail::math::fabs(m_linTransScale));
     } else {
       return h;
     }
@@ -196,7 +195,7 @@ auto fmap(F&& f, const LinearTransform<D>& t)
     -> LinearTransform<std::remove_cvref_t<std::invoke_result_t<F, const D&>>> {
   using E = std::remove_cvref_t<std::invoke_result_t<F, const D&>>;
   return LinearTransform<E>(t.linTransLocation(), t.linTransScale(),
-                            std::invoke(std::forward<F>(f), t.linTransDistr()));
+                            std::forward<F>(f)(t.linTransDistr()));
 }
 
 /// Text in record syntax, "LinearTransform {linTransLocation = 1.0,

@@ -24,6 +24,7 @@ class TABULON_API UniformDistribution {
   /// b, the upper bound.
   double uniformB() const noexcept { return m_uniformB; }
 
+  /// Field by field.
   bool operator==(const UniformDistribution&) const = default;
 
   /// 0 below a, 1 above b, else (x − a)/(b − a); NaN for a NaN x.
@@ -41,7 +42,6 @@ class TABULON_API UniformDistribution {
 
   /// (a + b)·0.5.
   double mean() const noexcept { return (m_uniformA + m_uniformB) * 0.5; }
-  std::optional<double> maybeMean() const noexcept { return mean(); }
   /// (b − a)·(b − a)/12.
   double variance() const noexcept;
   /// (b − a)·0.2886751345948129, the double nearest 1/√12.
@@ -49,10 +49,8 @@ class TABULON_API UniformDistribution {
   /// The square of stdDev(), which may differ from variance() in the last
   /// bits.
   std::optional<double> maybeVariance() const noexcept;
-  std::optional<double> maybeStdDev() const noexcept { return stdDev(); }
   /// ln(b − a), in nats.
   double entropy() const noexcept;
-  std::optional<double> maybeEntropy() const noexcept { return entropy(); }
 
   /// A uniform double of [a, b]: one 64-bit word, none when a bound is
   /// infinite (the result is then a + b).

@@ -56,16 +56,12 @@ class TABULON_API WeibullDistribution {
 
   /// λ·Γ(1 + 1/k).
   double mean() const noexcept;
-  std::optional<double> maybeMean() const noexcept { return mean(); }
   /// λ²·(Γ(1 + 2/k) − Γ(1 + 1/k)²).
   double variance() const noexcept;
   /// √variance.
   double stdDev() const noexcept;
-  std::optional<double> maybeVariance() const noexcept { return variance(); }
-  std::optional<double> maybeStdDev() const noexcept { return stdDev(); }
   /// γ·(1 − 1/k) + ln(λ/k) + 1, in nats (γ the Euler–Mascheroni constant).
   double entropy() const noexcept;
-  std::optional<double> maybeEntropy() const noexcept { return entropy(); }
 
   /// quantile(u) at one uniform u of [0, 1] (one 64-bit word).
   template <random::StatefulGen G>

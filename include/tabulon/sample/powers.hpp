@@ -26,6 +26,7 @@ class Powers {
   /// Wraps the sums as given; nothing is checked.
   explicit Powers(std::vector<double> sums) noexcept : m_sums(std::move(sums)) {}
 
+  /// The power sums S0 … Sk.
   const std::vector<double>& sums() const noexcept { return m_sums; }
 
   /// Same length and equal elements as doubles (NaN unequal, 0.0 == −0.0).

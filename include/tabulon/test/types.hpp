@@ -25,7 +25,7 @@
 #include "tabulon/binary.hpp"
 #include "tabulon/export.hpp"
 #include "tabulon/forms.hpp"
-#include "tabulon/json.hpp"
+#include "tabulon/json_fwd.hpp"
 #include "tabulon/text.hpp"
 #include "tabulon/types.hpp"
 
@@ -313,16 +313,12 @@ template <class D>
 void show_text(std::string& out, const Test<D>& t, int prec) {
   detail::test_forms<D>().show_text(out, t, prec);
 }
-/// An object of the three fields.
+/// JSON: an object of the three fields, read by the generic record reader
+/// (keys in any order, others ignored; the p-value range-checked), from the
+/// record's forms description through tabulon/json.hpp.
 template <class D>
-json::Json to_json_value(const Test<D>& t) {
-  return detail::test_forms<D>().to_json(t);
-}
-/// The generic record reader: keys in any order, others ignored; the p-value
-/// range-checked.
-template <class D>
-json::Result<Test<D>> from_json_value(const json::Json& j, std::type_identity<Test<D>>) {
-  return detail::test_forms<D>().from_json(j);
+constexpr auto tabulon_forms(std::type_identity<Test<D>>) {
+  return detail::test_forms<D>();
 }
 /// p-value, statistic, distribution.
 template <class D>

@@ -4,6 +4,7 @@
 #include <limits>  // std::numeric_limits
 #include <span>    // std::span
 
+#include "detail/constants.hpp"
 #include "detail/special.hpp"
 
 namespace tabulon::distribution::poisson::internal {
@@ -11,8 +12,8 @@ namespace {
 
 namespace sf = tabulon::detail::special;
 
-constexpr double smallest_normal = 2.2250738585072014e-308;
-constexpr double sqrt_2pi = 2.5066282746310007;  // nearest to √(2π)
+using tabulon::detail::constants::smallest_normal;
+using tabulon::detail::constants::sqrt_2pi;
 
 // Coefficients of λ^−1, λ^−2, … of the two asymptotic series of the
 // entropy on each interval of λ: A bounds it from above, A − B from below.
@@ -82,7 +83,7 @@ double power_series(std::span<const double> coef, double y) {
 double asymptotic_entropy(double lambda, std::span<const double> a,
                           std::span<const double> b) {
   const double y = 1.0 / lambda;
-  const double upper = (0.5 * std::log(lambda) + 1.4189385332046727) - power_series(a, y);
+  const double upper = (0.5 * std::log(lambda) + tabulon::detail::constants::half_ln_2pi_e) - power_series(a, y);
   return upper + 0.5 * power_series(b, y);
 }
 
