@@ -37,12 +37,17 @@ std::vector<std::vector<double>> rank_groups(const R& samples) {
   using S = std::ranges::range_value_t<R>;
   using T = std::remove_cvref_t<std::ranges::range_value_t<S>>;
   std::vector<tabulon::detail::Tagged<T, std::size_t>> pool;
-  std::size_t k = 0;
-  for (const auto& s : samples) {
-    for (const auto& x : s) pool.push_back({x, k});
-    ++k;
+  std::vector<std::vector<double>> groups;
+  if constexpr (std::ranges::forward_range<R> && std::ranges::sized_range<S>) {
+    std::size_t total = 0;
+    for (const auto& s : samples) total += std::ranges::size(s);
+    pool.reserve(total);
   }
-  std::vector<std::vector<double>> groups(k);
+  for (const auto& s : samples) {
+    groups.emplace_back();
+    if constexpr (std::ranges::sized_range<S>) groups.back().reserve(std::ranges::size(s));
+    for (const auto& x : s) pool.push_back({x, groups.size() - 1});
+  }
   tabulon::detail::rank_pool(pool, [&](std::size_t tag, double r) { groups[tag].push_back(r); });
   std::erase_if(groups, [](const std::vector<double>& g) { return g.empty(); });
   return groups;
