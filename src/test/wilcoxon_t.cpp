@@ -24,22 +24,26 @@ __extension__ typedef unsigned __int128 u128;
 
 constexpr std::int64_t last_exact = 99;
 
-// (1 + x)(1 + x²)…(1 + x^r) in one flat array of fixed-width words, entry k
-// at words[k·width …]. The last running sum is 2^r, so r + 1 bits are enough
-// for every coefficient and every running sum.
+// (1 + x)(1 + x²)…(1 + x^r) in one flat array of fixed-width words. The
+// coefficients read the same both ways, so only entries 0 … M/2 are held
+// (M = r(r + 1)/2), entry k at words[k·width …]. The last running sum is 2^r,
+// so r + 1 bits are enough for every coefficient and every running sum.
 struct Table {
   std::size_t width = 0;
-  std::size_t entries = 0;
+  std::size_t entries = 0;  // M + 1
   std::vector<mp_limb_t> words;
 
-  const mp_limb_t* at(std::size_t k) const { return words.data() + k * width; }
+  const mp_limb_t* at(std::size_t k) const {
+    const std::size_t last = entries - 1;
+    return words.data() + (k <= last - k ? k : last - k) * width;
+  }
 };
 
 Table build_table(std::int64_t r, const char* nonpositive) {
   if (r < 1) raise(nonpositive);
   const u128 entries = 1 + static_cast<u128>(r) * (static_cast<u128>(r) + 1) / 2;
   const u128 width = static_cast<u128>(r) / 64 + 1;
-  const u128 words = entries * width;  // r < 2^63: no overflow in 128 bits
+  const u128 words = ((entries - 1) / 2 + 1) * width;  // r < 2^63: no overflow in 128 bits
   if (words > std::vector<mp_limb_t>().max_size()) {
     throw std::length_error("Tabulon.Test.WilcoxonT.coefficients: table too large");
   }
@@ -49,16 +53,32 @@ Table build_table(std::int64_t r, const char* nonpositive) {
   t.words.assign(static_cast<std::size_t>(words), 0);
   t.words[0] = 1;
   // Multiplying by (1 + x^j) in place: entry k gains entry k − j, walking k
-  // down so that k − j still holds the previous table. After step j every
-  // count is below 2^(j+1), so only the low j/64 + 1 words can change.
+  // down so that every entry below k still holds the previous table. An
+  // entry past the held half of the previous table is read at its mirror
+  // image (0 beyond its end). After step j every count is below 2^(j+1), so
+  // only the low j/64 + 1 words can change.
   std::size_t top = 0;
+  mp_limb_t* base = t.words.data();
+  const auto slot = [&](std::size_t k) { return base + k * t.width; };
   for (std::size_t j = 1; j <= static_cast<std::size_t>(r); ++j) {
+    const std::size_t old_top = top;
     top += j;
     const auto used = static_cast<mp_size_t>(j / 64 + 1);
-    mp_limb_t* base = t.words.data();
-    for (std::size_t k = top; k >= j; --k) {
-      mp_limb_t* dst = base + k * t.width;
-      mpn_add_n(dst, dst, base + (k - j) * t.width, used);
+    for (std::size_t k = top / 2; k >= j || k > old_top / 2; --k) {
+      mp_limb_t* dst = slot(k);
+      if (k < j) {
+        // Unchanged, but newly inside the held half: fetch its mirror image.
+        if (k <= old_top) mpn_copyi(dst, slot(old_top - k), used);
+        continue;
+      }
+      const mp_limb_t* shifted = slot(k - j);
+      if (k > old_top) {
+        mpn_copyi(dst, shifted, used);
+      } else if (k <= old_top - k) {
+        mpn_add_n(dst, dst, shifted, used);
+      } else {
+        mpn_add_n(dst, slot(old_top - k), shifted, used);
+      }
     }
   }
   return t;
