@@ -1,5 +1,5 @@
 // The sample summaries beside their plain counterparts, in the same run:
-// compensated sum vs a left-to-right loop, mean and variance vs a running-mean
+// compensated sum vs a left-to-right loop, minMax vs std::minmax_element, mean and variance vs a running-mean
 // update (one division per element), the NaN-safe sort vs std::sort on a
 // copy, and histogram_ vs a plain counting loop.
 #include <benchmark/benchmark.h>
@@ -117,6 +117,24 @@ void BM_plain_histogram(benchmark::State& st) {
 
 }  // namespace
 
+void BM_minMax(benchmark::State& st) {
+  const auto& xs = data(st.range(0));
+  for (auto _ : st) benchmark::DoNotOptimize(tabulon::function::minMax(xs));
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void BM_plain_minmax_element(benchmark::State& st) {
+  const auto& xs = data(st.range(0));
+  for (auto _ : st) {
+    const auto [lo, hi] = std::minmax_element(xs.begin(), xs.end());
+    benchmark::DoNotOptimize(*lo);
+    benchmark::DoNotOptimize(*hi);
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+BENCHMARK(BM_minMax)->Apply(sizes);
+BENCHMARK(BM_plain_minmax_element)->Apply(sizes);
 BENCHMARK(BM_sum)->Apply(sizes);
 BENCHMARK(BM_plain_sum)->Apply(sizes);
 BENCHMARK(BM_mean)->Apply(sizes);

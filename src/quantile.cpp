@@ -6,7 +6,6 @@
 #include <utility>    // std::swap
 
 #include "tabulon/detail/convert.hpp"
-#include "tabulon/detail/sort.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/internal.hpp"
 #include "tabulon/json.hpp"
@@ -72,7 +71,9 @@ Reading reading(double pk, std::int64_t n) noexcept {
 // Puts the sorted value at every index of `places` (ascending, distinct) in
 // its place: the same values that a sort would leave there, found by
 // selection. Only the places read are ordered, which is also what keeps a
-// position below 1 or beyond n reading the true minimum or maximum.
+// position below 1 or beyond n reading the true minimum or maximum. Every
+// caller has refused NaN first, so the plain order is a strict weak order
+// here and gives the same places as the NaN-aware one, faster.
 void select_places(std::vector<double>& v, std::vector<std::size_t>& places) {
   std::sort(places.begin(), places.end());
   places.erase(std::unique(places.begin(), places.end()), places.end());
@@ -81,13 +82,11 @@ void select_places(std::vector<double>& v, std::vector<std::size_t>& places) {
   for (std::size_t i : places) {
     if (i == lo) {
       // The next place after a selected one: the least of what remains.
-      const auto m = std::min_element(first + static_cast<std::ptrdiff_t>(lo), v.end(),
-                                      tabulon::detail::NanLastLess{});
+      const auto m = std::min_element(first + static_cast<std::ptrdiff_t>(lo), v.end());
       std::iter_swap(first + static_cast<std::ptrdiff_t>(lo), m);
     } else {
       std::nth_element(first + static_cast<std::ptrdiff_t>(lo),
-                       first + static_cast<std::ptrdiff_t>(i), v.end(),
-                       tabulon::detail::NanLastLess{});
+                       first + static_cast<std::ptrdiff_t>(i), v.end());
     }
     lo = i + 1;
   }

@@ -15,9 +15,19 @@ using Pairs = std::span<const std::pair<double, double>>;
 double count(std::size_t n) noexcept { return static_cast<double>(n); }
 
 // x^n by n − 1 successive multiplications, n ≥ 1; the order fixes the bits.
+// Once the product is 0, ±∞ or NaN, or |x| = 1, further multiplications can
+// only flip its sign (when x is negative), so the loop ends there: a huge n
+// costs no more than the way to underflow or overflow.
 double ipow(double x, std::int64_t n) noexcept {
   double p = x;
-  for (std::int64_t i = 1; i < n; ++i) p = x * p;
+  const bool unit = std::fabs(x) == 1.0;
+  for (std::int64_t i = 1; i < n; ++i) {
+    if (unit || p == 0.0 || !std::isfinite(p)) {
+      if (std::isnan(p)) return p;
+      return std::signbit(x) && (n - i) % 2 == 1 ? -p : p;
+    }
+    p = x * p;
+  }
   return p;
 }
 

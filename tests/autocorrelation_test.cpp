@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <limits>
 #include <random>
 #include <vector>
 
@@ -14,8 +13,6 @@ namespace {
 
 namespace ac = tabulon::autocorrelation;
 using V = std::vector<double>;
-
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Autocovariance, DividesByTheLengthAtEveryLag) {
   // d = (−1.5, −0.5, 0.5, 1.5): c_0 = 5/4, c_1 = 1.25/4, c_2 = −1.5/4.

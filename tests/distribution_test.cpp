@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scripted_gen.hpp"
+#include "tabulon/tabulon.hpp"
 #include "tabulon/error.hpp"
 #include "test_util.hpp"
 
@@ -294,6 +295,64 @@ TEST(FindRoot, StartOutsideTheBracket) {
   // x0 = −1 lies below it: err < 0 makes it the lower bound, and the first
   // step bisects [−1, 1] to 0.
   EXPECT_NEAR(0.5, td::findRoot(d, 0.25, -1.0, 0.0, 1.0), 1e-15);
+}
+
+// cumulative(quantile(p)) gives p back, within 1e-12 relative, for p = 10^-k
+// and 1 − 10^-k, k = 1 … 300 (as far as the double allows), wherever the
+// quantile is a normal double, for every continuous distribution with a
+// quantile and a range of shapes. Where the cumulative function is so
+// steep that one ulp of x moves it more than that, p must lie between the
+// cumulative probabilities two ulps either side of the quantile instead.
+template <class D>
+void check_round_trip(const std::string& name, const D& d) {
+  SCOPED_TRACE(name);
+  const auto near = [&d](double x, double p) {
+    const double c = td::cumulative(d, x);
+    if (std::fabs(c - p) <= 1e-12 * p) return true;
+    const double lo = td::cumulative(d, std::nextafter(std::nextafter(x, -HUGE_VAL), -HUGE_VAL));
+    const double hi = td::cumulative(d, std::nextafter(std::nextafter(x, HUGE_VAL), HUGE_VAL));
+    return p >= lo * (1.0 - 1e-12) && p <= hi * (1.0 + 1e-12);
+  };
+  for (int k = 1; k <= 300; ++k) {
+    const double tail = std::pow(10.0, -k);
+    for (const double p : {tail, 1.0 - tail}) {
+      if (p == 1.0) continue;
+      const double x = td::quantile(d, p);
+      if (!(std::fabs(x) >= std::numeric_limits<double>::min() && std::isfinite(x))) continue;
+      EXPECT_TRUE(near(x, p)) << "p = " << p << ", x = " << x << ", cumulative "
+                              << td::cumulative(d, x);
+    }
+  }
+}
+
+TEST(Quantile, CumulativeGivesPBackInBothTails) {
+  namespace b = td::beta;
+  namespace f = td::f_distribution;
+  const double beta_shapes[][2] = {{0.1, 1000.0}, {0.5, 0.5}, {0.5, 2.5}, {2.5, 5.0},
+                                   {5.0, 0.5},    {30.0, 2.5}, {1000.0, 1000.0}};
+  for (const auto& s : beta_shapes) {
+    const std::string shapes = std::to_string(s[0]) + ", " + std::to_string(s[1]);
+    check_round_trip("beta " + shapes, b::betaDistr(s[0], s[1]));
+    check_round_trip("F " + shapes, f::fDistributionReal(2.0 * s[0], 2.0 * s[1]));
+  }
+  for (const double k : {0.1, 1.0, 5.0, 1000.0}) {
+    check_round_trip("gamma " + std::to_string(k), td::gamma::gammaDistr(k, 2.0));
+  }
+  for (const double nu : {0.5, 1.0, 5.0, 30.0}) {
+    check_round_trip("t " + std::to_string(nu), td::student_t::studentT(nu));
+  }
+  for (const double k : {0.5, 2.5, 30.0}) {
+    check_round_trip("Weibull " + std::to_string(k), td::weibull::weibullDistr(k, 2.0));
+  }
+  for (const std::int64_t n : {1, 5, 100}) {
+    check_round_trip("chi-squared " + std::to_string(n), td::chi_squared::chiSquared(n));
+  }
+  check_round_trip("normal", td::normal::normalDistr(1.0, 2.0));
+  check_round_trip("exponential", td::exponential::exponential(3.0));
+  check_round_trip("uniform", td::uniform::uniformDistr(0.0, 4.0));
+  check_round_trip("Cauchy", td::cauchy_lorentz::cauchyDistribution(1.0, 2.0));
+  check_round_trip("Laplace", td::laplace::laplace(1.0, 2.0));
+  check_round_trip("log-normal", td::lognormal::lognormalDistr(1.0, 0.5));
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 #include <bit>      // std::bit_cast
 #include <cmath>    // NAN, INFINITY
 #include <cstdint>  // std::uint8_t
+#include <cstdlib>  // std::getenv
+#include <filesystem>  // std::filesystem
+#include <fstream>  // std::ifstream
+#include <iterator>  // std::istreambuf_iterator
 #include <limits>   // std::numeric_limits
 #include <random>   // std::mt19937_64
 #include <string>   // std::string
 #include <vector>   // std::vector
 
+#include "fuzz/fuzz_checks.hpp"
 #include "fuzz/fuzz_types.hpp"
 #include "test_util.hpp"
 
@@ -161,6 +166,28 @@ TEST(forms_bad_input, text_readers) {
   const std::string written =
       tabulon::text::show(std::vector<Powers>{Powers({1.0, -2.5}), Powers({})});
   for (std::size_t n = 0; n <= written.size(); ++n) read_all(TextReadable{}, written.substr(0, n));
+}
+
+// Every input kept in the fuzz corpora (the seeds, and each input that ever
+// broke a reader) passes the fuzz targets' checks here as well, so that the
+// g++ and sanitizer builds hold them too. ctest names the corpus directory.
+TEST(forms_bad_input, fuzz_corpus) {
+  const char* root = std::getenv("TABULON_FUZZ_CORPUS");
+  if (root == nullptr) GTEST_SKIP() << "TABULON_FUZZ_CORPUS is not set (ctest sets it)";
+  using Check = std::string (*)(std::span<const std::uint8_t>);
+  const std::pair<const char*, Check> forms[] = {{"binary", tabulon::fuzz::check_binary},
+                                                 {"json", tabulon::fuzz::check_json},
+                                                 {"text", tabulon::fuzz::check_text}};
+  for (const auto& [form, check] : forms) {
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(root) / form)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      const Bytes b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      EXPECT_EQ("", check(b)) << entry.path();
+      ++replayed;
+    }
+    EXPECT_GT(replayed, 0) << form;
+  }
 }
 
 }  // namespace

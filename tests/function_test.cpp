@@ -132,6 +132,49 @@ TEST(MinMax, NaNRulesOfTheExactTests) {
   }
 }
 
+// Long samples take the wide loop; every element position relative to the
+// lanes must give the ordered loop's answer, including which of two equal
+// zeros wins (the first for the minimum, the last for the maximum), NaN and
+// infinities anywhere.
+TEST(MinMax, LongSamplesMatchTheOrderedLoop) {
+  const auto ordered = [](const std::vector<double>& xs) {
+    double lo = inf;
+    double hi = -inf;
+    for (const double x : xs) {
+      if (!(lo <= x)) lo = x;
+      if (hi <= x) hi = x;
+    }
+    return std::pair{lo, hi};
+  };
+  std::vector<std::vector<double>> cases;
+  for (std::size_t n : {8u, 9u, 17u, 31u}) {
+    std::vector<double> base(n);
+    for (std::size_t i = 0; i < n; ++i) base[i] = static_cast<double>((i * 7) % 11) - 5.0;
+    cases.push_back(base);
+    for (std::size_t at = 0; at < n; ++at) {
+      for (const double special : {nan, inf, -inf, 0.0, -0.0, 1e300, -1e300}) {
+        auto v = base;
+        v[at] = special;
+        cases.push_back(v);
+      }
+    }
+    std::vector<double> zeros(n, 0.0);
+    for (std::size_t at = 0; at < n; ++at) {
+      auto v = zeros;
+      v[at] = -0.0;
+      cases.push_back(v);
+      for (double& x : v) x = -x;
+      cases.push_back(v);
+    }
+  }
+  for (const auto& xs : cases) {
+    const auto [lo, hi] = fn::minMax(xs);
+    const auto [elo, ehi] = ordered(xs);
+    EXPECT_BITS(elo, lo);
+    EXPECT_BITS(ehi, hi);
+  }
+}
+
 TEST(NextHighestPowerOfTwo, PowersAndNonPositiveInputs) {
   struct Row { std::int64_t n, expected; };
   constexpr std::int64_t p62 = std::int64_t{1} << 62;

@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "scripted_gen.hpp"
+#include "tabulon/binary.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
+#include "tabulon/text.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -576,7 +579,8 @@ TEST(bootstrap_container, one_value_without_resamples) {
   EXPECT_EQ(c.maximum(), 4.0);
   EXPECT_EQ(c.minimum(), 4.0);
   EXPECT_EQ(c.foldr1([](double x, double y) { return x + y; }), 4.0);
-  // A NaN later in the sequence neither wins nor blocks.
+  // A later NaN: maximum passes it over, minimum takes it until the next
+  // number replaces it (both compare with <=).
   const Bootstrap d(1.0, std::vector<double>{kNaN, 3.0, -2.0});
   EXPECT_EQ(d.maximum(), 3.0);
   EXPECT_EQ(d.minimum(), -2.0);

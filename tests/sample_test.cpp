@@ -164,6 +164,47 @@ TEST(CentralMoment, OneToFourAndFallbacks) {
   EXPECT_BITS(s::variance(r), s::centralMoment(2, r));
 }
 
+// Orders up to 2^63 − 1 end: the integer power stops once its value can
+// only change sign (0, ±∞, NaN, |x| = 1), and agrees bit for bit with the
+// k − 1 plain multiplications wherever those can be run.
+TEST(CentralMoment, HugeOrdersEnd) {
+  constexpr std::int64_t big = std::numeric_limits<std::int64_t>::max();
+  EXPECT_BITS(0.0, s::centralMoment(big, V{1.0}));
+  const auto [a, b] = s::centralMoments(big, big - 1, V{1.0});
+  EXPECT_BITS(0.0, a);
+  EXPECT_BITS(0.0, b);
+  // Deviations −1 and +1: the odd power cancels, the even one is 1.
+  EXPECT_BITS(0.0, s::centralMoment(big, V{0.0, 2.0}));
+  EXPECT_BITS(1.0, s::centralMoment(big - 1, V{0.0, 2.0}));
+  // Deviations ±2 overflow: −∞ + ∞ for the odd power, +∞ for the even one
+  // (the compensated sum makes an infinite term NaN).
+  EXPECT_BITS(nan, s::centralMoment(big, V{-1.0, 3.0}));
+  EXPECT_BITS(inf, s::centralMoments(big - 1, 2, V{-1.0, 3.0}).first);
+  EXPECT_BITS(0.0, s::centralMoment(big, V{0.5, 1.5}));
+
+  const auto plain = [](const V& xs, std::int64_t k) {
+    const double m = s::mean(xs);
+    V pw;
+    for (const double x : xs) {
+      double p = x - m;
+      for (std::int64_t i = 1; i < k; ++i) p = (x - m) * p;
+      pw.push_back(p);
+    }
+    return pw;
+  };
+  // Deviations ±0.75, ±1, ±1.5 and −0: underflow, sign flips and overflow
+  // midway; the one-pass moments are plain sums of the same powers.
+  for (const V& xs : {V{-0.5, 1.0}, V{0.0, 2.0}, V{-0.5, 2.5}, V{-0.0}}) {
+    for (const std::int64_t k : {2, 3, 1999, 2000, 4001}) {
+      SCOPED_TRACE(::testing::Message() << xs[0] << " " << k);
+      const V pw = plain(xs, k);
+      double expected = pw[0];
+      for (std::size_t i = 1; i < pw.size(); ++i) expected += pw[i];
+      EXPECT_BITS(expected / static_cast<double>(xs.size()), s::centralMoments(k, 2, xs).first);
+    }
+  }
+}
+
 TEST(SkewnessKurtosis, AgainstRAndDegenerateSamples) {
   // R 4.x: m <- mean(x); c_k <- mean((x-m)^k); c3/c2^1.5, c4/c2^2-3
   const V xs{2, 4, 4, 4, 5, 5, 7, 9, 1.5, -3};

@@ -10,6 +10,8 @@
 #include <initializer_list>  // std::initializer_list
 #include <vector>            // std::vector
 
+#include "split_mix.hpp"  // testing::SplitMix64
+
 namespace tabulon::testing {
 
 /// Returns the scripted words in order, one per draw of either width, and
@@ -51,22 +53,5 @@ class ScriptedGen {
   std::size_t m_draws64 = 0;
 };
 
-/// SplitMix64: a fixed-seed source of well-mixed words for statistical tests.
-class SplitMix64 {
- public:
-  explicit SplitMix64(std::uint64_t seed) : m_state(seed) {}
-
-  std::uint64_t uniformWord64() {
-    std::uint64_t z = (m_state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-
-  std::uint32_t uniformWord32() { return static_cast<std::uint32_t>(uniformWord64() >> 32); }
-
- private:
-  std::uint64_t m_state;
-};
 
 }  // namespace tabulon::testing

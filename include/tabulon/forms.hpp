@@ -192,10 +192,19 @@ void write_fields(binary::Writer& w, const T& x, const std::tuple<Fs...>& fields
 template <class T, class Make, class... Fs>
 binary::Result<T> read_fields_binary(binary::Reader& in, const Make& make,
                                      const std::tuple<Fs...>& fields) {
-  auto values = read_in_order<T, std::string>(
-      fields, [&]<class V>(const auto&, std::type_identity<V>) { return binary::read<V>(in); });
-  if (!values) return std::unexpected(std::move(values.error()));
-  return std::apply([&](auto&... v) { return make_checked<T>(make, std::move(v)...); }, *values);
+  if constexpr (sizeof...(Fs) == 1) {
+    // One field goes straight to the constructor: through the general path
+    // GCC 12 at -O2 warns falsely (-Wfree-nonheap-object) on a vector field.
+    using V = typename field_traits<Fs...>::template value<T>;
+    auto v = binary::read<V>(in);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return make_checked<T>(make, std::move(*v));
+  } else {
+    auto values = read_in_order<T, std::string>(
+        fields, [&]<class V>(const auto&, std::type_identity<V>) { return binary::read<V>(in); });
+    if (!values) return std::unexpected(std::move(values.error()));
+    return std::apply([&](auto&... v) { return make_checked<T>(make, std::move(v)...); }, *values);
+  }
 }
 
 }  // namespace detail

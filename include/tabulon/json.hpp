@@ -147,12 +147,21 @@ template <class T, class Make, class... Fs>
 Result<T> forms_from_json(const forms::Record<T, Make, Fs...>& d, const Json& j) {
   const std::string context = recordContext(d.module, d.type, d.type);
   if (!j.is_object()) return std::unexpected(typeMismatch(context, "Object", j));
-  auto values = forms::detail::read_in_order<T, Failure>(
-      d.fields, [&]<class V>(const auto& f, std::type_identity<V>) {
-        return json::field<V>(j, context, f.name);
-      });
-  if (!values) return std::unexpected(std::move(values.error()));
-  return checked<T>(d.make, *values);
+  if constexpr (sizeof...(Fs) == 1) {
+    // One field goes straight to the constructor (see read_fields_binary).
+    using V = typename forms::detail::field_traits<Fs...>::template value<T>;
+    auto v = json::field<V>(j, context, std::get<0>(d.fields).name);
+    if (!v) return std::unexpected(std::move(v.error()));
+    std::tuple<V> values(std::move(*v));
+    return checked<T>(d.make, values);
+  } else {
+    auto values = forms::detail::read_in_order<T, Failure>(
+        d.fields, [&]<class V>(const auto& f, std::type_identity<V>) {
+          return json::field<V>(j, context, f.name);
+        });
+    if (!values) return std::unexpected(std::move(values.error()));
+    return checked<T>(d.make, *values);
+  }
 }
 
 // A record that stands for one value: the bare value, then the check.

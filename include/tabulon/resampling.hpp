@@ -276,12 +276,13 @@ class Bootstrap {
     return foldl([](T a, const T& b) { return a * b; }, T{1});
   }
   /// The largest value: a later value replaces the running one when the
-  /// running one is <= it, so a NaN neither wins nor blocks.
+  /// running one is <= it. A NaN after the first value is passed over; a NaN
+  /// `fullSample` stays.
   T maximum() const {
     return foldl1([](T a, const T& b) { return a <= b ? b : a; });
   }
   /// The smallest value: a later value replaces the running one unless the
-  /// running one is <= it.
+  /// running one is <= it (so a later NaN replaces it).
   T minimum() const {
     return foldl1([](T a, const T& b) { return a <= b ? a : b; });
   }

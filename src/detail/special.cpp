@@ -73,6 +73,71 @@ constexpr std::array<double, 30> stirling_error_halves = {
     0.0059513701127588475, 0.0057462165130101155, 0.005554733551962801,
 };
 
+
+// Uniform asymptotic expansion of the incomplete gamma ratio for a large
+// shape (Temme): with λ = x/a and η = sign(λ − 1)·√(2(λ − 1 − ln λ)),
+//   P(a, x) = ½·erfc(−η·√(a/2)) − e^(−aη²/2)/√(2πa) · Σ_k c_k(η)/a^k.
+// a·η²/2 is the deviance term bd0(a, x), free of cancellation. The c_k are
+// kept as Taylor series in η (exact rationals from the recursion
+// c_k = c'_(k−1)/η + (−1)^k·g_k/(λ − 1), g_k those of Stirling's series,
+// rounded to double). Beyond e^(−750) the ratio is 0 or 1, so only
+// |η| ≤ √(1500/a) is ever evaluated: below 0.4 from the shape where this
+// path starts, where the series shrink by about 0.11 per term and five
+// c_k leave a relative error below 1e-18.
+constexpr double kLargeGammaShape = 1.0e4;  // measured: see the benchmarks
+constexpr std::array<double, 20> temme_c0 = {
+    -3.3333333333333333e-1, 8.3333333333333333e-2, -1.4814814814814815e-2,
+    1.1574074074074074e-3, 3.527336860670194e-4, -1.7875514403292181e-4,
+    3.9192631785224378e-5, -2.1854485106799922e-6, -1.85406221071516e-6,
+    8.296711340953086e-7, -1.7665952736826079e-7, 6.7078535434014986e-9,
+    1.0261809784240308e-8, -4.3820360184533532e-9, 9.1476995822367902e-10,
+    -2.551419399494625e-11, -5.8307721325504251e-11, 2.4361948020667416e-11,
+    -5.0276692801141756e-12, 1.1004392031956135e-13};
+constexpr std::array<double, 16> temme_c1 = {
+    -1.8518518518518519e-3, -3.4722222222222222e-3, 2.6455026455026455e-3,
+    -9.9022633744855967e-4, 2.0576131687242798e-4, -4.0187757201646091e-7,
+    -1.8098550334489978e-5, 7.6491609160811101e-6, -1.6120900894563446e-6,
+    4.6471278028074343e-9, 1.378633446915721e-7, -5.752545603517705e-8,
+    1.1951628599778147e-8, -1.7543241719747648e-11, -1.0091543710600413e-9,
+    4.1627929918425826e-10};
+constexpr std::array<double, 14> temme_c2 = {
+    4.1335978835978836e-3, -2.6813271604938272e-3, 7.7160493827160494e-4,
+    2.0093878600823045e-6, -1.0736653226365161e-4, 5.2923448829120125e-5,
+    -1.2760635188618728e-5, 3.4235787340961381e-8, 1.3721957309062933e-6,
+    -6.298992138380055e-7, 1.4280614206064242e-7, -2.0477098421990866e-10,
+    -1.4092529910867521e-8, 6.228974084922022e-9};
+constexpr std::array<double, 12> temme_c3 = {
+    6.4943415637860082e-4, 2.2947209362139918e-4, -4.6918949439525571e-4,
+    2.6772063206283885e-4, -7.5618016718839764e-5, -2.3965051138672967e-7,
+    1.1082654115347302e-5, -5.6749528269915966e-6, 1.4230900732435884e-6,
+    -2.7861080291528142e-11, -1.6958404091930277e-7, 8.0994649053880824e-8};
+constexpr std::array<double, 10> temme_c4 = {
+    -8.618882909167117e-4, 7.8403922172006663e-4, -2.9907248030319018e-4,
+    -1.4638452578843418e-6, 6.6414982154651222e-5, -3.9683650471794347e-5,
+    1.1375726970678419e-5, 2.5074972262375328e-10, -1.6954149536558306e-6,
+    8.9075075322053097e-7};
+
+template <std::size_t N>
+double horner(const std::array<double, N>& c, double x) {
+  double r = c[N - 1];
+  for (std::size_t i = N - 1; i-- > 0;) r = r * x + c[i];
+  return r;
+}
+
+// P(a, x) for a ≥ kLargeGammaShape and finite x > 0.
+double incomplete_gamma_large(double a, double x) {
+  const double dev = bd0(a, x);  // a·η²/2
+  if (dev > 750.0) return x < a ? 0.0 : 1.0;
+  const double y = std::copysign(std::sqrt(dev), x - a);  // η·√(a/2)
+  const double eta = y * std::sqrt(2.0 / a);
+  const double ia = 1.0 / a;
+  const double s =
+      horner(temme_c0, eta) +
+      ia * (horner(temme_c1, eta) +
+            ia * (horner(temme_c2, eta) + ia * (horner(temme_c3, eta) + ia * horner(temme_c4, eta))));
+  constexpr double sqrt_2pi = 2.5066282746310002;
+  return 0.5 * std::erfc(-y) - std::exp(-dev) / (sqrt_2pi * std::sqrt(a)) * s;
+}
 }  // namespace
 
 double logGamma(double x) {
@@ -110,15 +175,53 @@ double incompleteGamma(double a, double x) {
   }
   if (std::isinf(x)) return std::isinf(a) ? nan : 1.0;
   if (std::isinf(a)) return 0.0;
+  if (a >= kLargeGammaShape && x > 0.0) return incomplete_gamma_large(a, x);
   return guarded("incompleteGamma",
                  [a, x] { return boost::math::gamma_p(a, x, BoostPolicy()); });
 }
+
+namespace {
+
+// Above these shapes the distributions are so close to normal that the
+// Cornish–Fisher expansion, carried to the terms below, is exact to double
+// precision out to |z| = 38 (p = 1e-300): the first term left out is
+// O(z⁴/a) beside x ≈ a (gamma) and O(z⁵/a²)·σ/μ (beta). There the general
+// inverses are slow and, for the gamma, lose monotonicity.
+constexpr double huge_gamma_shape = 1e10;
+constexpr double huge_beta_shape = 1e15;
+
+// The standard normal quantile of p.
+double normal_quantile(double p) {
+  return -1.4142135623730951 * boost::math::erfc_inv(p + p, BoostPolicy());
+}
+
+double inv_gamma_huge(double a, double p) {
+  const double z = normal_quantile(p);
+  const double r = std::sqrt(a);
+  return a + r * z + (z * z - 1.0) / 3.0 + (z * z * z - 7.0 * z) / (36.0 * r);
+}
+
+double inv_beta_huge(double a, double b, double p) {
+  const double z = normal_quantile(p);
+  const double s = a + b;
+  const double mean = a / s;
+  const double sd = std::sqrt(a / s * (b / s) / (s + 1.0));
+  const double skew = 2.0 * (b - a) * std::sqrt(s + 1.0) / ((s + 2.0) * std::sqrt(a) * std::sqrt(b));
+  const double kurt = 6.0 * ((a - b) / a * ((a - b) / b) * (s + 1.0) - (s + 2.0)) /
+                      ((s + 2.0) * (s + 3.0));
+  const double w = z + skew / 6.0 * (z * z - 1.0) + kurt / 24.0 * (z * z * z - 3.0 * z) -
+                   skew * skew / 36.0 * (2.0 * z * z * z - 5.0 * z);
+  return mean + sd * w;
+}
+
+}  // namespace
 
 double invIncompleteGamma(double a, double p) {
   check_shape("invIncompleteGamma", a);
   check_probability("invIncompleteGamma", p);
   if (p == 0.0) return 0.0;
   if (p == 1.0) return inf;
+  if (a >= huge_gamma_shape && a < inf) return inv_gamma_huge(a, p);
   return guarded("invIncompleteGamma",
                  [a, p] { return boost::math::gamma_p_inv(a, p, BoostPolicy()); });
 }
@@ -133,14 +236,128 @@ double incompleteBeta(double a, double b, double x) {
                  [a, b, x] { return boost::math::ibeta(a, b, x, BoostPolicy()); });
 }
 
+namespace {
+
+// The inverse's own root finder reports running out of iterations as an
+// evaluation error; under the library's policy it would pass its last guess
+// on as the result. Here it throws, and the caller refines or refuses.
+using InversePolicy = boost::math::policies::normalise<
+    BoostPolicy,
+    boost::math::policies::evaluation_error<boost::math::policies::throw_on_error>>::type;
+
+// Below this probability the lower tail is solved from its asymptotic form:
+// it is where the general inverse slows down and, further out, fails.
+constexpr double far_tail = 1e-20;
+
+// ln I_x(a, b) below the mean, where the continued fraction
+//   I_x(a, b) = x^a (1 − x)^b / (a B(a, b)) · 1/(1 + d₁/(1 + d₂/(1 + …)))
+// converges fast; NaN elsewhere. Logarithms keep it finite far below the
+// smallest double.
+double log_beta_lower_tail(double a, double b, double log_beta, double x) {
+  if (!(x < (a + 1.0) / (a + b + 2.0))) return nan;
+  // Modified Lentz evaluation of the fraction.
+  constexpr double tiny = 1e-300;
+  double c = 1.0;
+  double d = 1.0 - (a + b) * x / (a + 1.0);
+  if (std::fabs(d) < tiny) d = tiny;
+  d = 1.0 / d;
+  double h = d;
+  for (int m = 1; m <= 10000; ++m) {
+    const double m2 = 2.0 * m;
+    const double even = m * (b - m) * x / ((a + m2 - 1.0) * (a + m2));
+    d = 1.0 + even * d;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = 1.0 + even / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    h *= d * c;
+    const double odd = -(a + m) * (a + b + m) * x / ((a + m2) * (a + m2 + 1.0));
+    d = 1.0 + odd * d;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = 1.0 + odd / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    const double delta = d * c;
+    h *= delta;
+    if (std::fabs(delta - 1.0) <= 1e-16) {
+      return a * std::log(x) + b * std::log1p(-x) - std::log(a) - log_beta + std::log(h);
+    }
+  }
+  return nan;
+}
+
+// The x with ln I_x(a, b) = log_p by Newton steps in ln x, started from the
+// leading term x^a / (a B(a, b)). NaN when the root lies where the fraction
+// is not used or the steps do not settle.
+double inv_beta_lower_tail(double a, double b, double log_p) {
+  const double log_beta = logBeta(a, b);
+  double x = std::exp((log_p + std::log(a) + log_beta) / a);
+  // The logarithms carry an absolute error of a few ulps of |ln p|: once the
+  // steps are that small they only wander, so a few more end the search.
+  int settled = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (!(x > 0.0 && x < 1.0)) return nan;
+    const double log_i = log_beta_lower_tail(a, b, log_beta, x);
+    if (std::isnan(log_i)) return nan;
+    // d ln I / d ln x = x^a (1 − x)^(b−1) / (B(a, b) I).
+    const double slope =
+        std::exp(a * std::log(x) + (b - 1.0) * std::log1p(-x) - log_beta - log_i);
+    const double step = std::clamp((log_i - log_p) / slope, -1.0, 1.0);
+    x *= std::exp(-step);
+    if (std::fabs(step) <= 4.0 * std::numeric_limits<double>::epsilon() ||
+        (std::fabs(step) < 1e-9 && ++settled == 3)) {
+      return x > 0.0 && x < 1.0 ? x : nan;
+    }
+  }
+  return nan;
+}
+
+// The far tails refined from their asymptotic forms: the lower tail of
+// I_x(a, b) directly, the upper one as the lower tail of I_{1−x}(b, a).
+double inv_beta_tail(double a, double b, double p) {
+  if (p <= 0.5) return inv_beta_lower_tail(a, b, std::log(p));
+  return 1.0 - inv_beta_lower_tail(b, a, std::log1p(-p));
+}
+
+}  // namespace
+
 double invIncompleteBeta(double a, double b, double p) {
   check_shape("invIncompleteBeta", a);
   check_shape("invIncompleteBeta", b);
   check_probability("invIncompleteBeta", p);
   if (p == 0.0) return 0.0;
   if (p == 1.0) return 1.0;
-  return guarded("invIncompleteBeta",
-                 [a, b, p] { return boost::math::ibeta_inv(a, b, p, BoostPolicy()); });
+  if (std::isinf(a) || std::isinf(b)) {
+    raise("Tabulon.Special.invIncompleteBeta: shape must be finite, got a = " + show(a) +
+          ", b = " + show(b));
+  }
+  if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
+  if (p < far_tail) {
+    const double x = inv_beta_lower_tail(a, b, std::log(p));
+    if (!std::isnan(x)) return x;
+  }
+  double x = nan;
+  try {
+    x = guarded("invIncompleteBeta",
+                [a, b, p] { return boost::math::ibeta_inv(a, b, p, InversePolicy()); });
+  } catch (const tabulon::Error&) {
+    x = nan;
+  }
+  if (x >= 0.0 && x <= 1.0) return x;
+  x = inv_beta_tail(a, b, p);
+  if (x >= 0.0 && x <= 1.0) return x;
+  raise("Tabulon.Special.invIncompleteBeta: no convergence at a = " + show(a) + ", b = " +
+        show(b) + ", p = " + show(p));
+}
+
+double complIncompleteBeta(double a, double b, double x) {
+  check_shape("complIncompleteBeta", a);
+  check_shape("complIncompleteBeta", b);
+  if (!(x >= 0.0 && x <= 1.0)) {
+    raise("Tabulon.Special.complIncompleteBeta: x must be in [0,1], got " + show(x));
+  }
+  return guarded("complIncompleteBeta",
+                 [a, b, x] { return boost::math::ibetac(a, b, x, BoostPolicy()); });
 }
 
 double invErfc(double z) {

@@ -33,6 +33,10 @@ double invIncompleteGamma(double a, double p);
 /// for x outside [0, 1] or NaN.
 double incompleteBeta(double a, double b, double x);
 
+/// 1 − I_x(a, b), computed directly, so that it keeps its digits where x is
+/// too small for 1 − x to hold it. Raises as incompleteBeta does.
+double complIncompleteBeta(double a, double b, double x);
+
 /// The x in [0, 1] with I_x(a, b) = p. Raises for a shape that is not
 /// positive and for p outside [0, 1] or NaN.
 double invIncompleteBeta(double a, double b, double p);

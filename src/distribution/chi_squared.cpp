@@ -54,13 +54,16 @@ double ChiSquared::complCumulative(double x) const {
 }
 
 double ChiSquared::logDensity(double x) const {
-  if (x <= 0.0) return -std::numeric_limits<double>::infinity();
+  // At +∞ the formula meets ∞ − ∞ (or ∞·0 for n = 2); the density is 0.
+  if (x <= 0.0 || x == std::numeric_limits<double>::infinity()) {
+    return -std::numeric_limits<double>::infinity();
+  }
   const double k = half(m_chiSquaredNDF);
   return ((std::log(x) * (k - 1.0) - x / 2.0) - sf::logGamma(k)) - ln2() * k;
 }
 
 double ChiSquared::density(double x) const {
-  if (x <= 0.0) return 0.0;
+  if (x <= 0.0 || x == std::numeric_limits<double>::infinity()) return 0.0;
   return std::exp(logDensity(x));
 }
 

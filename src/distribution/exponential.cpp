@@ -21,7 +21,10 @@ namespace {
 }  // namespace
 
 std::optional<ExponentialDistribution> exponentialE(double lambda) {
-  if (lambda > 0.0) return ExponentialDistribution(lambda);
+  // An infinite rate is a point mass at 0 whose density is NaN.
+  if (lambda > 0.0 && lambda < std::numeric_limits<double>::infinity()) {
+    return ExponentialDistribution(lambda);
+  }
   return std::nullopt;
 }
 

@@ -97,6 +97,13 @@ double FDistribution::quantile(double p) const {
   const double n = m_fDistributionNDF1;
   const double m = m_fDistributionNDF2;
   const double w = sf::invIncompleteBeta(n * 0.5, m * 0.5, p);
+  if (w > 0.999) {
+    // 1 − w has lost digits (3 or more, all where w rounds to 1) that the
+    // quantile needs: take it from the mirrored inverse, 1 − p being exact
+    // here. At p = 1 it is 0 and the quantile +∞.
+    const double v = sf::invIncompleteBeta(m * 0.5, n * 0.5, 1.0 - p);
+    return (m * (1.0 - v)) / (n * v);
+  }
   return (m * w) / (n * (1.0 - w));
 }
 

@@ -1,6 +1,6 @@
 #include "tabulon/distribution/gamma.hpp"
 
-#include <cmath>   // std::log, std::sqrt
+#include <cmath>   // std::exp, std::log, std::sqrt
 #include <limits>  // std::numeric_limits
 #include <utility>  // std::move
 
@@ -33,7 +33,9 @@ std::string errMsgI(double k, double theta) {
 }
 
 std::optional<GammaDistribution> improperGammaDistrE(double k, double theta) {
-  if (k >= 0.0 && theta >= 0.0) return GammaDistribution(k, theta);
+  // Infinite parameters are refused too: every operation would be NaN or
+  // constant.
+  if (k >= 0.0 && theta >= 0.0 && k < inf && theta < inf) return GammaDistribution(k, theta);
   return std::nullopt;
 }
 
@@ -75,12 +77,17 @@ double GammaDistribution::density(double x) const {
   if (x <= 0.0) return 0.0;
   if (k == 0.0) return 0.0;
   const double lambda = x / theta;
+  // Where x/θ falls below the normal doubles it has lost its digits (or is
+  // 0, and the mass with it) while the density itself may be huge: take the
+  // logarithm's value. For k = 1 the mass is exactly e^(−x/θ) ≈ 1 there.
+  if (lambda < std::numeric_limits<double>::min() && k != 1.0) return std::exp(logDensity(x));
   if (k < 1.0) return (probability(lambda, k) * k) / x;
   return probability(lambda, k - 1.0) / theta;
 }
 
 double GammaDistribution::logDensity(double x) const {
-  if (x <= 0.0) return -inf;
+  // At +∞ the terms meet ∞ − ∞ (or ∞·0 for k = 1); the density is 0.
+  if (x <= 0.0 || (x == inf && m_gdScale > 0.0 && m_gdScale < inf)) return -inf;
   const double k = m_gdShape;
   const double theta = m_gdScale;
   tabulon::detail::KBNSum s;

@@ -168,8 +168,11 @@ double large_entropy(std::int64_t m, std::int64_t l, std::int64_t k) {
       0, m, mode, lmass, [&lmass](std::int64_t x) { return lmass.up(x); }, 0.0);
 }
 
-// Up to this many terms a tail is the plain sum of its masses.
-constexpr std::int64_t direct_terms = 100000;
+// Up to this many terms a tail of a large population is the plain sum of
+// its masses. Each mass costs a log-mass and an exponential (about 1 µs at
+// l = 10^6), while the walk takes one of those per 256 terms and a division
+// for the others: it is the cheaper from a few tens of terms on (measured).
+constexpr std::int64_t direct_terms = 32;
 
 // P(X = x)/P(X = x0) summed over x = x0, x0 + dir, … up to and including
 // `end`, starting with 1. Each mass is its neighbour times their ratio,

@@ -193,8 +193,11 @@ double NegativeBinomialDistribution::complCumulative(double x) const {
   const double k = std::floor(x);
   if (k < 0.0) return 1.0;
   const double a = k + 1.0;
-  return sf::incompleteBeta(a, m_nbdSuccesses,
-                             1.0 - m_nbdProbability);
+  const double q = 1.0 - m_nbdProbability;
+  // Where 1 − p rounds to 1 it has lost p altogether: the tail is then
+  // 1 − I_p(r, k + 1), taken directly.
+  if (q == 1.0) return sf::complIncompleteBeta(m_nbdSuccesses, a, m_nbdProbability);
+  return sf::incompleteBeta(a, m_nbdSuccesses, q);
 }
 
 double NegativeBinomialDistribution::mean() const noexcept {

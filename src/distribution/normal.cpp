@@ -1,6 +1,6 @@
 #include "tabulon/distribution/normal.hpp"
 
-#include <cmath>    // std::exp, std::log, std::sqrt
+#include <cmath>    // std::exp, std::log, std::sqrt, std::isfinite
 #include <limits>   // std::numeric_limits
 #include <utility>  // std::move
 
@@ -35,7 +35,9 @@ NormalDistribution::NormalDistribution(double mu, double sigma)
       m_ndCdfDenom(sigma * sqrt_2) {}
 
 std::expected<NormalDistribution, std::string> normalDistrErr(double mu, double sigma) {
-  if (sigma > 0.0) return NormalDistribution(mu, sigma);
+  // A NaN or infinite μ, or an infinite σ, leaves nothing to compute: every
+  // operation would be NaN or constant.
+  if (std::isfinite(mu) && sigma > 0.0 && sigma < inf) return NormalDistribution(mu, sigma);
   return std::unexpected(sigma_message(sigma));
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>    // std::int64_t, INT64_MAX, INT64_MIN
 #include <limits>     // std::numeric_limits
 #include <stdexcept>  // std::length_error
+#include <utility>    // std::in_place
 #include <vector>     // std::vector
 
 #include "detail/integer_power.hpp"    // detail::integer_power
@@ -81,7 +82,8 @@ std::optional<types::Test<types::Unit>> one_sample_test(CdfRef f, Sample xs) {
   if (xs.empty()) return std::nullopt;
   const double d = one_sample_d(f, xs);
   const double p = 1.0 - kolmogorovSmirnovProbability(static_cast<std::int64_t>(xs.size()), d);
-  return types::Test<types::Unit>(tabulon::types::mkPValue(p), d, types::Unit{});
+  return std::optional<types::Test<types::Unit>>(std::in_place, tabulon::types::mkPValue(p), d,
+                                                 types::Unit{});
 }
 
 }  // namespace detail
@@ -231,7 +233,8 @@ std::optional<types::Test<types::Unit>> kolmogorovSmirnovTest2(Sample xs1, Sampl
   const double en = std::sqrt((en1 * en2) / (en1 + en2));
   const double z = d * ((en + 0.12) + 0.11 / en);
   const double p = 1.0 - kolmogorovLimitCdf(z);
-  return types::Test<types::Unit>(tabulon::types::mkPValue(p), z, types::Unit{});
+  return std::optional<types::Test<types::Unit>>(std::in_place, tabulon::types::mkPValue(p), z,
+                                                 types::Unit{});
 }
 
 }  // namespace tabulon::test::kolmogorov_smirnov

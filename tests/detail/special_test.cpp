@@ -97,6 +97,47 @@ TEST(Special, IncompleteGamma) {
                    "Tabulon.Special.incompleteGamma: argument must be non-negative, got -1.0");
 }
 
+// From a shape of 10^4 on, the ratio comes from the uniform asymptotic
+// expansion: right near the centre, in both tails and up to shapes where
+// the general methods drift (at a = 10^12 they gave 0.34 at the mean).
+TEST(Special, IncompleteGammaLargeShape) {
+  struct Row { double a, x, expected, tol; };
+  const Row rows[] = {
+      // mpmath, 60 digits: exp(a ln x − x − lnΓ(a + 1))·1F1(1; a + 1; x)
+      {1e4, 9000.0, 2.073299202433928014389265e-25, 1e-13},
+      {1e4, 9700.0, 0.001234175584468491996642204, 1e-13},
+      {1e4, 9990.0, 0.4614824257093640871466519, 1e-14},
+      {1e4, 1e4, 0.5013298083399552003827423, 1e-14},
+      {1e4, 10300.0, 0.998529505103614318724093, 1e-14},
+      {3e4, 28267.949192431122, 1.019622451703179200221182e-24, 1e-13},
+      {3e4, 30017.32050807569, 0.540584027398847869914272, 1e-14},
+      {1e5, 96837.72233983163, 2.589121503757548860624873e-24, 1e-13},
+      {1e5, 1e5, 0.5004205221103651766933126, 1e-14},
+      {1e6, 990000.0, 5.446644693010808670771526e-24, 1e-13},
+      {1e6, 999900.0, 0.4603031602514000997547904, 1e-14},
+      {1e6, 1001000.0, 0.8413447863683402916275639, 1e-14},
+      {1e7, 9990513.167019496, 0.001346163207147312150332472, 1e-14},
+      {1e7, 1e7, 0.5000420522087236983337562, 1e-14},
+      {1e7, 10009486.832980504, 0.9986463622688520227834409, 1e-14},
+      // R 4.2: pgamma(x, a)
+      {1e8, 99900000.0, 7.3699310668970164e-24, 1e-13},
+      {1e8, 1e8, 0.50001329807601413, 1e-14},
+      {1e9, 1e9, 0.5000042052208700794, 1e-14},
+      {1e12, 1e12, 0.50000013298076018, 1e-14},
+      {1e12, 1e12 + 1e6, 0.8413447460685832269, 1e-14},
+      {1e15, 1e15, 0.50000000420522084, 1e-14},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.x);
+    EXPECT_REL(r.expected, sf::incompleteGamma(r.a, r.x), r.tol);
+  }
+  // Beyond e^-750 from the centre the ratio is 0 or 1.
+  EXPECT_BITS(0.0, sf::incompleteGamma(1e6, 9e5));
+  EXPECT_BITS(1.0, sf::incompleteGamma(1e6, 1.1e6));
+  EXPECT_BITS(0.0, sf::incompleteGamma(1e6, 0.0));
+  EXPECT_BITS(1.0, sf::incompleteGamma(1e6, inf));
+}
+
 TEST(Special, InvIncompleteGamma) {
   struct Row { double a, p, expected, tol; };
   const Row rows[] = {
@@ -165,6 +206,37 @@ TEST(Special, InvIncompleteBeta) {
                    "Tabulon.Special.invIncompleteBeta: shape must be positive, got 0.0");
   EXPECT_THROW_MSG(sf::invIncompleteBeta(2.0, 1.0, -0.5), tabulon::Error,
                    "Tabulon.Special.invIncompleteBeta: probability must be in [0,1], got -0.5");
+}
+
+// Far in the tails the root lies where the general inverse runs out of
+// iterations; the result is then refined from the tail's own form, never a
+// stale guess. mpmath, 50 digits: the root of ln I_x(a, b) = ln p.
+TEST(Special, InvIncompleteBetaFarTails) {
+  struct Row { double a, b, p, expected; };
+  const Row rows[] = {
+      {2.5, 5.0, 1e-100, 2.8304914996645723765e-41},
+      {2.5, 5.0, 1e-300, 2.8304914996645723765e-121},
+      {5.0, 1000.0, 1e-93, 6.5308387397438093795e-22},
+      {0.5, 2.0, 0x1p-53, 5.4782007307014708709e-33},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.p);
+    EXPECT_REL(r.expected, sf::invIncompleteBeta(r.a, r.b, r.p), 1e-13);
+  }
+  // The upper tail mirrored: 1 − 5.5e-33 rounds to 1.
+  EXPECT_BITS(1.0, sf::invIncompleteBeta(2.0, 0.5, 1.0 - 0x1p-53));
+  EXPECT_THROW_MSG(sf::invIncompleteBeta(inf, inf, 5e-324), tabulon::Error,
+                   "Tabulon.Special.invIncompleteBeta: shape must be finite, got a = Infinity, "
+                   "b = Infinity");
+}
+
+// At huge shapes the inverses take the Cornish–Fisher expansion, exact to
+// double precision there. R 4.2: qgamma(p, 1e10), qbeta(p, 3e15, 1e15).
+TEST(Special, InversesAtHugeShapes) {
+  EXPECT_REL(9996295747.5184593, sf::invIncompleteGamma(1e10, 1e-300), 1e-15);
+  EXPECT_REL(10000128155.3706779, sf::invIncompleteGamma(1e10, 0.9), 1e-15);
+  EXPECT_REL(0.74999974635581368, sf::invIncompleteBeta(3e15, 1e15, 1e-300), 1e-15);
+  EXPECT_REL(0.75000001592741494, sf::invIncompleteBeta(3e15, 1e15, 0.99), 1e-15);
 }
 
 TEST(Special, InvErfc) {

@@ -50,7 +50,12 @@ TEST(Beta, Constructors) {
   EXPECT_THROW_MSG(betaDistr(nan, 1.0), tabulon::Error, positive + "NaN b = 1.0");
   EXPECT_FALSE(betaDistrE(0.0, 1.0));
   EXPECT_FALSE(betaDistrE(1.0, nan));
-  EXPECT_TRUE(betaDistrE(inf, 1.0));
+  // Infinite shapes leave nothing to compute (the mean is ∞/∞): refused by
+  // every constructor and reader.
+  EXPECT_FALSE(betaDistrE(inf, 1.0));
+  EXPECT_FALSE(improperBetaDistrE(1.0, inf));
+  EXPECT_THROW_MSG(betaDistr(inf, inf), tabulon::Error, positive + "Infinity b = Infinity");
+  EXPECT_THROW_MSG(improperBetaDistr(inf, 0.0), tabulon::Error, errMsgI(inf, 0.0));
 
   const BetaDistribution improper = improperBetaDistr(0.0, 1.0);
   EXPECT_BITS(0.0, improper.bdAlpha());
@@ -169,6 +174,18 @@ TEST(Beta, Quantile) {
     EXPECT_REL(r.x, e.quantile(r.p), 1e-13);
     EXPECT_BITS(e.quantile(1.0 - r.p), e.complQuantile(r.p));
   }
+}
+
+// Far in the lower tail the quantile follows p: x ≈ (p·a·B(a, b))^(1/a), so
+// p = 1e-100 and 1e-300 give quantiles 1e-80 apart, not one stale guess.
+// mpmath, 50 digits: the root of ln I_x(a, b) = ln p. Relative 1e-13.
+TEST(Beta, QuantileFarTails) {
+  const BetaDistribution d = betaDistr(2.5, 5.0);
+  EXPECT_REL(2.8304914996645723765e-41, d.quantile(1e-100), 1e-13);
+  EXPECT_REL(2.8304914996645723765e-121, d.quantile(1e-300), 1e-13);
+  // 1 − p = 2^-53: the answers lie within 1e-32 of the ends.
+  EXPECT_BITS(1.0, betaDistr(2.0, 0.5).quantile(1.0 - 0x1p-53));
+  EXPECT_REL(5.4782007307014708709e-33, betaDistr(0.5, 2.0).complQuantile(1.0 - 0x1p-53), 1e-13);
 }
 
 TEST(Beta, Moments) {

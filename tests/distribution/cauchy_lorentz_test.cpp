@@ -43,10 +43,15 @@ TEST(CauchyLorentz, Constructors) {
   EXPECT_BITS(-1.0, d.cauchyDistribMedian());
   EXPECT_BITS(2.0, d.cauchyDistribScale());
   EXPECT_EQ(cauchyDistributionE(-1.0, 2.0), d);
-  EXPECT_BITS(inf, cauchyDistribution(0.0, inf).cauchyDistribScale());
-  // Any median; a NaN one makes the record unequal to itself.
-  const CauchyDistribution n = cauchyDistribution(nan, 1.0);
-  EXPECT_FALSE(n == n);
+  // An infinite scale, and a NaN or infinite median, leave nothing to
+  // compute: refused with the same message, the scale shown.
+  EXPECT_THROW_MSG(cauchyDistribution(0.0, inf), tabulon::Error,
+                   std::string(scale_msg) + "Infinity");
+  for (const double m : {nan, inf, -inf}) {
+    SCOPED_TRACE(m);
+    EXPECT_THROW_MSG(cauchyDistribution(m, 1.0), tabulon::Error, std::string(scale_msg) + "1.0");
+    EXPECT_FALSE(cauchyDistributionE(m, 1.0).has_value());
+  }
   EXPECT_EQ(standardCauchy(), cauchyDistribution(0.0, 1.0));
   EXPECT_EQ(&standardCauchy(), &standardCauchy());
 }
@@ -122,7 +127,7 @@ TEST(CauchyLorentz, Quantiles) {
     EXPECT_NEAR(r.q, d.quantile(r.p), 1e-14 * std::fabs(r.q));
     EXPECT_NEAR(r.cq, d.complQuantile(r.p), 1e-14 * std::fabs(r.cq));
   }
-  for (const double m : {-1.0, 0.0, 1e300, nan}) {
+  for (const double m : {-1.0, 0.0, 1e300}) {
     const CauchyDistribution c = cauchyDistribution(m, 3.0);
     EXPECT_BITS(m, c.quantile(0.5));
     EXPECT_BITS(m, c.complQuantile(0.5));
@@ -166,7 +171,6 @@ TEST(CauchyLorentz, Entropy) {
   EXPECT_BITS(2.5310242469692907, standardCauchy().entropy());
   EXPECT_NEAR(3.2241714275292361, cauchyDistribution(5.0, 2.0).entropy(), 1e-15 * 3.3);
   EXPECT_EQ(standardCauchy().entropy(), td::maybeEntropy(standardCauchy()));
-  EXPECT_BITS(nan, cauchyDistribution(0.0, inf).entropy() - inf);
 }
 
 TEST(CauchyLorentz, Draws) {

@@ -96,6 +96,18 @@ TEST(ChiSquared, TwoDegreesOfFreedomIsExponential) {
   }
 }
 
+// At huge n the quantile is never decreasing in p (n = 2^53 + 1 becomes
+// 2^53 as a double). R 4.2: qchisq(c(1e-300, 1e-20, 0.9), 2e10).
+TEST(ChiSquared, QuantileAtHugeDegreesOfFreedom) {
+  const ChiSquared d = chiSquared((std::int64_t{1} << 53) + 1);
+  EXPECT_LT(d.quantile(0.5), d.quantile(0.5025));
+  EXPECT_LT(d.quantile(0.4975), d.quantile(0.5));
+  const ChiSquared e = chiSquared(20000000000);
+  EXPECT_REL(19992591495.036919, e.quantile(1e-300), 1e-15);
+  EXPECT_REL(19998147588.508930, e.quantile(1e-20), 1e-15);
+  EXPECT_REL(20000256310.741356, e.quantile(0.9), 1e-15);
+}
+
 TEST(ChiSquared, Edges) {
   for (std::int64_t n : {1, 2, 7}) {
     SCOPED_TRACE(n);
@@ -107,6 +119,9 @@ TEST(ChiSquared, Edges) {
       EXPECT_BITS(-inf, d.logDensity(x));
     }
     EXPECT_BITS(1.0, d.cumulative(inf));
+    // At +∞ the density is 0, not the ∞ − ∞ of the formula.
+    EXPECT_BITS(0.0, d.density(inf));
+    EXPECT_BITS(-inf, d.logDensity(inf));
     EXPECT_BITS(nan, d.cumulative(nan));
     EXPECT_BITS(0.0, d.quantile(0.0));
     EXPECT_BITS(0.0, d.quantile(-0.0));

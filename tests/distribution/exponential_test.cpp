@@ -38,7 +38,11 @@ TEST(Exponential, Constructors) {
                          r.shown);
     EXPECT_FALSE(exponentialE(r.lambda).has_value());
   }
-  EXPECT_BITS(inf, exponential(inf).edLambda());
+  // An infinite rate is a point mass at 0 with a NaN density: refused.
+  EXPECT_THROW_MSG(exponential(inf), tabulon::Error,
+                   "Tabulon.Distribution.Exponential.exponential: scale parameter must be "
+                   "positive. Got Infinity");
+  EXPECT_FALSE(exponentialE(inf).has_value());
   EXPECT_EQ(exponential(2.0), exponentialE(2.0));
   EXPECT_FALSE(exponential(2.0) == exponential(3.0));
 }
@@ -190,13 +194,18 @@ TEST(Exponential, Forms) {
   EXPECT_EQ("Tabulon.Distribution.Exponential.exponential: scale parameter must be positive. "
             "Got -1.0",
             neg.error().message);
-  // An infinite rate is a record too, and survives every form.
-  const ExponentialDistribution inf_rate = exponential(inf);
-  EXPECT_EQ(inf_rate, tabulon::text::read<ExponentialDistribution>(tabulon::text::show(inf_rate)));
-  EXPECT_EQ(inf_rate,
-            tabulon::json::fromJson<ExponentialDistribution>(tabulon::json::toJson(inf_rate)));
-  EXPECT_EQ(inf_rate,
-            tabulon::binary::decode<ExponentialDistribution>(tabulon::binary::encode(inf_rate)));
+  // An infinite rate is refused by every reader, as by the constructor.
+  const std::string inf_msg =
+      "Tabulon.Distribution.Exponential.exponential: scale parameter must be positive. Got "
+      "Infinity";
+  EXPECT_FALSE(tabulon::text::read<ExponentialDistribution>("exponential Infinity"));
+  const auto inf_json = tabulon::json::fromJson<ExponentialDistribution>(
+      nlohmann::json{{"edLambda", inf}});
+  ASSERT_FALSE(inf_json.has_value());
+  EXPECT_NE(std::string::npos, inf_json.error().message().find(inf_msg));
+  const auto inf_bin = tabulon::binary::decode<ExponentialDistribution>(tabulon::binary::encode(inf));
+  ASSERT_FALSE(inf_bin.has_value());
+  EXPECT_EQ(inf_msg, inf_bin.error().message);
 }
 
 }  // namespace

@@ -155,6 +155,32 @@ TEST(FDistribution, Quantile) {
   }
 }
 
+// The quantile inherits the far lower tail of the inverse incomplete beta.
+// mpmath, 50 digits: w the root of ln I_w(5/2, 10/2) = ln 1e-300, then
+// 10·w / (5·(1 − w)). Relative 1e-13.
+TEST(FDistribution, QuantileFarTail) {
+  EXPECT_REL(5.6609829993291447531e-121, fDistribution(5, 10).quantile(1e-300), 1e-13);
+}
+
+// At huge degrees of freedom draws (which invert the quantile) stay cheap:
+// the inverse takes the normal expansion there. 200 draws from F(2^63 − 2,
+// 2^63 − 2) lie within 1e-7 of 1 (the standard deviation is 2/√(2^63)).
+TEST(FDistribution, DrawsAtHugeDegreesOfFreedom) {
+  const FDistribution d = *fDistributionE(INT64_MAX - 1, INT64_MAX - 1);
+  tabulon::testing::SplitMix64 g(20);
+  for (int i = 0; i < 200; ++i) EXPECT_NEAR(1.0, d.genContVar(g), 1e-7);
+}
+
+// Near p = 1 the inverse's root w rounds close to 1 and 1 − w keeps few
+// digits; the quantile then takes 1 − w from the mirrored inverse. F(1, 1)
+// is the square of a standard Cauchy variate: mpmath, 40 digits,
+// tan(π/2·p)² at the double p.
+TEST(FDistribution, QuantileNearOne) {
+  const FDistribution d = fDistribution(1, 1);
+  EXPECT_REL(4052847304964345.9145, d.quantile(1.0 - 1e-8), 1e-13);
+  EXPECT_REL(4.053026663553071397e23, d.quantile(1.0 - 1e-12), 1e-12);
+}
+
 TEST(FDistribution, Moments) {
   EXPECT_BITS(5.0, *tabulon::distribution::maybeMean(fDistributionReal(1.0, 2.5)));
   EXPECT_FALSE(tabulon::distribution::maybeMean(fDistributionReal(1.0, 2.0)));

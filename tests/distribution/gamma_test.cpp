@@ -28,6 +28,15 @@ static_assert(td::ContDistr<GammaDistribution> && td::Variance<GammaDistribution
               !td::Entropy<GammaDistribution> && !td::FromSample<GammaDistribution>);
 
 TEST(Gamma, Constructors) {
+  // Infinite parameters leave nothing to compute: refused by every
+  // constructor and reader, with each one's message.
+  EXPECT_THROW_MSG(gammaDistr(inf, 1.0), tabulon::Error,
+                   "Tabulon.Distribution.Gamma.gammaDistr: k=Infinitytheta=1.0 but must be positive");
+  EXPECT_THROW_MSG(improperGammaDistr(0.0, inf), tabulon::Error,
+                   "Tabulon.Distribution.Gamma.gammaDistr: k=0.0theta=Infinity but must be "
+                   "non-negative");
+  EXPECT_FALSE(gammaDistrE(1.0, inf));
+  EXPECT_FALSE(tabulon::text::read<GammaDistribution>("improperGammaDistr Infinity 1.0"));
   EXPECT_THROW_MSG(gammaDistr(1.0, 0.0), tabulon::Error,
                    "Tabulon.Distribution.Gamma.gammaDistr: k=1.0theta=0.0 but must be positive");
   EXPECT_THROW_MSG(gammaDistr(-1.0, 2.0), tabulon::Error,
@@ -98,6 +107,26 @@ TEST(Gamma, Values) {
     EXPECT_NEAR(r.q, d.quantile(r.p), 1e-13 * r.q);
     EXPECT_BITS(d.quantile(1.0 - r.p), d.complQuantile(r.p));
   }
+}
+
+// Where x/θ falls below the normal doubles the density comes from its
+// logarithm: at x = 5e-324 with k = 1/2 it is huge, not 0. mpmath, 30
+// digits: x^(k−1) e^(−x/θ) / (Γ(k) θ^k).
+TEST(Gamma, DensityAtTheFarEnds) {
+  EXPECT_REL(1.7948069285245253358e161, gammaDistr(0.5, 2.0).density(5e-324), 1e-13);
+  EXPECT_REL(5.6418958354775626186e-146, gammaDistr(0.5, 1e300).density(1e-10), 1e-13);
+  EXPECT_BITS(std::exp(gammaDistr(0.5, 2.0).logDensity(5e-324)),
+              gammaDistr(0.5, 2.0).density(5e-324));
+  // At +∞ the log density is −∞, not the ∞ − ∞ of its terms.
+  for (const double k : {0.5, 1.0, 3.0}) EXPECT_BITS(-inf, gammaDistr(k, 2.0).logDensity(inf));
+  // For k = 1 the mass e^(−x/θ) is exactly 1 there: 1/θ.
+  EXPECT_BITS(1.0 / 1e300, gammaDistr(1.0, 1e300).density(1e-10));
+}
+
+TEST(Gamma, CumulativeAtLargeShapes) {
+  // R 4.2: pgamma(1e9, 1e9), pgamma(1e9, 1e9, lower = FALSE), pchisq(2e8, 2e8)
+  EXPECT_REL(0.5000042052208700794, gammaDistr(1e9, 1.0).cumulative(1e9), 1e-14);
+  EXPECT_REL(0.4999957947791299206, gammaDistr(1e9, 1.0).complCumulative(1e9), 1e-14);
 }
 
 TEST(Gamma, ShapeOneIsExponential) {

@@ -283,6 +283,28 @@ TEST(Hypergeometric, LargePopulationCumulative) {
   }
 }
 
+// Above a population of 10^4 a tail of more than a few tens of terms
+// walks by neighbour ratios too: the tails below took up to 10^5 masses
+// summed one by one (tens of milliseconds).
+TEST(Hypergeometric, LargePopulationShortTails) {
+  struct Row {
+    double x, cdf, ccdf;
+  };
+  // R 4.2: phyper(x, 300000, 700000, 200000) and lower = FALSE
+  const Row rows[] = {
+      {59000.0, 2.3932910236079336e-08, 0.999999976067089791},
+      {59500.0, 3.2014069077713550e-03, 0.996798593092228624},
+      {59800.0, 1.3820880309711334e-01, 0.861791196902886636},
+      {60300.0, 9.4939285202632406e-01, 0.050607147973675916},
+  };
+  const auto d = hypergeometric(300000, 1000000, 200000);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.x);
+    EXPECT_REL(r.cdf, d.cumulative(r.x), 1e-13);
+    EXPECT_REL(r.ccdf, d.complCumulative(r.x), 1e-13);
+  }
+}
+
 TEST(Hypergeometric, WideSupportCumulative) {
   // Tails of more than 10^5 terms add only the masses where they lie.
   // Values: python3 mpmath at 80 digits, the mass at the mode from ln Γ and

@@ -46,8 +46,14 @@ TEST(Laplace, Constructors) {
   EXPECT_BITS(0.0, z.ldScale());
   EXPECT_EQ(laplaceE(3.0, 0.0), z);
   EXPECT_EQ(laplaceE(-1.0, 2.0), laplace(-1.0, 2.0));
-  const LaplaceDistribution n = laplace(nan, 1.0);
-  EXPECT_FALSE(n == n);
+  // A NaN or infinite location, or an infinite scale, leaves nothing to
+  // compute: refused with the same message, the scale shown.
+  for (const double mu : {nan, inf, -inf}) {
+    SCOPED_TRACE(mu);
+    EXPECT_THROW_MSG(laplace(mu, 1.0), tabulon::Error, std::string(scale_msg) + "1.0");
+    EXPECT_FALSE(laplaceE(mu, 1.0).has_value());
+  }
+  EXPECT_THROW_MSG(laplace(0.0, inf), tabulon::Error, std::string(scale_msg) + "Infinity");
 }
 
 TEST(Laplace, StandardValues) {
@@ -117,7 +123,7 @@ TEST(Laplace, Quantiles) {
     EXPECT_NEAR(r.q, d.quantile(r.p), 1e-14 * std::fabs(r.q));
     EXPECT_NEAR(2.0 - r.q, d.complQuantile(r.p), 1e-14 * std::fabs(2.0 - r.q) + 1e-15);
   }
-  for (const double mu : {-1.0, 0.0, 1e300, nan}) {
+  for (const double mu : {-1.0, 0.0, 1e300}) {
     const LaplaceDistribution l = laplace(mu, 3.0);
     EXPECT_BITS(mu, l.quantile(0.5));
     EXPECT_BITS(mu, l.complQuantile(0.5));
@@ -170,6 +176,11 @@ TEST(Laplace, ZeroScale) {
 
 TEST(Laplace, FromSample) {
   EXPECT_FALSE(LaplaceDistribution::fromSample(std::vector<double>{}));
+  // Never a record that the constructor would refuse: an infinite element or
+  // a spread beyond the doubles gives none.
+  EXPECT_FALSE(LaplaceDistribution::fromSample(std::vector{inf, 1.0, 2.0}));
+  const double big = std::numeric_limits<double>::max();
+  EXPECT_FALSE(LaplaceDistribution::fromSample(std::vector{big, -big}));
   // One finite element: scale exactly 0, without the constructor.
   const auto one = td::fromSample<LaplaceDistribution>(std::vector{5.0});
   ASSERT_TRUE(one);

@@ -54,9 +54,12 @@ TEST(Lognormal, Constructors) {
   }
   // Just below the limit.
   EXPECT_TRUE(lognormalDistrErr(0.0, std::nextafter(lim0, 0.0)).has_value());
-  // Above μ ≈ 354.89 (and for a NaN μ) the limit is NaN and no σ > 0 fails.
+  // Above μ ≈ 354.89 the limit is NaN and no finite σ > 0 fails; a NaN or
+  // infinite μ, or an infinite σ, fails the normal's check.
   EXPECT_TRUE(lognormalDistrErr(400.0, 1e300).has_value());
-  EXPECT_TRUE(lognormalDistrErr(nan, 1e300).has_value());
+  EXPECT_EQ(normal_msg + "1.0e300", lognormalDistrErr(nan, 1e300).error());
+  EXPECT_EQ(normal_msg + "1.0", lognormalDistrErr(-inf, 1.0).error());
+  EXPECT_EQ(normal_msg + "Infinity", lognormalDistrErr(400.0, inf).error());
   EXPECT_FALSE(lognormalDistrErr(400.0, 0.0).has_value());
 
   // The record is the normal record of ln X.
@@ -80,16 +83,17 @@ TEST(Lognormal, MeanStddev) {
   const auto zero = lognormalDistrMeanStddevErr(1.0, 0.0);
   ASSERT_FALSE(zero.has_value());
   EXPECT_EQ(normal_msg + "0.0", zero.error());
-  // m is not tested: a negative mean gives a NaN μ.
-  const auto neg = lognormalDistrMeanStddevErr(-1.0, 1.0);
-  ASSERT_TRUE(neg.has_value());
-  EXPECT_BITS(nan, neg->normalOfLog().mean());
+  // m is not tested, but a negative mean gives a NaN μ, which the normal's
+  // check refuses.
+  EXPECT_FALSE(lognormalDistrMeanStddevErr(-1.0, 1.0).has_value());
   // Only sd² enters.
   EXPECT_EQ(lognormalDistrMeanStddevErr(2.0, 3.0), lognormalDistrMeanStddevErr(2.0, -3.0));
-  // The upper limit of lognormalDistrErr is not applied.
-  const auto wide = lognormalDistrMeanStddevErr(1.0, 1e155);
+  // The upper limit of lognormalDistrErr is not applied: here σ = √ln 2 lies
+  // above it. An infinite σ (sd² overflows) fails the normal's check.
+  const auto wide = lognormalDistrMeanStddevErr(1.5e154, 1.5e154);
   ASSERT_TRUE(wide.has_value());
-  EXPECT_BITS(inf, wide->normalOfLog().stdDev());
+  EXPECT_FALSE(lognormalDistrErr(wide->normalOfLog().mean(), wide->normalOfLog().stdDev()));
+  EXPECT_EQ(normal_msg + "Infinity", lognormalDistrMeanStddevErr(1.0, 1e155).error());
 }
 
 TEST(Lognormal, CumulativeAndDensity) {

@@ -155,6 +155,16 @@ TEST(NegativeBinomial, Cumulative) {
                    "Tabulon.Distribution.NegativeBinomial.complCumulative: NaN input");
 }
 
+// Where 1 − p rounds to 1 the upper tail is taken from p itself: with r = p
+// = 2^-1074 it is 1 − p^r = r·1074·ln 2 = 744.44·2^-1074, which rounds to
+// 744·2^-1074 (exact arithmetic), while the cumulative rounds to 1.
+TEST(NegativeBinomial, TailWhereOneMinusPRoundsToOne) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const auto d = negativeBinomial(tiny, tiny);
+  EXPECT_BITS(1.0, d.cumulative(0.0));
+  EXPECT_BITS(744.0 * tiny, d.complCumulative(0.0));
+}
+
 TEST(NegativeBinomial, Moments) {
   const auto d = negativeBinomial(2.0, 0.5);
   EXPECT_BITS(2.0, d.mean());

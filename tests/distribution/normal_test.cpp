@@ -41,12 +41,14 @@ TEST(Normal, Constructors) {
     ASSERT_FALSE(e.has_value());
     EXPECT_EQ(msg, e.error());
   }
-  const NormalDistribution d = normalDistr(5.0, inf);
-  EXPECT_BITS(inf, d.ndPdfDenom());
-  EXPECT_BITS(inf, d.ndCdfDenom());
-  // Every mean is accepted; a NaN mean makes the record unequal to itself.
-  const NormalDistribution n = normalDistr(nan, 1.0);
-  EXPECT_FALSE(n == n);
+  // An infinite σ, and a NaN or infinite mean, leave nothing to compute:
+  // refused with the same message, σ shown.
+  EXPECT_THROW_MSG(normalDistr(5.0, inf), tabulon::Error, std::string(sigma_msg) + "Infinity");
+  for (const double mu : {nan, inf, -inf}) {
+    SCOPED_TRACE(mu);
+    EXPECT_THROW_MSG(normalDistr(mu, 1.0), tabulon::Error, std::string(sigma_msg) + "1.0");
+    EXPECT_FALSE(normalDistrE(mu, 1.0).has_value());
+  }
   EXPECT_EQ(normalDistrE(-1.5, 0.5), normalDistr(-1.5, 0.5));
 }
 
@@ -115,7 +117,7 @@ TEST(Normal, Quantiles) {
     EXPECT_NEAR(r.q, d.quantile(r.p), 1e-13 * std::fabs(r.q));
     EXPECT_NEAR(r.cq, d.complQuantile(r.p), 1e-13 * std::fabs(r.cq));
   }
-  for (double mu : {-3.25, 0.0, 1e300, nan}) {
+  for (double mu : {-3.25, 0.0, 1e300}) {
     const NormalDistribution m = normalDistr(mu, 0.5);
     EXPECT_BITS(mu, m.quantile(0.5));
     EXPECT_BITS(mu, m.complQuantile(0.5));

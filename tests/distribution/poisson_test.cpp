@@ -63,6 +63,15 @@ TEST(Poisson, Cumulative) {
   EXPECT_BITS(0.0, poisson(inf).cumulative(5.0));
 }
 
+// Large rates: the shape of the incomplete gamma ratio is ⌊x⌋ + 1, where
+// the general method drifted (0.341 at the mean of λ = 10^12).
+TEST(Poisson, CumulativeAtLargeRates) {
+  // R 4.2: ppois(k, lambda)
+  EXPECT_REL(0.5002659614862836612, poisson(1e6).cumulative(1e6), 1e-13);
+  EXPECT_REL(0.5000002659615202516, poisson(1e12).cumulative(1e12), 1e-13);
+  EXPECT_REL(0.0013498943384219757, poisson(1e12).cumulative(1e12 - 3e6), 1e-10);
+}
+
 TEST(Poisson, Edges) {
   const auto zero = poisson(0.0);
   EXPECT_BITS(1.0, zero.probability(0));

@@ -160,6 +160,24 @@ TEST(StudentT, Quantile) {
   }
 }
 
+// Where x² overflows (or ν/(ν + x²) falls below the normal doubles) the
+// tail and the density are taken in logarithms instead of collapsing to 0
+// and −∞; the quantile likewise where its root underflows. mpmath, 40
+// digits: ½·I_{ν/(ν+x²)}(ν/2, ½), ln of the density, −1/(π·1e-300).
+TEST(StudentT, FarTailsWhereTheSquareOverflows) {
+  const StudentT c = studentT(1.0);
+  EXPECT_REL(3.1830988618379067154e-301, c.cumulative(-1e300), 1e-13);
+  EXPECT_REL(3.1830988618379067154e-301, c.complCumulative(1e300), 1e-13);
+  EXPECT_BITS(1.0, c.cumulative(1e300));
+  EXPECT_REL(-1382.6957856822768106, c.logDensity(-1e300), 1e-15);
+  EXPECT_REL(-3.1830988618379067154e299, c.quantile(1e-300), 1e-13);
+  const StudentT d = studentT(3.5);
+  EXPECT_REL(-2070.4973406067860396, d.logDensity(1e200), 1e-15);
+  // 1.78e-700 and 6.2e-720: below the doubles.
+  EXPECT_BITS(0.0, d.cumulative(-1e200));
+  EXPECT_BITS(0.0, d.density(1e160));
+}
+
 TEST(StudentT, Moments) {
   EXPECT_FALSE(tabulon::distribution::maybeMean(studentT(1.0)));
   EXPECT_FALSE(tabulon::distribution::maybeVariance(studentT(1.0)));

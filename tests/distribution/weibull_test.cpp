@@ -57,14 +57,13 @@ TEST(Weibull, Constructors) {
   EXPECT_EQ(weibullStandard(2.0), weibullDistr(2.0, 1.0));
   EXPECT_THROW_MSG(weibullStandard(0.0), tabulon::Error, both_msg + "0.0 and lambda 1.0");
 
-  // The tests look for k ≤ 0 and λ ≤ 0, so NaN passes; the operations then
-  // give NaN.
-  const auto n = weibullDistrErr(nan, 1.0);
-  ASSERT_TRUE(n.has_value());
-  EXPECT_BITS(nan, n->cumulative(2.0));
-  EXPECT_BITS(nan, n->mean());
-  EXPECT_BITS(nan, weibullStandard(nan).wdShape());
-  EXPECT_TRUE(weibullDistrErr(1.0, nan).has_value());
+  // NaN and infinite parameters leave nothing to compute: refused with the
+  // same message.
+  EXPECT_EQ(both_msg + "NaN and lambda 1.0", weibullDistrErr(nan, 1.0).error());
+  EXPECT_EQ(both_msg + "1.0 and lambda NaN", weibullDistrErr(1.0, nan).error());
+  EXPECT_EQ(both_msg + "Infinity and lambda 1.0", weibullDistrErr(inf, 1.0).error());
+  EXPECT_EQ(both_msg + "1.0 and lambda Infinity", weibullDistrErr(1.0, inf).error());
+  EXPECT_THROW_MSG(weibullStandard(nan), tabulon::Error, both_msg + "NaN and lambda 1.0");
 }
 
 TEST(Weibull, ExponentialCase) {
@@ -225,11 +224,8 @@ TEST(Weibull, ApproxMeanStddev) {
     ASSERT_FALSE(e.has_value());
     EXPECT_EQ(r.msg, e.error());
   }
-  // r = NaN passes both comparisons; so do the NaN parameters that follow.
-  const auto n = weibullDistrApproxMeanStddevErr(0.0, 0.0);
-  ASSERT_TRUE(n.has_value());
-  EXPECT_BITS(nan, n->wdShape());
-  EXPECT_BITS(nan, n->wdLambda());
+  // r = NaN passes both comparisons; the NaN parameters that follow do not.
+  EXPECT_EQ(both_msg + "NaN and lambda NaN", weibullDistrApproxMeanStddevErr(0.0, 0.0).error());
 }
 
 TEST(Weibull, FromSample) {
@@ -245,11 +241,11 @@ TEST(Weibull, FromSample) {
   EXPECT_NEAR(3.385283275131294, d->wdLambda(), 1e-14 * 3.39);
   const std::deque<double> dq(xs.begin(), xs.end());
   EXPECT_EQ(d, td::fromSample<WeibullDistribution>(dq));
-  // A NaN gives NaN parameters rather than an error.
-  const auto n = WeibullDistribution::fromSample(std::vector{1.0, nan});
-  ASSERT_TRUE(n);
-  EXPECT_BITS(nan, n->wdShape());
-  EXPECT_BITS(nan, n->wdLambda());
+  // A NaN or an infinity gives no record (never one the constructor would
+  // refuse), and no error.
+  EXPECT_FALSE(WeibullDistribution::fromSample(std::vector{1.0, nan}));
+  EXPECT_FALSE(WeibullDistribution::fromSample(std::vector{nan, 1.0, 2.0}));
+  EXPECT_FALSE(WeibullDistribution::fromSample(std::vector{inf, 1.0, 2.0}));
 }
 
 TEST(Weibull, Draws) {

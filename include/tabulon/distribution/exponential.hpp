@@ -66,7 +66,7 @@ class TABULON_API ExponentialDistribution {
   double m_edLambda;
 };
 
-/// The record when λ > 0 (+∞ passes), otherwise nothing. Never raises.
+/// The record when 0 < λ < +∞, otherwise nothing. Never raises.
 TABULON_API std::optional<ExponentialDistribution> exponentialE(double lambda);
 
 /// The record when λ > 0; otherwise raises "Tabulon.Distribution.

@@ -25,19 +25,20 @@ namespace tabulon::distribution::lognormal {
 class LognormalDistribution;
 
 /// The record when 0 < σ < √(ln(largest double) − 2μ) (a NaN limit, for μ
-/// above about 354.89 or a NaN μ, rejects no σ > 0). Otherwise the message
+/// above about 354.89, rejects no σ > 0) and the normal's check passes (μ
+/// finite, σ finite and positive). Otherwise the message
 /// "Tabulon.Distribution.Lognormal.lognormalDistr: sigma must be > 0 && < "
 /// lim ". Got " σ when σ reaches the limit, and the normal constructor's
 /// message "Tabulon.Distribution.Normal.normalDistr: standard deviation must
-/// be positive. Got " σ when σ is not > 0. Never raises.
+/// be positive. Got " σ when the normal's check fails. Never raises.
 TABULON_API std::expected<LognormalDistribution, std::string> lognormalDistrErr(double mu,
                                                                                 double sigma);
 
 /// The record whose X has mean m and standard deviation sd: σ² = ln(1 +
-/// (sd/m)²), μ = ln m − σ²/2. Only σ > 0 is tested (the normal
-/// constructor's message otherwise); the upper limit of lognormalDistrErr
-/// is not applied, a negative m gives a NaN μ, and the sign of sd does not
-/// matter. Never raises.
+/// (sd/m)²), μ = ln m − σ²/2. Only the normal's check is applied (its
+/// message otherwise, also for the NaN μ of a negative m); the upper limit
+/// of lognormalDistrErr is not, and the sign of sd does not matter. Never
+/// raises.
 TABULON_API std::expected<LognormalDistribution, std::string> lognormalDistrMeanStddevErr(
     double m, double sd);
 

@@ -85,7 +85,7 @@ class TABULON_API NormalDistribution {
   double m_ndCdfDenom;
 };
 
-/// The record when σ > 0 (+∞ passes), otherwise the message
+/// The record when μ is finite and 0 < σ < +∞, otherwise the message
 /// "Tabulon.Distribution.Normal.normalDistr: standard deviation must be
 /// positive. Got " followed by σ. Never raises.
 TABULON_API std::expected<NormalDistribution, std::string> normalDistrErr(double mu, double sigma);

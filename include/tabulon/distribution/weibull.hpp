@@ -3,9 +3,8 @@
 // The two-parameter Weibull distribution with shape k and scale λ on x ≥ 0,
 // cumulative function 1 − exp(−(x/λ)^k).
 //
-// Everything is in closed form; the moments use ln Γ. The constructor's
-// tests are k ≤ 0 and λ ≤ 0, so a NaN parameter passes them and the
-// operations then give NaN. The fit to a sample goes through an
+// Everything is in closed form; the moments use ln Γ. Both parameters are
+// finite and positive. The fit to a sample goes through an
 // approximation from the mean and standard deviation that holds only for
 // ratios sd/mean in [0.033, 1.45].
 
@@ -24,7 +23,7 @@ namespace tabulon::distribution::weibull {
 
 class WeibullDistribution;
 
-/// The record when neither k ≤ 0 nor λ ≤ 0 holds (NaN passes), otherwise
+/// The record when k and λ are finite and positive, otherwise
 /// the message errMsg(k, λ). Never raises.
 TABULON_API std::expected<WeibullDistribution, std::string> weibullDistrErr(double k,
                                                                             double lambda);

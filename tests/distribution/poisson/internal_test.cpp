@@ -81,7 +81,7 @@ TEST(PoissonEntropy, Values) {
   const double above10 = std::nextafter(10.0, 11.0);
   EXPECT_NEAR(2.559660, poissonEntropy(above10), 1e-6);
   // The asymptotic form to the last bit: ((½ ln λ + ½ ln(2πe)) − A) + ½·B
-  // with the listed coefficients, powers and sums in the stated order, in
+  // with the listed coefficients, powers and sums in the order the code uses, in
   // Python floats (math.log is the C library's). Each bound belongs to the
   // interval below it; one step above it the next lists differ by 1e-4 to
   // 1e-8.

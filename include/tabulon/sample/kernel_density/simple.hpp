@@ -57,15 +57,6 @@ constexpr auto tabulon_forms(std::type_identity<Points>) {
       forms::field("fromPoints", &Points::fromPoints));
 }
 
-/// Reads the binary form of `Points`: the vector's own form. (Beside the
-/// description, since GCC 12 at -O2 warns falsely, -Wfree-nonheap-object, in
-/// the generic record reader when its one field is a vector of doubles.)
-inline binary::Result<Points> read_binary(binary::Reader& in, std::type_identity<Points>) {
-  auto v = binary::read<std::vector<double>>(in);
-  if (!v) return std::unexpected(std::move(v.error()));
-  return Points(std::move(*v));
-}
-
 /// A kernel: (f, h, p, v) ↦ the contribution of the value v to the density at
 /// the point p, with f = 1/(h·n) the scale of the estimate and h the bandwidth.
 template <class K>
