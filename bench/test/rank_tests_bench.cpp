@@ -1,0 +1,95 @@
+// The three rank tests on 10^6 values, each beside std::sort of a copy of the
+// same values in the same run: every one of them sorts a pool of the values
+// once, so the plain sort is the floor they are measured against. Also the
+// exact signed-rank counts of the largest size they accept.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "tabulon/test/kruskal_wallis.hpp"
+#include "tabulon/test/mann_whitney_u.hpp"
+#include "tabulon/test/wilcoxon_t.hpp"
+
+namespace {
+
+constexpr std::size_t size = 1'000'000;
+
+// Normal values rounded to 1/1000, so that about a tenth tie.
+const std::vector<double>& data() {
+  static const std::vector<double> v = [] {
+    std::mt19937_64 gen(20261217);
+    std::normal_distribution<double> dist(0.0, 30.0);
+    std::vector<double> out(size);
+    for (double& x : out) x = std::round(dist(gen) * 1000.0) / 1000.0;
+    return out;
+  }();
+  return v;
+}
+
+void BM_std_sort_copy(benchmark::State& st) {
+  for (auto _ : st) {
+    std::vector<double> copy = data();
+    std::sort(copy.begin(), copy.end());
+    benchmark::DoNotOptimize(copy.data());
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(size));
+}
+
+void BM_mannWhitneyUtest(benchmark::State& st) {
+  const std::span<const double> all(data());
+  const auto a = all.first(size / 2);
+  const auto b = all.subspan(size / 2);
+  const auto p = tabulon::types::mkPValue(0.05);
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(tabulon::test::mann_whitney_u::mannWhitneyUtest(
+        tabulon::test::types::PositionTest::SamplesDiffer, p, a, b));
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(size));
+}
+
+void BM_wilcoxonMatchedPairTest(benchmark::State& st) {
+  static const std::vector<std::pair<double, double>> pairs = [] {
+    std::vector<std::pair<double, double>> out;
+    std::mt19937_64 gen(7);
+    std::normal_distribution<double> dist(0.0, 1.0);
+    for (double x : data()) out.emplace_back(x, std::round(dist(gen) * 1000.0) / 1000.0);
+    return out;
+  }();
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(tabulon::test::wilcoxon_t::wilcoxonMatchedPairTest(
+        tabulon::test::types::PositionTest::SamplesDiffer, pairs));
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(size));
+}
+
+void BM_kruskalWallisTest(benchmark::State& st) {
+  const std::span<const double> all(data());
+  const std::vector<tabulon::Sample> groups{all.first(size / 4), all.subspan(size / 4, size / 4),
+                                            all.subspan(size / 2)};
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(tabulon::test::kruskal_wallis::kruskalWallisTest(
+        std::span<const tabulon::Sample>(groups)));
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(size));
+}
+
+void BM_summedCoefficients(benchmark::State& st) {
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(tabulon::test::wilcoxon_t::summedCoefficients(st.range(0)));
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_std_sort_copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mannWhitneyUtest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_wilcoxonMatchedPairTest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_kruskalWallisTest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_summedCoefficients)->Arg(99)->Arg(1023)->Unit(benchmark::kMillisecond);

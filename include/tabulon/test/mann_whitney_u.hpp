@@ -1,0 +1,122 @@
+#pragma once
+
+// The Mann–Whitney U test of two independent samples A (size m) and B (size
+// n). The pooled values are ranked (ties share their mean rank), each
+// sample's ranks summed, and the rank sums turned into UA and UB. Up to 20
+// values in each sample the verdict comes from an exact critical value, found
+// in the process-wide count table `alookup`; beyond, from the normal
+// approximation. The test gives a verdict only, no p-value, and no verdict
+// where the exact method cannot reach the level asked for.
+//
+// A NaN in either sample is refused by the ranking ("Tabulon.Test.Internal.
+// rank: value not equal to itself").
+
+#include <cstdint>      // std::int64_t
+#include <optional>     // std::optional
+#include <ranges>       // std::ranges::*
+#include <span>         // std::span
+#include <type_traits>  // std::remove_cvref_t
+#include <utility>      // std::pair
+#include <vector>       // std::vector
+
+#include "tabulon/detail/pooled_rank.hpp"
+#include "tabulon/detail/sample.hpp"
+#include "tabulon/export.hpp"
+#include "tabulon/test/types.hpp"
+#include "tabulon/types.hpp"
+
+namespace tabulon::test::mann_whitney_u {
+
+namespace detail {
+
+template <class A, class B>
+std::pair<double, double> rank_sums(const A& a, const B& b) {
+  using T = std::remove_cvref_t<std::ranges::range_value_t<A>>;
+  std::vector<tabulon::detail::Tagged<T, bool>> pool;
+  pool.reserve(std::ranges::size(a) + std::ranges::size(b));
+  for (const auto& x : a) pool.push_back({x, true});
+  for (const auto& x : b) pool.push_back({x, false});
+  return tabulon::detail::rank_sums_by_flag(pool);
+}
+
+template <class A, class B>
+std::pair<double, double> u_values(const A& a, const B& b, std::pair<double, double> r) {
+  const auto m = static_cast<double>(std::ranges::size(a));
+  const auto n = static_cast<double>(std::ranges::size(b));
+  return {r.first - m * (m + 1.0) / 2.0, r.second - n * (n + 1.0) / 2.0};
+}
+
+}  // namespace detail
+
+/// (RA, RB): the compensated sums of the ranks of A's and of B's values among
+/// the pooled values, ties sharing their mean rank. RA + RB = N(N + 1)/2.
+TABULON_API std::pair<double, double> wilcoxonRankSums(Sample a, Sample b);
+
+/// `wilcoxonRankSums` of samples of any element type ordered by `<` with
+/// `==`, in any sized random-access storage.
+template <std::ranges::random_access_range A, std::ranges::random_access_range B>
+  requires std::ranges::sized_range<A> && std::ranges::sized_range<B> &&
+           (!std::convertible_to<const A&, Sample> || !std::convertible_to<const B&, Sample>)
+std::pair<double, double> wilcoxonRankSums(const A& a, const B& b) {
+  return detail::rank_sums(a, b);
+}
+
+/// (UA, UB) = (RA − m(m + 1)/2, RB − n(n + 1)/2): UA counts the pairs (a, b)
+/// with a > b, plus one half for each a = b. UA + UB = m·n.
+TABULON_API std::pair<double, double> mannWhitneyU(Sample a, Sample b);
+
+/// `mannWhitneyU` of samples of any ordered element type and storage.
+template <std::ranges::random_access_range A, std::ranges::random_access_range B>
+  requires std::ranges::sized_range<A> && std::ranges::sized_range<B> &&
+           (!std::convertible_to<const A&, Sample> || !std::convertible_to<const B&, Sample>)
+std::pair<double, double> mannWhitneyU(const A& a, const B& b) {
+  return detail::u_values(a, b, detail::rank_sums(a, b));
+}
+
+/// F(N, k, u): of the C(N, k) ways to place a group of k among N ranked
+/// positions, the number whose group U is at most u; C(N, k) (as `choose`
+/// gives it) for u > k(N − k). Read from the library's one shared table,
+/// which computes the counts it lacks first; exact for N ≤ 40 (and while
+/// the counts stay below 2^53). Raises `std::out_of_range` unless N ≥ 2,
+/// 1 ≤ k ≤ N − 1 and u ≥ 0.
+TABULON_API double alookup(std::int64_t N, std::int64_t k, std::int64_t u);
+
+/// The critical value u* at level p for sizes (m, n): the largest u with
+/// F(m + n, min(m, n), u) < C(m + n, n)·p, so that P(U ≤ u*) < p under the
+/// null hypothesis. Nothing when a size is below 1 or C(m + n, n)·p is not
+/// above 1 (or NaN). Raises `std::length_error` for sizes whose m + n or m·n
+/// overflows 64 bits.
+TABULON_API std::optional<std::int64_t> mannWhitneyUCriticalValue(
+    std::pair<std::int64_t, std::int64_t> sizes, tabulon::types::PValue<double> p);
+
+/// The verdict for (UA, UB) of samples of sizes (m, n) at threshold p. Both
+/// sizes at most 20: exact critical value at p/2 (`SamplesDiffer`) or p,
+/// compared inclusively with min(UA, UB), UB (`AGreater`) or UA
+/// (`BGreater`); nothing without a critical value. Otherwise the normal
+/// approximation z = (m·n/2 − UA)/√(m·n(m + n + 1)/12) against the standard
+/// normal quantile, strictly; always a verdict (a NaN z is
+/// `NotSignificant`).
+TABULON_API std::optional<types::TestResult> mannWhitneyUSignificant(
+    types::PositionTest test, std::pair<std::int64_t, std::int64_t> sizes,
+    tabulon::types::PValue<double> p, std::pair<double, double> us);
+
+/// The test of samples A and B at threshold p: `mannWhitneyUSignificant` of
+/// their sizes and `mannWhitneyU`. An empty sample gives no verdict beside
+/// at most 20 values and `NotSignificant` beside more.
+TABULON_API std::optional<types::TestResult> mannWhitneyUtest(types::PositionTest test,
+                                                             tabulon::types::PValue<double> p,
+                                                             Sample a, Sample b);
+
+/// `mannWhitneyUtest` of samples of any ordered element type and storage.
+template <std::ranges::random_access_range A, std::ranges::random_access_range B>
+  requires std::ranges::sized_range<A> && std::ranges::sized_range<B> &&
+           (!std::convertible_to<const A&, Sample> || !std::convertible_to<const B&, Sample>)
+std::optional<types::TestResult> mannWhitneyUtest(types::PositionTest test,
+                                                  tabulon::types::PValue<double> p, const A& a,
+                                                  const B& b) {
+  const auto m = static_cast<std::int64_t>(std::ranges::size(a));
+  const auto n = static_cast<std::int64_t>(std::ranges::size(b));
+  return mannWhitneyUSignificant(test, {m, n}, p, mannWhitneyU(a, b));
+}
+
+}  // namespace tabulon::test::mann_whitney_u
