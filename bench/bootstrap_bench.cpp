@@ -41,7 +41,8 @@ void BM_resample(benchmark::State& st) {
   const auto x = normal_values(10'000, 1);
   const std::vector<rs::Estimator> es{rs::Mean{}, rs::StdDev{}};
   rs::Gen g = seeded();
-  for (auto _ : st) benchmark::DoNotOptimize(rs::detail::resampleWith(st.range(0), g, es, 10'000, x));
+  for (auto _ : st)
+    benchmark::DoNotOptimize(rs::detail::resampleWith(st.range(0), g, es, 10'000, x));
 }
 
 void BM_resample_one_estimator_w1(benchmark::State& st) {

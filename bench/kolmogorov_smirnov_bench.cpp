@@ -137,6 +137,9 @@ BENCHMARK(BM_std_sort_one_copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_kolmogorovSmirnov2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_std_sort_two_copies)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_kolmogorovSmirnovProbability)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_probability_with_eigen_product)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_probability_with_eigen_product)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_multiply)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_eigen_product)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond);

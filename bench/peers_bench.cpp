@@ -97,8 +97,8 @@ std::vector<Case> cases() {
     const auto pts = around(k, std::sqrt(k), false);
     add(n + "/cumulative", pts, TB(td::gamma::gammaDistr(k, 1), d.cumulative(x)),
         RM(pgamma(x, k, 1, 1, 0)), GS(gsl_cdf_gamma_P(x, k, 1)));
-    add(n + "/density", pts, TB(td::gamma::gammaDistr(k, 1), d.density(x)),
-        RM(dgamma(x, k, 1, 0)), GS(gsl_ran_gamma_pdf(x, k, 1)));
+    add(n + "/density", pts, TB(td::gamma::gammaDistr(k, 1), d.density(x)), RM(dgamma(x, k, 1, 0)),
+        GS(gsl_ran_gamma_pdf(x, k, 1)));
     add(n + "/quantile", P, TB(td::gamma::gammaDistr(k, 1), d.quantile(x)),
         RM(qgamma(x, k, 1, 1, 0)), GS(gsl_cdf_gamma_Pinv(x, k, 1)));
   }
@@ -108,8 +108,8 @@ std::vector<Case> cases() {
     const auto ki = static_cast<std::int64_t>(k);
     add(n + "/cumulative", pts, TB(td::chi_squared::chiSquared(ki), d.cumulative(x)),
         RM(pchisq(x, k, 1, 0)), GS(gsl_cdf_chisq_P(x, k)));
-    add(n + "/density", pts, TB(td::chi_squared::chiSquared(ki), d.density(x)),
-        RM(dchisq(x, k, 0)), GS(gsl_ran_chisq_pdf(x, k)));
+    add(n + "/density", pts, TB(td::chi_squared::chiSquared(ki), d.density(x)), RM(dchisq(x, k, 0)),
+        GS(gsl_ran_chisq_pdf(x, k)));
     add(n + "/quantile", P, TB(td::chi_squared::chiSquared(ki), d.quantile(x)),
         RM(qchisq(x, k, 1, 0)), GS(gsl_cdf_chisq_Pinv(x, k)));
   }
@@ -120,20 +120,20 @@ std::vector<Case> cases() {
     const auto pts = around(m, std::sqrt(m * (1 - m) / (a + b + 1)) / 1.5, false);
     add(n + "/cumulative", pts, TB(td::beta::betaDistr(a, b), d.cumulative(x)),
         RM(pbeta(x, a, b, 1, 0)), GS(gsl_cdf_beta_P(x, a, b)));
-    add(n + "/density", pts, TB(td::beta::betaDistr(a, b), d.density(x)),
-        RM(dbeta(x, a, b, 0)), GS(gsl_ran_beta_pdf(x, a, b)));
-    add(n + "/quantile", P, TB(td::beta::betaDistr(a, b), d.quantile(x)),
-        RM(qbeta(x, a, b, 1, 0)), GS(gsl_cdf_beta_Pinv(x, a, b)));
+    add(n + "/density", pts, TB(td::beta::betaDistr(a, b), d.density(x)), RM(dbeta(x, a, b, 0)),
+        GS(gsl_ran_beta_pdf(x, a, b)));
+    add(n + "/quantile", P, TB(td::beta::betaDistr(a, b), d.quantile(x)), RM(qbeta(x, a, b, 1, 0)),
+        GS(gsl_cdf_beta_Pinv(x, a, b)));
   }
   for (const double v : {1.5, 30.0, 1e8}) {
     const std::string n = "studentT/" + std::to_string(v);
     const auto pts = around(0, 1, false);
-    add(n + "/cumulative", pts, TB(td::student_t::studentT(v), d.cumulative(x)),
-        RM(pt(x, v, 1, 0)), GS(gsl_cdf_tdist_P(x, v)));
+    add(n + "/cumulative", pts, TB(td::student_t::studentT(v), d.cumulative(x)), RM(pt(x, v, 1, 0)),
+        GS(gsl_cdf_tdist_P(x, v)));
     add(n + "/density", pts, TB(td::student_t::studentT(v), d.density(x)), RM(dt(x, v, 0)),
         GS(gsl_ran_tdist_pdf(x, v)));
-    add(n + "/quantile", P, TB(td::student_t::studentT(v), d.quantile(x)),
-        RM(qt(x, v, 1, 0)), GS(gsl_cdf_tdist_Pinv(x, v)));
+    add(n + "/quantile", P, TB(td::student_t::studentT(v), d.quantile(x)), RM(qt(x, v, 1, 0)),
+        GS(gsl_cdf_tdist_Pinv(x, v)));
   }
   const std::pair<double, double> fs[] = {{3, 5}, {30, 50}, {1e6, 1e6}};
   for (const auto& [a, b] : fs) {
@@ -174,7 +174,8 @@ std::vector<Case> cases() {
     const std::string n = "negativeBinomial/" + std::to_string(r);
     const auto pts = around(r, std::sqrt(2 * r), true);
     const bool g = r < 1e9;
-    add(n + "/cumulative", pts, TB(td::negative_binomial::negativeBinomial(r, 0.5), d.cumulative(x)),
+    add(n + "/cumulative", pts,
+        TB(td::negative_binomial::negativeBinomial(r, 0.5), d.cumulative(x)),
         RM(pnbinom(x, r, 0.5, 1, 0)),
         g ? GS(gsl_cdf_negative_binomial_P(static_cast<u>(x), 0.5, r)) : Fn());
     add(n + "/probability", pts,
@@ -183,16 +184,20 @@ std::vector<Case> cases() {
         RM(dnbinom(x, r, 0.5, 0)),
         g ? GS(gsl_ran_negative_binomial_pdf(static_cast<u>(x), 0.5, r)) : Fn());
   }
-  struct H { std::int64_t m, l, k; };
+  struct H {
+    std::int64_t m, l, k;
+  };
   for (const H h : {H{5, 20, 8}, H{300, 1000, 200}, H{300000, 1000000, 200000}}) {
     const std::string n = "hypergeometric/" + std::to_string(h.l);
-    const double mean = static_cast<double>(h.k) * static_cast<double>(h.m) / static_cast<double>(h.l);
+    const double mean =
+        static_cast<double>(h.k) * static_cast<double>(h.m) / static_cast<double>(h.l);
     const double p = static_cast<double>(h.m) / static_cast<double>(h.l);
     const auto pts = around(mean, std::sqrt(static_cast<double>(h.k) * p * (1 - p)), true);
     const auto m = static_cast<double>(h.m);
     const auto w = static_cast<double>(h.l - h.m);
     const auto k = static_cast<double>(h.k);
-    add(n + "/cumulative", pts, TB(td::hypergeometric::hypergeometric(h.m, h.l, h.k), d.cumulative(x)),
+    add(n + "/cumulative", pts,
+        TB(td::hypergeometric::hypergeometric(h.m, h.l, h.k), d.cumulative(x)),
         RM(phyper(x, m, w, k, 1, 0)),
         GS(gsl_cdf_hypergeometric_P(static_cast<u>(x), static_cast<u>(m), static_cast<u>(w),
                                     static_cast<u>(k))));
@@ -215,9 +220,10 @@ const bool registered = [] {
         {"tabulon", c.tabulon}, {"rmath", c.rmath}, {"gsl", c.gsl}};
     for (const auto& [lib, f] : libs) {
       if (!f) continue;
-      benchmark::RegisterBenchmark((c.name + "/" + lib).c_str(),
-                                   [pts = c.points, f = f](benchmark::State& st) { run(st, pts, f); })
-          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark((c.name + "/" + lib).c_str(), [pts = c.points,
+                                                                  f = f](benchmark::State& st) {
+        run(st, pts, f);
+      })->Unit(benchmark::kMicrosecond);
     }
   }
   return true;

@@ -37,7 +37,17 @@ void BM_nth_element_copy(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_quantile_median)->Arg(1000)->Arg(1 << 20)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_nth_element_copy)->Arg(1000)->Arg(1 << 20)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quantile_median)
+    ->Arg(1000)
+    ->Arg(1 << 20)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_nth_element_copy)
+    ->Arg(1000)
+    ->Arg(1 << 20)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The sample summaries beside their plain counterparts, in the same run:
-// compensated sum vs a left-to-right loop, minMax vs std::minmax_element, mean and variance vs a running-mean
-// update (one division per element), the NaN-safe sort vs std::sort on a
-// copy, and histogram_ vs a plain counting loop.
+// compensated sum vs a left-to-right loop, minMax vs std::minmax_element, mean and variance vs a
+// running-mean update (one division per element), the NaN-safe sort vs std::sort on a copy, and
+// histogram_ vs a plain counting loop.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -14,10 +14,12 @@
 
 namespace {
 
-constexpr std::array<double, 8> tail_ps = {1e-20, 3e-25, 1e-40, 7e-60,
+constexpr std::array<double, 8> tail_ps = {1e-20,  3e-25,  1e-40,  7e-60,
                                            1e-100, 2e-150, 1e-200, 1e-300};
 
-struct Shapes { double a, b; };
+struct Shapes {
+  double a, b;
+};
 constexpr std::array<Shapes, 3> shapes = {{{2.5, 5.0}, {0.5, 30.0}, {20.0, 3.0}}};
 
 void BM_beta_tail(benchmark::State& state) {

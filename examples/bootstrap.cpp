@@ -47,5 +47,6 @@ int main() {
                 c.estPoint() - c.estError().confIntLDX(), c.estPoint() + c.estError().confIntUDX());
   }
   std::printf("R²        %.4f  [%.4f, %.4f]\n", r2.estPoint(),
-              r2.estPoint() - r2.estError().confIntLDX(), r2.estPoint() + r2.estError().confIntUDX());
+              r2.estPoint() - r2.estError().confIntLDX(),
+              r2.estPoint() + r2.estError().confIntUDX());
 }

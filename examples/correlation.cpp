@@ -14,8 +14,8 @@
 int main() {
   namespace c = tabulon::correlation;
   // Hours of study and exam marks of eight students.
-  const std::vector<std::pair<double, double>> marks{
-      {2, 51}, {3, 58}, {5, 60}, {1, 45}, {4, 62}, {6, 70}, {3, 55}, {7, 66}};
+  const std::vector<std::pair<double, double>> marks{{2, 51}, {3, 58}, {5, 60}, {1, 45},
+                                                     {4, 62}, {6, 70}, {3, 55}, {7, 66}};
 
   std::printf("pearson   %.17g\n", c::pearson(marks));
   std::printf("spearman  %.17g\n", c::spearman(marks));

@@ -60,7 +60,7 @@ int main() {
   std::printf("\n");
 
   const tabulon::test::types::Test<tabulon::test::types::Unit> t(tabulon::types::mkPValue(0.05),
-                                                                  2.5, {});
+                                                                 2.5, {});
   std::printf("text     %s\n", tabulon::text::show(t).c_str());
   std::printf("json     %s\n", tabulon::json::toJson(t).dump().c_str());
 }

@@ -20,7 +20,7 @@ int main() {
   namespace simple = tabulon::sample::kernel_density::simple;
 
   // A triangle wave on 8 points: only the odd frequencies carry it, 2 ± √2.
-  const std::vector<std::complex<double>> wave{{1, 0}, {0.5, 0}, {0, 0}, {-0.5, 0},
+  const std::vector<std::complex<double>> wave{{1, 0},  {0.5, 0},  {0, 0}, {-0.5, 0},
                                                {-1, 0}, {-0.5, 0}, {0, 0}, {0.5, 0}};
   std::printf("fft (real parts; the imaginary ones are 0 up to rounding)\n");
   for (const auto& z : tr::fft(wave)) std::printf("  %.4f\n", z.real() + 0.0);

@@ -39,14 +39,15 @@ int main() {
   }
   std::printf("critical value (5, 5) at 0.05: %lld\n",
               static_cast<long long>(*mw::mannWhitneyUCriticalValue({5, 5}, p)));
-  std::printf("B greater:      %s\n", verdict(mw::mannWhitneyUtest(PositionTest::BGreater, p, a, b)));
+  std::printf("B greater:      %s\n",
+              verdict(mw::mannWhitneyUtest(PositionTest::BGreater, p, a, b)));
   std::printf("samples differ: %s\n",
               verdict(mw::mannWhitneyUtest(PositionTest::SamplesDiffer, p, a, b)));
 
   // Before and after a treatment.
-  const std::vector<std::pair<double, double>> pairs{
-      {125, 110}, {115, 122}, {130, 125}, {140, 120}, {140, 140},
-      {115, 124}, {140, 123}, {125, 137}, {140, 135}, {135, 145}};
+  const std::vector<std::pair<double, double>> pairs{{125, 110}, {115, 122}, {130, 125}, {140, 120},
+                                                     {140, 140}, {115, 124}, {140, 123}, {125, 137},
+                                                     {140, 135}, {135, 145}};
   const auto ranks = wt::wilcoxonMatchedPairSignedRank(pairs);
   std::printf("signed ranks n %lld, T+ %g, T- %g\n", static_cast<long long>(std::get<0>(ranks)),
               std::get<1>(ranks), std::get<2>(ranks));

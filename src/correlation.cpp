@@ -9,8 +9,9 @@ Matrix pearsonMatByRow(const Matrix& m) {
   const auto row = [&](Eigen::Index i) {
     return Sample(m.data() + i * c, static_cast<std::size_t>(c));
   };
-  return matrix::generateSym(
-      m.rows(), [&](Eigen::Index i, Eigen::Index j) { return sample::correlation2(row(i), row(j)); });
+  return matrix::generateSym(m.rows(), [&](Eigen::Index i, Eigen::Index j) {
+    return sample::correlation2(row(i), row(j));
+  });
 }
 
 Matrix spearmanMatByRow(const Matrix& m) {
@@ -18,8 +19,9 @@ Matrix spearmanMatByRow(const Matrix& m) {
   // A row holding a NaN has no ranks; NaNs in its place make every entry
   // that involves it NaN, as Pearson's coefficient does for NaN data.
   for (auto& row : rows) {
-    row = detail::all_self_equal(row) ? test::internal::rankUnsorted(row)
-                                      : std::vector<double>(row.size(), std::numeric_limits<double>::quiet_NaN());
+    row = detail::all_self_equal(row)
+              ? test::internal::rankUnsorted(row)
+              : std::vector<double>(row.size(), std::numeric_limits<double>::quiet_NaN());
   }
   return pearsonMatByRow(matrix::fromRows(rows));
 }

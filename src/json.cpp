@@ -10,8 +10,8 @@ namespace {
 bool is_plain_key(std::string_view key) noexcept {
   if (key.empty()) return false;
   for (char c : key) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '_';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -64,16 +64,24 @@ Failure& Failure::inIndex(std::size_t index) {
 
 std::string_view kindName(const Json& j) noexcept {
   switch (j.type()) {
-    case Json::value_t::object: return "Object";
-    case Json::value_t::array: return "Array";
-    case Json::value_t::string: return "String";
-    case Json::value_t::boolean: return "Boolean";
+    case Json::value_t::object:
+      return "Object";
+    case Json::value_t::array:
+      return "Array";
+    case Json::value_t::string:
+      return "String";
+    case Json::value_t::boolean:
+      return "Boolean";
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "Number";
-    case Json::value_t::binary: return "Binary";
-    case Json::value_t::discarded: return "Discarded";
-    case Json::value_t::null: break;
+    case Json::value_t::number_float:
+      return "Number";
+    case Json::value_t::binary:
+      return "Binary";
+    case Json::value_t::discarded:
+      return "Discarded";
+    case Json::value_t::null:
+      break;
   }
   return "Null";
 }
@@ -97,7 +105,9 @@ Failure missingKey(std::string_view context, std::string_view key) {
   return Failure(std::move(msg));
 }
 
-Failure keyNotFound(std::string_view key) { return Failure("key " + quote_text(key) + " not found"); }
+Failure keyNotFound(std::string_view key) {
+  return Failure("key " + quote_text(key) + " not found");
+}
 
 std::string recordContext(std::string_view module, std::string_view type,
                           std::string_view constructor) {
@@ -118,7 +128,8 @@ Json to_json_value(double x) {
 
 Result<double> from_json_value(const Json& j, std::type_identity<double>) {
   switch (j.type()) {
-    case Json::value_t::number_float: return j.get_ref<const Json::number_float_t&>();
+    case Json::value_t::number_float:
+      return j.get_ref<const Json::number_float_t&>();
     case Json::value_t::number_integer:
       return static_cast<double>(j.get_ref<const Json::number_integer_t&>());
     case Json::value_t::number_unsigned:
@@ -130,14 +141,16 @@ Result<double> from_json_value(const Json& j, std::type_identity<double>) {
       if (s == "-Infinity") return -std::numeric_limits<double>::infinity();
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return std::unexpected(typeMismatch("Double", "Number", j));
 }
 
 Result<std::int64_t> from_json_value(const Json& j, std::type_identity<std::int64_t>) {
   switch (j.type()) {
-    case Json::value_t::number_integer: return j.get_ref<const Json::number_integer_t&>();
+    case Json::value_t::number_integer:
+      return j.get_ref<const Json::number_integer_t&>();
     case Json::value_t::number_unsigned: {
       const auto u = j.get_ref<const Json::number_unsigned_t&>();
       if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -157,7 +170,8 @@ Result<std::int64_t> from_json_value(const Json& j, std::type_identity<std::int6
       }
       return static_cast<std::int64_t>(x);
     }
-    default: break;
+    default:
+      break;
   }
   return std::unexpected(typeMismatch("Int64", "Number", j));
 }

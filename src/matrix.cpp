@@ -1,7 +1,7 @@
 #include "tabulon/matrix.hpp"
 
-#include <cstddef>    // std::size_t
 #include <algorithm>  // std::copy
+#include <cstddef>    // std::size_t
 #include <cstring>    // std::memcpy
 #include <stdexcept>  // std::invalid_argument
 #include <vector>     // std::vector

@@ -4,16 +4,16 @@
 
 #include <algorithm>  // std::find
 #include <cmath>      // std::nearbyint
-#include <cstddef>  // std::size_t
-#include <string>   // std::string, std::to_string
+#include <cstddef>    // std::size_t
+#include <string>     // std::string, std::to_string
 
-#include "detail/parallel.hpp"      // detail::run_workers, detail::balanceResamples
+#include "detail/parallel.hpp"         // detail::run_workers, detail::balanceResamples
 #include "tabulon/detail/convert.hpp"  // detail::truncate_to_int64
-#include "tabulon/detail/kbn.hpp"  // detail::KBNSum
-#include "tabulon/function.hpp"    // function::sort
-#include "tabulon/resampling.hpp"  // resampling::splitGen
-#include "tabulon/error.hpp"       // tabulon::raise
-#include "tabulon/sample.hpp"      // sample::mean
+#include "tabulon/detail/kbn.hpp"      // detail::KBNSum
+#include "tabulon/error.hpp"           // tabulon::raise
+#include "tabulon/function.hpp"        // function::sort
+#include "tabulon/resampling.hpp"      // resampling::splitGen
+#include "tabulon/sample.hpp"          // sample::mean
 
 namespace tabulon::regression {
 
@@ -152,8 +152,10 @@ std::size_t checked_length(std::int64_t n, std::span<const std::vector<double>> 
   }
   if (distinct.empty()) raise("bootstrapRegress: predictor vectors must not be empty");
   if (distinct.size() > 1) {
-    raise("bootstrapRegress: all predictor vectors must be of the same length, lengths provided "
-          "are: " + lengths_text(distinct));
+    raise(
+        "bootstrapRegress: all predictor vectors must be of the same length, lengths provided "
+        "are: " +
+        lengths_text(distinct));
   }
   if (responder.size() != distinct.front()) {
     raise("bootstrapRegress: responder vector length [" + std::to_string(responder.size()) +

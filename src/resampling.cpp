@@ -5,7 +5,7 @@
 #include <stdexcept>  // std::out_of_range, std::length_error
 #include <string>     // std::string
 
-#include "detail/parallel.hpp"       // detail::run_workers, detail::balanceResamples
+#include "detail/parallel.hpp"      // detail::run_workers, detail::balanceResamples
 #include "tabulon/detail/kbn.hpp"   // detail::KBNSum
 #include "tabulon/detail/sort.hpp"  // detail::sort_nan_last
 #include "tabulon/error.hpp"        // tabulon::raise
@@ -186,15 +186,14 @@ std::vector<Bootstrap<double>> resampleST(Gen& g, std::span<const Estimator> est
 namespace detail {
 
 std::vector<std::pair<Estimator, Bootstrap<double>>> resampleWith(
-    std::int64_t workers, Gen& g, std::span<const Estimator> estimators, std::int64_t n,
-    Sample x) {
+    std::int64_t workers, Gen& g, std::span<const Estimator> estimators, std::int64_t n, Sample x) {
   if (!estimators.empty() && n < 0) {
     throw std::length_error("Tabulon.Resampling.resample: negative number of resamples");
   }
   // Created at their final size before the workers start; each position is
   // written by exactly one worker.
-  std::vector<std::vector<double>> values(estimators.size(),
-                                          std::vector<double>(n > 0 ? static_cast<std::size_t>(n) : 0));
+  std::vector<std::vector<double>> values(
+      estimators.size(), std::vector<double>(n > 0 ? static_cast<std::size_t>(n) : 0));
   SplitGens gens = splitGen(workers, g);
   const std::vector<std::int64_t> counts = tabulon::detail::balanceResamples(n, workers);
   std::vector<std::int64_t> starts(counts.size(), 0);
@@ -217,15 +216,17 @@ std::vector<std::pair<Estimator, Bootstrap<double>>> resampleWith(
   out.reserve(estimators.size());
   for (std::size_t e = 0; e < estimators.size(); ++e) {
     tabulon::detail::sort_nan_last(values[e]);
-    out.emplace_back(estimators[e], Bootstrap<double>(estimate(estimators[e], x), std::move(values[e])));
+    out.emplace_back(estimators[e],
+                     Bootstrap<double>(estimate(estimators[e], x), std::move(values[e])));
   }
   return out;
 }
 
 }  // namespace detail
 
-std::vector<std::pair<Estimator, Bootstrap<double>>> resample(
-    Gen& g, std::span<const Estimator> estimators, std::int64_t n, Sample x) {
+std::vector<std::pair<Estimator, Bootstrap<double>>> resample(Gen& g,
+                                                              std::span<const Estimator> estimators,
+                                                              std::int64_t n, Sample x) {
   // Read once per process: later changes do not reach the bootstrap.
   static const std::int64_t workers = tabulon::detail::configured_workers();
   return detail::resampleWith(workers, g, estimators, n, x);

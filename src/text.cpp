@@ -15,12 +15,18 @@ bool is_space(char c) noexcept {
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 bool is_letter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ident_start(char c) noexcept { return is_letter(c) || c == '_'; }
-bool is_ident_char(char c) noexcept {
-  return is_letter(c) || is_digit(c) || c == '_' || c == '\'';
-}
+bool is_ident_char(char c) noexcept { return is_letter(c) || is_digit(c) || c == '_' || c == '\''; }
 bool is_punct(char c) noexcept {
   switch (c) {
-    case '(': case ')': case '[': case ']': case '{': case '}': case ',': case ';': case '`':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case ',':
+    case ';':
+    case '`':
       return true;
     default:
       return false;
@@ -28,9 +34,26 @@ bool is_punct(char c) noexcept {
 }
 bool is_symbol(char c) noexcept {
   switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '*': case '+': case '.':
-    case '/': case '<': case '=': case '>': case '?': case '@': case '\\': case '^':
-    case '|': case '-': case '~': case ':':
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '*':
+    case '+':
+    case '.':
+    case '/':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '@':
+    case '\\':
+    case '^':
+    case '|':
+    case '-':
+    case '~':
+    case ':':
       return true;
     default:
       return false;
@@ -230,8 +253,7 @@ std::optional<bool> read_text(Reader& in, int prec, std::type_identity<bool>) {
   });
 }
 
-std::optional<std::monostate> read_text(Reader& in, int prec,
-                                        std::type_identity<std::monostate>) {
+std::optional<std::monostate> read_text(Reader& in, int prec, std::type_identity<std::monostate>) {
   return parens(in, prec, [](Reader& r, int) -> std::optional<std::monostate> {
     if (r.punct('(') && r.punct(')')) return std::monostate{};
     return std::nullopt;

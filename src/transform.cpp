@@ -1,14 +1,14 @@
 #include "tabulon/transform.hpp"
 
 #include <algorithm>  // std::min
-#include <bit>      // std::countr_zero
-#include <cmath>    // std::cos, std::sin
-#include <cstddef>  // std::size_t
-#include <cstdint>  // std::int64_t
-#include <memory>   // std::unique_ptr, std::make_unique_for_overwrite
-#include <string>   // std::string
-#include <utility>  // std::swap
-#include <vector>   // std::vector
+#include <bit>        // std::countr_zero
+#include <cmath>      // std::cos, std::sin
+#include <cstddef>    // std::size_t
+#include <cstdint>    // std::int64_t
+#include <memory>     // std::unique_ptr, std::make_unique_for_overwrite
+#include <string>     // std::string
+#include <utility>    // std::swap
+#include <vector>     // std::vector
 
 #include "detail/special.hpp"  // detail::special::log2
 #include "tabulon/error.hpp"   // tabulon::raise

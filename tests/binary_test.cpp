@@ -39,16 +39,17 @@ TEST(binary, worked_bytes) {
   };
   // Worked encodings, byte for byte.
   const Row rows[] = {
-      {1.0, {0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x07, 0, 0, 0, 0, 0, 0, 0x10,
-             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xCC}},
-      {0.05, {0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x07, 0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0x19,
-              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC7}},
-      {0.050000000000000044, {0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x07, 0xA0, 0x99, 0x99, 0x99, 0x99,
-                              0x99, 0x19, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC7}},
+      {1.0, {0x01, 0x01, 0, 0,    0,    0,    0,    0,    0,    0x07, 0,    0,   0,
+             0,    0,    0, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xCC}},
+      {0.05, {0x01, 0x01, 0,    0,    0,    0,    0,    0,    0,    0x07, 0x9A, 0x99, 0x99,
+              0x99, 0x99, 0x99, 0x19, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC7}},
+      {0.050000000000000044,
+       {0x01, 0x01, 0,    0,    0,    0,    0,    0,    0,    0x07, 0xA0, 0x99, 0x99,
+        0x99, 0x99, 0x99, 0x19, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC7}},
       {0.0, Bytes(13, 0)},
       {-0.0, Bytes(13, 0)},
-      {-2.5, {0x01, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0x07, 0, 0, 0, 0, 0, 0, 0x14,
-              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xCD}},
+      {-2.5, {0x01, 0xFF, 0, 0,    0,    0,    0,    0,    0,    0x07, 0,    0,   0,
+              0,    0,    0, 0x14, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xCD}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.x);
@@ -76,9 +77,9 @@ TEST(binary, big_integers) {
   EXPECT_EQ(integer(-2147483648), (Bytes{0x00, 0x80, 0x00, 0x00, 0x00}));
   EXPECT_EQ(integer(2147483648), (Bytes{0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x04, 0, 0, 0, 0x80}));
   EXPECT_EQ(integer(-2147483649), (Bytes{0x01, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0x04, 1, 0, 0, 0x80}));
-  for (std::int64_t x : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1} << 40,
-                         std::numeric_limits<std::int64_t>::min(),
-                         std::numeric_limits<std::int64_t>::max()}) {
+  for (std::int64_t x :
+       {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1} << 40,
+        std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
     const Bytes b = integer(x);
     tabulon::binary::Reader in(b);
     EXPECT_EQ(in.getInteger(), x);
@@ -105,8 +106,7 @@ TEST(binary, every_finite_double_reads_back_exactly) {
     EXPECT_BITS(x == 0.0 ? 0.0 : x, *decode<double>(b));
   }
   // The smallest subnormal keeps 53 significant bits: m = 2^52, e = −1126.
-  EXPECT_EQ(encode(5e-324),
-            cat({large(false, {0, 0, 0, 0, 0, 0, 0x10}), int64_bytes(-1126)}));
+  EXPECT_EQ(encode(5e-324), cat({large(false, {0, 0, 0, 0, 0, 0, 0x10}), int64_bytes(-1126)}));
 }
 
 TEST(binary, non_finite_values_read_back) {
@@ -141,8 +141,8 @@ TEST(binary, pairs_the_writer_never_makes_round_to_nearest) {
   p100[12] = 0x10;
   EXPECT_BITS(1.0, pair(false, p100, -100));
   Bytes just_above_half = p100;
-  just_above_half[0] = 1;      // + 1
-  just_above_half[5] = 0x80;   // + 2^47, half an ulp of 2^100
+  just_above_half[0] = 1;     // + 1
+  just_above_half[5] = 0x80;  // + 2^47, half an ulp of 2^100
   EXPECT_BITS(1.0 + ulp1, pair(false, just_above_half, -100));
   Bytes tie = p100;
   tie[5] = 0x80;
@@ -150,16 +150,17 @@ TEST(binary, pairs_the_writer_never_makes_round_to_nearest) {
   Bytes with_zero_top = {5, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // zero bytes at the top are tolerated
   EXPECT_BITS(5.0, pair(false, with_zero_top, 0));
   // Subnormal results round once, at their own precision.
-  EXPECT_BITS(5e-324, small(3, -1076));   // 0.75 of the smallest subnormal
-  EXPECT_BITS(0.0, small(1, -1075));      // half of it: tie, to even
-  EXPECT_BITS(1e-323, small(3, -1075));   // 1.5 of it: tie, to even (2 of it)
-  EXPECT_BITS(5e-324, small(5, -1077));   // 1.25 of it: down
+  EXPECT_BITS(5e-324, small(3, -1076));  // 0.75 of the smallest subnormal
+  EXPECT_BITS(0.0, small(1, -1075));     // half of it: tie, to even
+  EXPECT_BITS(1e-323, small(3, -1075));  // 1.5 of it: tie, to even (2 of it)
+  EXPECT_BITS(5e-324, small(5, -1077));  // 1.25 of it: down
   // Beyond the range: ±∞ and 0, whatever the exponent.
   EXPECT_EQ(small(1, std::numeric_limits<std::int64_t>::max()), INFINITY);
   EXPECT_EQ(small(-1, 1024), -INFINITY);
   EXPECT_BITS(0.0, small(1, std::numeric_limits<std::int64_t>::min()));
   EXPECT_EQ(pair(false, Bytes(300, 0xFF), 0), INFINITY);
-  EXPECT_BITS(std::numeric_limits<double>::max(), pair(false, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F}, 971));
+  EXPECT_BITS(std::numeric_limits<double>::max(),
+              pair(false, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F}, 971));
 }
 
 TEST(binary, failures) {
@@ -173,9 +174,11 @@ TEST(binary, failures) {
       {"empty", {}, {"not enough bytes", 0}},
       {"cut in the mantissa", Bytes(one.begin(), one.begin() + 12), {"not enough bytes", 0}},
       {"cut in the exponent", Bytes(one.begin(), one.end() - 1), {"not enough bytes", 0}},
-      {"negative magnitude count", cat({{0x01, 0x01}, int64_bytes(-1), Bytes(20, 0)}),
+      {"negative magnitude count",
+       cat({{0x01, 0x01}, int64_bytes(-1), Bytes(20, 0)}),
        {"not enough bytes", 0}},
-      {"huge magnitude count", cat({{0x01, 0x01}, int64_bytes(1LL << 62), Bytes(20, 0)}),
+      {"huge magnitude count",
+       cat({{0x01, 0x01}, int64_bytes(1LL << 62), Bytes(20, 0)}),
        {"not enough bytes", 0}},
   };
   for (const Row& row : rows) {
@@ -200,9 +203,11 @@ TEST(binary, list_counts_are_checked_before_anything_is_reserved) {
   };
   const Row rows[] = {
       {"count -1 with one double", cat({int64_bytes(-1), d}), {"negative length: -1", 33}},
-      {"count 2^60 with one double", cat({int64_bytes(1LL << 60), d}),
+      {"count 2^60 with one double",
+       cat({int64_bytes(1LL << 60), d}),
        {"length too large: 1152921504606846976", 33}},
-      {"count 10^12 with two doubles", cat({int64_bytes(1000000000000LL), d, d}),
+      {"count 10^12 with two doubles",
+       cat({int64_bytes(1000000000000LL), d, d}),
        {"not enough bytes", 33}},
       {"count 3 with two doubles", cat({int64_bytes(3), d, d}), {"not enough bytes", 33}},
       {"count -1, nothing after it", int64_bytes(-1), {"not enough bytes", 8}},

@@ -43,9 +43,9 @@ TEST(Spearman, WorkedValues) {
       {{{1, 30}, {2, 20}, {3, 10}}, -1.0},
       {{{3, 9}, {1, 2}, {2, 4}, {5, 25}, {4, 16}}, 1.0},  // only the order counts
       {{}, 0.0},
-      {{{1, 2}}, nan},                   // one pair: no variance
-      {{{4, 1}, {4, 2}, {4, 3}}, nan},   // a constant coordinate
-      {{{1, 2}, {nan, 3}, {2, 4}}, nan}, // a value without a rank
+      {{{1, 2}}, nan},                       // one pair: no variance
+      {{{4, 1}, {4, 2}, {4, 3}}, nan},       // a constant coordinate
+      {{{1, 2}, {nan, 3}, {2, 4}}, nan},     // a value without a rank
       {{{-0.0, 1}, {0.0, 1}, {1, 2}}, 1.0},  // ±0 are one run
   };
   for (const auto& k : cases) {
@@ -67,8 +67,8 @@ TEST(Spearman, OtherValueTypes) {
   const std::deque<std::tuple<int, std::string>> mixed{{1, "c"}, {2, "a"}, {3, "b"}};
   const std::vector<std::pair<double, double>> ranks{{1, 3}, {2, 1}, {3, 2}};
   EXPECT_BITS(c::spearman(ranks), c::spearman(mixed));
-  EXPECT_BITS(c::spearman(ranks),
-              c::spearman2(std::vector<std::int64_t>{5, 6, 7}, std::vector<std::string>{"z", "x", "y"}));
+  EXPECT_BITS(c::spearman(ranks), c::spearman2(std::vector<std::int64_t>{5, 6, 7},
+                                               std::vector<std::string>{"z", "x", "y"}));
 }
 
 TEST(Spearman, LengthsDifferBeforeAnyRanking) {

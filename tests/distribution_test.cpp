@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "scripted_gen.hpp"
-#include "tabulon/tabulon.hpp"
 #include "tabulon/error.hpp"
+#include "tabulon/tabulon.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -35,7 +35,9 @@ struct Unit {
   std::optional<double> maybeEntropy() const { return 0.0; }
   double entropy() const { return 0.0; }
   template <class G>
-  double genContVar(G& g) const { return td::genContinuous(*this, g); }
+  double genContVar(G& g) const {
+    return td::genContinuous(*this, g);
+  }
   static std::optional<Unit> fromSample(tabulon::Sample xs) {
     if (xs.empty()) return std::nullopt;
     return Unit{};
@@ -114,7 +116,9 @@ TEST(Distribution, DefaultsOfTheFirstOperations) {
 }
 
 TEST(Distribution, DefaultsOfTheSecondOperations) {
-  struct Row { double tail, cumulative; };
+  struct Row {
+    double tail, cumulative;
+  };
   const Row rows[] = {
       {0.25, 0.75},
       {0x1p-54, 1.0},  // below half the spacing of doubles under 1
@@ -190,11 +194,14 @@ TEST(Distribution, FromSampleTakesAnyStorage) {
 }
 
 TEST(GenContinuous, OneWordConvertedAndInverted) {
-  struct Row { std::uint64_t word; double u; };
+  struct Row {
+    std::uint64_t word;
+    double u;
+  };
   const Row rows[] = {
       {0, 0.0},
       {1ULL << 63, 0.5},
-      {UINT64_MAX - 1023, 1.0},   // 2^64 − 1024 rounds up to 2^64
+      {UINT64_MAX - 1023, 1.0},  // 2^64 − 1024 rounds up to 2^64
       {UINT64_MAX, 1.0},
       {UINT64_MAX - 1024, 1.0 - 0x1p-53},  // 2^64 − 1025 rounds down
       {1, 0x1p-64},
@@ -328,7 +335,7 @@ void check_round_trip(const std::string& name, const D& d) {
 TEST(Quantile, CumulativeGivesPBackInBothTails) {
   namespace b = td::beta;
   namespace f = td::f_distribution;
-  const double beta_shapes[][2] = {{0.1, 1000.0}, {0.5, 0.5}, {0.5, 2.5}, {2.5, 5.0},
+  const double beta_shapes[][2] = {{0.1, 1000.0}, {0.5, 0.5},  {0.5, 2.5},      {2.5, 5.0},
                                    {5.0, 0.5},    {30.0, 2.5}, {1000.0, 1000.0}};
   for (const auto& s : beta_shapes) {
     const std::string shapes = std::to_string(s[0]) + ", " + std::to_string(s[1]);

@@ -1,17 +1,17 @@
 // Every reader answers any input with a value or a failure: random bytes,
 // truncated and corrupted encodings, wrong JSON kinds and garbage text never
 // make one throw or crash (the sanitizer build checks the memory side).
-#include <bit>      // std::bit_cast
-#include <cmath>    // NAN, INFINITY
-#include <cstdint>  // std::uint8_t
-#include <cstdlib>  // std::getenv
+#include <bit>         // std::bit_cast
+#include <cmath>       // NAN, INFINITY
+#include <cstdint>     // std::uint8_t
+#include <cstdlib>     // std::getenv
 #include <filesystem>  // std::filesystem
-#include <fstream>  // std::ifstream
-#include <iterator>  // std::istreambuf_iterator
-#include <limits>   // std::numeric_limits
-#include <random>   // std::mt19937_64
-#include <string>   // std::string
-#include <vector>   // std::vector
+#include <fstream>     // std::ifstream
+#include <iterator>    // std::istreambuf_iterator
+#include <limits>      // std::numeric_limits
+#include <random>      // std::mt19937_64
+#include <string>      // std::string
+#include <vector>      // std::vector
 
 #include "fuzz/fuzz_checks.hpp"
 #include "fuzz/fuzz_types.hpp"
@@ -62,8 +62,10 @@ Bytes valid_encodings() {
   namespace d = tabulon::distribution;
   add(tabulon::binary::encode(d::normal::normalDistr(-1.5, 0.5)));
   add(tabulon::binary::encode(d::binomial::binomial(10, 0.25)));
-  add(tabulon::binary::encode(d::transform::LinearTransform(1.0, 2.0, d::student_t::studentT(3.0))));
-  add(tabulon::binary::encode(tabulon::types::Estimate<tabulon::types::NormalErr>(2.0, tabulon::types::NormalErr(0.5))));
+  add(tabulon::binary::encode(
+      d::transform::LinearTransform(1.0, 2.0, d::student_t::studentT(3.0))));
+  add(tabulon::binary::encode(
+      tabulon::types::Estimate<tabulon::types::NormalErr>(2.0, tabulon::types::NormalErr(0.5))));
   add(tabulon::binary::encode(tabulon::resampling::Bootstrap(-1.5, std::vector<double>{1.0, 2.0})));
   namespace tt = tabulon::test::types;
   add(tabulon::binary::encode(tt::Test<d::chi_squared::ChiSquared>(
@@ -93,9 +95,9 @@ TEST(forms_bad_input, binary_readers) {
     decode_all(Readable{}, b);
   }
   // Counts that promise more than the input holds: huge, negative, extreme.
-  for (std::int64_t count : {std::int64_t{-1}, std::int64_t{1} << 59, std::int64_t{1} << 62,
-                             std::numeric_limits<std::int64_t>::max(),
-                             std::numeric_limits<std::int64_t>::min()}) {
+  for (std::int64_t count :
+       {std::int64_t{-1}, std::int64_t{1} << 59, std::int64_t{1} << 62,
+        std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
     Bytes b = tabulon::binary::encode(count);
     const Bytes one = tabulon::binary::encode(1.0);
     b.insert(b.end(), one.begin(), one.end());
@@ -106,13 +108,18 @@ TEST(forms_bad_input, binary_readers) {
 
 Json random_json(std::mt19937_64& gen, int depth) {
   switch (gen() % (depth > 3 ? 6 : 8)) {
-    case 0: return nullptr;
-    case 1: return gen() % 2 == 0;
-    case 2: return static_cast<std::int64_t>(gen());
-    case 3: return std::bit_cast<double>(gen());  // NaN and ∞ included
-    case 4: return static_cast<double>(static_cast<std::int64_t>(gen() % 2000) - 1000) / 8;
+    case 0:
+      return nullptr;
+    case 1:
+      return gen() % 2 == 0;
+    case 2:
+      return static_cast<std::int64_t>(gen());
+    case 3:
+      return std::bit_cast<double>(gen());  // NaN and ∞ included
+    case 4:
+      return static_cast<double>(static_cast<std::int64_t>(gen() % 2000) - 1000) / 8;
     case 5: {
-      const char* strings[] = {"NaN", "Infinity", "-Infinity", "",
+      const char* strings[] = {"NaN", "Infinity", "-Infinity",   "",
                                "1.0", "x",        "Significant", "AGreater"};
       return strings[gen() % std::size(strings)];
     }
@@ -123,10 +130,24 @@ Json random_json(std::mt19937_64& gen, int depth) {
     }
     default: {
       Json o = Json::object();
-      const char* keys[] = {"fromPoints", "alpha", "x", "0", "mean", "stdDev", "estPoint",
-                            "estError", "normalError", "linTransDistr", "studentTndf",
-                            "testSignificance", "testStatistics", "testDistribution",
-                            "chiSquaredNDF", "fromResample", "fullSample", "resamples"};
+      const char* keys[] = {"fromPoints",
+                            "alpha",
+                            "x",
+                            "0",
+                            "mean",
+                            "stdDev",
+                            "estPoint",
+                            "estError",
+                            "normalError",
+                            "linTransDistr",
+                            "studentTndf",
+                            "testSignificance",
+                            "testStatistics",
+                            "testDistribution",
+                            "chiSquaredNDF",
+                            "fromResample",
+                            "fullSample",
+                            "resamples"};
       for (std::uint64_t i = gen() % 4; i > 0; --i) {
         o[keys[gen() % std::size(keys)]] = random_json(gen, depth + 1);
       }
@@ -146,12 +167,44 @@ TEST(forms_bad_input, json_readers) {
 
 TEST(forms_bad_input, text_readers) {
   std::mt19937_64 gen(3);
-  const char* pieces[] = {"(", ")", "[", "]", ",", " ", "-", "1.0", "5", "1e999", "NaN",
-                          "Infinity", "Powers", "ContParam", "True", "x", "=", "{", "}", "\"",
-                          "\xff", "9223372036854775808", "0.5e-3", "--", "normalDistr", "binomial",
-                          "mkPValue", "Estimate", "estPoint", "LinearTransform", "studentT",
-                          "Resample", "fromResample", "Bootstrap", "fullSample", "resamples",
-                          "Points", "fromPoints"};
+  const char* pieces[] = {"(",
+                          ")",
+                          "[",
+                          "]",
+                          ",",
+                          " ",
+                          "-",
+                          "1.0",
+                          "5",
+                          "1e999",
+                          "NaN",
+                          "Infinity",
+                          "Powers",
+                          "ContParam",
+                          "True",
+                          "x",
+                          "=",
+                          "{",
+                          "}",
+                          "\"",
+                          "\xff",
+                          "9223372036854775808",
+                          "0.5e-3",
+                          "--",
+                          "normalDistr",
+                          "binomial",
+                          "mkPValue",
+                          "Estimate",
+                          "estPoint",
+                          "LinearTransform",
+                          "studentT",
+                          "Resample",
+                          "fromResample",
+                          "Bootstrap",
+                          "fullSample",
+                          "resamples",
+                          "Points",
+                          "fromPoints"};
   for (int i = 0; i < 20000; ++i) {
     std::string t;
     for (std::uint64_t n = gen() % 12; n > 0; --n) t += pieces[gen() % std::size(pieces)];
@@ -180,7 +233,8 @@ TEST(forms_bad_input, fuzz_corpus) {
                                                  {"text", tabulon::fuzz::check_text}};
   for (const auto& [form, check] : forms) {
     int replayed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(root) / form)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(root) / form)) {
       std::ifstream in(entry.path(), std::ios::binary);
       const Bytes b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
       EXPECT_EQ("", check(b)) << entry.path();

@@ -42,10 +42,9 @@ std::expected<ScaleDistribution, std::string> scaleDistrErr(double location, dou
 
 constexpr auto tabulon_forms(std::type_identity<ScaleDistribution>) {
   using D = ScaleDistribution;
-  return tabulon::forms::params<D>("scaleDistr", scaleDistrErr,
-                                   tabulon::forms::field("location", &D::location),
-                                   tabulon::forms::field("scale", &D::scale),
-                                   tabulon::forms::derived("logScale", &D::logScale));
+  return tabulon::forms::params<D>(
+      "scaleDistr", scaleDistrErr, tabulon::forms::field("location", &D::location),
+      tabulon::forms::field("scale", &D::scale), tabulon::forms::derived("logScale", &D::logScale));
 }
 
 // A record in record syntax, read by the generic record reader.
@@ -149,7 +148,8 @@ TEST(forms, parameter_record_text) {
   EXPECT_EQ(tabulon::text::show(dist(5, 10)), "scaleDistr 5.0 10.0");
   EXPECT_EQ(tabulon::text::show(dist(5, 10), 11), "(scaleDistr 5.0 10.0)");
   EXPECT_FALSE(tabulon::text::read<ScaleDistribution>("scaleDistr 0.0 0.0"));
-  EXPECT_EQ(tabulon::text::read<std::vector<ScaleDistribution>>("[scaleDistr 1.0 1.0 , (scaleDistr 2.0 3.0)]"),
+  EXPECT_EQ(tabulon::text::read<std::vector<ScaleDistribution>>(
+                "[scaleDistr 1.0 1.0 , (scaleDistr 2.0 3.0)]"),
             (std::vector{dist(1, 1), dist(2, 3)}));
 }
 
@@ -178,7 +178,8 @@ TEST(forms, parameter_record_json) {
       {R"({"location": "1", "scale": 1})",
        "parsing Double failed, expected Number, but encountered String", "$.location"},
       {R"({"location": 1, "scale": 0})", "Toy.scaleDistr: scale must be positive. Got 0.0", "$"},
-      {R"({"location": 1, "scale": -2.5})", "Toy.scaleDistr: scale must be positive. Got -2.5", "$"},
+      {R"({"location": 1, "scale": -2.5})", "Toy.scaleDistr: scale must be positive. Got -2.5",
+       "$"},
       {R"({"location": 1, "scale": "NaN"})", "Toy.scaleDistr: scale must be positive. Got NaN",
        "$"},
   };
@@ -193,8 +194,9 @@ TEST(forms, parameter_record_json) {
       Json::parse(R"([{"location": 1, "scale": 1}, {"location": 1, "scale": -1}])"));
   ASSERT_FALSE(list);
   EXPECT_EQ(list.error().where(), "$[1]");
-  EXPECT_EQ(tabulon::json::fromJson<std::vector<ScaleDistribution>>(Json::object()).error().message(),
-            "parsing [] failed, expected Array, but encountered Object");
+  EXPECT_EQ(
+      tabulon::json::fromJson<std::vector<ScaleDistribution>>(Json::object()).error().message(),
+      "parsing [] failed, expected Array, but encountered Object");
 }
 
 TEST(forms, parameter_record_binary) {
@@ -217,7 +219,8 @@ TEST(forms, parameter_record_binary) {
   more.push_back(7);
   EXPECT_EQ(tabulon::binary::decodePrefix<ScaleDistribution>(more)->second, b.size());
   const std::vector<ScaleDistribution> ds = {d, dist(-3, 1e300)};
-  EXPECT_EQ(tabulon::binary::decode<std::vector<ScaleDistribution>>(tabulon::binary::encode(ds)), ds);
+  EXPECT_EQ(tabulon::binary::decode<std::vector<ScaleDistribution>>(tabulon::binary::encode(ds)),
+            ds);
 }
 
 TEST(forms, record_syntax_text) {
@@ -230,8 +233,9 @@ TEST(forms, record_syntax_text) {
   EXPECT_TRUE(tabulon::text::readPrefix<Points>("Points {fromPoints = []}", 11));
   EXPECT_FALSE(tabulon::text::readPrefix<Points>("Points {fromPoints = []}", 12));
   EXPECT_TRUE(tabulon::text::readPrefix<Points>("((Points {fromPoints = [1.0]}))", 12));
-  for (const char* bad : {"Points {fromPoint = []}", "Points {fromPoints = [] ", "Points fromPoints = []",
-                          "Points {fromPoints = [], fromPoints = []}", "Points {}"}) {
+  for (const char* bad :
+       {"Points {fromPoint = []}", "Points {fromPoints = [] ", "Points fromPoints = []",
+        "Points {fromPoints = [], fromPoints = []}", "Points {}"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(tabulon::text::read<Points>(bad));
   }
@@ -239,14 +243,16 @@ TEST(forms, record_syntax_text) {
   EXPECT_EQ(tabulon::text::show(pair),
             "Pair {dist = scaleDistr (-1.0) 2.0, level = mkProbability 0.25}");
   EXPECT_EQ(tabulon::text::read<toy::Pair>(tabulon::text::show(pair)), pair);
-  EXPECT_EQ(tabulon::text::read<toy::Pair>("Pair {dist = (scaleDistr (-1.0) 2.0), level = (mkProbability 0.25)}"),
+  EXPECT_EQ(tabulon::text::read<toy::Pair>(
+                "Pair {dist = (scaleDistr (-1.0) 2.0), level = (mkProbability 0.25)}"),
             pair);
 }
 
 TEST(forms, generic_record_reader_json) {
   const Points p({1.5, -2.0});
   EXPECT_EQ(tabulon::json::toJson(p), Json::parse(R"({"fromPoints": [1.5, -2.0]})"));
-  EXPECT_EQ(tabulon::json::fromJson<Points>(Json::parse(R"({"fromPoints": [1.5, -2], "x": 0})")), p);
+  EXPECT_EQ(tabulon::json::fromJson<Points>(Json::parse(R"({"fromPoints": [1.5, -2], "x": 0})")),
+            p);
   struct Row {
     const char* json;
     const char* message;
@@ -279,7 +285,8 @@ TEST(forms, generic_record_reader_json) {
   ASSERT_FALSE(nested);
   EXPECT_EQ(nested.error().message(), "Toy.mkProbability: out of [0,1]");
   EXPECT_EQ(nested.error().where(), "$.level");
-  const auto nested2 = tabulon::json::fromJson<toy::Pair>(Json::parse(R"({"dist": [], "level": 1})"));
+  const auto nested2 =
+      tabulon::json::fromJson<toy::Pair>(Json::parse(R"({"dist": [], "level": 1})"));
   EXPECT_EQ(nested2.error().message(), "empty");
   EXPECT_EQ(nested2.error().where(), "$.dist");
 }

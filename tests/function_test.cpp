@@ -28,7 +28,10 @@ void expect_same_bits(const std::vector<double>& expected, const std::vector<dou
 }
 
 TEST(Sort, AscendingCopyWithNaNsLastAndInputUntouched) {
-  struct Row { const char* name; std::vector<double> xs, sorted; };
+  struct Row {
+    const char* name;
+    std::vector<double> xs, sorted;
+  };
   const Row rows[] = {
       {"empty", {}, {}},
       {"one", {nan}, {nan}},
@@ -77,7 +80,10 @@ TEST(SortBy, SortsByTheGivenComparison) {
 
 TEST(PartialSort, SmallestFirstAscending) {
   const std::vector<double> xs{5, nan, 3, 9, 1, 7};
-  struct Row { std::int64_t k; std::vector<double> head; };
+  struct Row {
+    std::int64_t k;
+    std::vector<double> head;
+  };
   const Row rows[] = {
       {0, {}},
       {-4, {}},  // a negative count sorts nothing
@@ -111,7 +117,11 @@ TEST(Indices, CountAndPairWithElements) {
 }
 
 TEST(MinMax, NaNRulesOfTheExactTests) {
-  struct Row { const char* name; std::vector<double> xs; double lo, hi; };
+  struct Row {
+    const char* name;
+    std::vector<double> xs;
+    double lo, hi;
+  };
   const Row rows[] = {
       {"empty", {}, inf, -inf},
       {"numbers", {2, -3, 7, 0}, -3, 7},
@@ -176,13 +186,14 @@ TEST(MinMax, LongSamplesMatchTheOrderedLoop) {
 }
 
 TEST(NextHighestPowerOfTwo, PowersAndNonPositiveInputs) {
-  struct Row { std::int64_t n, expected; };
+  struct Row {
+    std::int64_t n, expected;
+  };
   constexpr std::int64_t p62 = std::int64_t{1} << 62;
   const Row rows[] = {
-      {1, 1}, {2, 2}, {3, 4}, {5, 8}, {1024, 1024}, {1025, 2048},
-      {p62 - 1, p62}, {p62, p62},
-      {0, 0}, {-7, 0}, {-1, 0},
-      {INT64_MIN, 0},  // n − 1 would overflow in signed arithmetic
+      {1, 1},     {2, 2}, {3, 4},  {5, 8},  {1024, 1024},   {1025, 2048}, {p62 - 1, p62},
+      {p62, p62}, {0, 0}, {-7, 0}, {-1, 0}, {INT64_MIN, 0},  // n − 1 would overflow in signed
+                                                             // arithmetic
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.n);

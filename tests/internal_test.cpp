@@ -84,16 +84,25 @@ TEST(internal, reads_in_any_number_of_parentheses) {
     bool accepted;
   };
   const Row rows[] = {
-      {"studentT 5.0", 0, true},       {"studentT 5.0", 10, true},
-      {"studentT 5.0", 11, false},     {"(studentT 5.0)", 11, true},
-      {"((studentT 5.0))", 11, true},  {"( studentT 5.0 )", 0, true},
-      {"( studentT 5.0 )", 11, true},  {"((studentT 5.0))", 0, true},
+      {"studentT 5.0", 0, true},
+      {"studentT 5.0", 10, true},
+      {"studentT 5.0", 11, false},
+      {"(studentT 5.0)", 11, true},
+      {"((studentT 5.0))", 11, true},
+      {"( studentT 5.0 )", 0, true},
+      {"( studentT 5.0 )", 11, true},
+      {"((studentT 5.0))", 0, true},
       {" ( ( studentT\n5.0 ) ) ", 11, true},
-      {"studentT (5.0)", 0, true},     {"studentT 0.0", 0, false},   // rejected by the check
-      {"StudentT 5.0", 0, false},      {"studentTx 5.0", 0, false},
-      {"studentT", 0, false},          {"studentT 5.0 6.0", 0, false},
-      {"studentT -5.0", 0, false},     {"studentT (-5.0)", 0, false},
-      {"(studentT 5.0", 0, false},     {"studentT \"5\"", 0, false},
+      {"studentT (5.0)", 0, true},
+      {"studentT 0.0", 0, false},  // rejected by the check
+      {"StudentT 5.0", 0, false},
+      {"studentTx 5.0", 0, false},
+      {"studentT", 0, false},
+      {"studentT 5.0 6.0", 0, false},
+      {"studentT -5.0", 0, false},
+      {"studentT (-5.0)", 0, false},
+      {"(studentT 5.0", 0, false},
+      {"studentT \"5\"", 0, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -117,7 +126,7 @@ TEST(internal, reads_two_and_three_values_in_order) {
   EXPECT_FALSE(read_whole<Two>("uniformDistr 1.0", 0, readTwo));
   const auto three = read_whole<Three>("(hypergeometric 3 (-5) 10)", 11, [](Reader& in, int p) {
     return defaultReadPrecM3<std::int64_t, std::int64_t, std::int64_t>(in, p, "hypergeometric",
-                                                                        anyE);
+                                                                       anyE);
   });
   EXPECT_EQ(three, (Three{3, -5, 10}));
 }

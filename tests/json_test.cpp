@@ -31,18 +31,18 @@ TEST(json, doubles) {
   EXPECT_EQ(toJson(INFINITY), Json("Infinity"));
   EXPECT_EQ(toJson(-INFINITY), Json("-Infinity"));
   EXPECT_EQ(fromJson<double>(Json(3)), 3.0);
-  EXPECT_EQ(fromJson<double>(Json(std::numeric_limits<std::uint64_t>::max())), 18446744073709551616.0);
+  EXPECT_EQ(fromJson<double>(Json(std::numeric_limits<std::uint64_t>::max())),
+            18446744073709551616.0);
   EXPECT_EQ(fromJson<double>(Json::parse("1.5e300")), 1.5e300);
   EXPECT_TRUE(std::isnan(*fromJson<double>(Json("NaN"))));
   EXPECT_EQ(fromJson<double>(Json("-Infinity")), -INFINITY);
-  for (const Json& bad : {Json("nan"), Json("1.0"), Json(nullptr), Json(true), Json::array(),
-                          Json::object()}) {
+  for (const Json& bad :
+       {Json("nan"), Json("1.0"), Json(nullptr), Json(true), Json::array(), Json::object()}) {
     SCOPED_TRACE(bad.dump());
     const auto r = fromJson<double>(bad);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message(),
-              "parsing Double failed, expected Number, but encountered " +
-                  std::string(tabulon::json::kindName(bad)));
+    EXPECT_EQ(r.error().message(), "parsing Double failed, expected Number, but encountered " +
+                                       std::string(tabulon::json::kindName(bad)));
     EXPECT_TRUE(r.error().path().empty());
   }
 }
@@ -91,7 +91,8 @@ TEST(json, lists) {
             (std::vector<double>{1.0, 2.5}));
   const auto notArray = fromJson<std::vector<double>>(Json::object());
   ASSERT_FALSE(notArray);
-  EXPECT_EQ(notArray.error().message(), "parsing [] failed, expected Array, but encountered Object");
+  EXPECT_EQ(notArray.error().message(),
+            "parsing [] failed, expected Array, but encountered Object");
   const auto badElement = fromJson<std::vector<std::vector<double>>>(Json::parse("[[1], [2, {}]]"));
   ASSERT_FALSE(badElement);
   EXPECT_EQ(badElement.error().where(), "$[1][1]");
@@ -106,7 +107,8 @@ TEST(json, deep_documents_fail_at_the_depth_of_the_type) {
   const auto lists = fromJson<std::vector<std::vector<double>>>(deep);
   ASSERT_FALSE(lists);
   EXPECT_EQ(lists.error().where(), "$[0][0]");
-  EXPECT_EQ(lists.error().message(), "parsing Double failed, expected Number, but encountered Array");
+  EXPECT_EQ(lists.error().message(),
+            "parsing Double failed, expected Number, but encountered Array");
   EXPECT_EQ(fromJson<double>(deep).error().where(), "$");
   EXPECT_EQ(fromJson<std::int64_t>(deep).error().message(),
             "parsing Int64 failed, expected Number, but encountered Array");
@@ -117,13 +119,15 @@ TEST(json, member_and_field_helpers) {
   EXPECT_EQ(tabulon::json::member<double>(obj, "a"), 1.5);
   EXPECT_EQ(tabulon::json::member<double>(obj, "c").error(), Failure("key \"c\" not found"));
   EXPECT_EQ(tabulon::json::member<double>(obj, "b").error().where(), "$.b");
-  const std::string ctx = tabulon::json::recordContext("Tabulon.Resampling", "Resample", "Resample");
+  const std::string ctx =
+      tabulon::json::recordContext("Tabulon.Resampling", "Resample", "Resample");
   EXPECT_EQ(ctx, "Tabulon.Resampling.Resample(Resample)");
   EXPECT_EQ(tabulon::json::field<double>(obj, ctx, "fromResample").error().message(),
             "parsing Tabulon.Resampling.Resample(Resample) failed, key \"fromResample\" not found");
-  EXPECT_EQ(tabulon::json::typeMismatch(ctx, "Object", Json::array()).message(),
-            "parsing Tabulon.Resampling.Resample(Resample) failed, expected Object, but encountered "
-            "Array");
+  EXPECT_EQ(
+      tabulon::json::typeMismatch(ctx, "Object", Json::array()).message(),
+      "parsing Tabulon.Resampling.Resample(Resample) failed, expected Object, but encountered "
+      "Array");
 }
 
 TEST(json, variant_names) {

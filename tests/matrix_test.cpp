@@ -51,8 +51,10 @@ TEST(Multiply, SumsEachElementInAscendingK) {
 
 TEST(Multiply, MatchesTheAscendingReferenceBitForBitOnEveryShape) {
   // Tile-sized, ragged and degenerate shapes: every path of the product.
-  struct Shape { Eigen::Index n, p, q; };
-  const Shape shapes[] = {{1, 1, 1}, {4, 4, 4}, {5, 7, 9}, {8, 3, 8}, {13, 13, 13},
+  struct Shape {
+    Eigen::Index n, p, q;
+  };
+  const Shape shapes[] = {{1, 1, 1},  {4, 4, 4}, {5, 7, 9}, {8, 3, 8}, {13, 13, 13},
                           {3, 17, 2}, {2, 1, 6}, {0, 3, 4}, {4, 3, 0}, {31, 29, 33}};
   std::mt19937_64 g(15);
   for (const auto& s : shapes) {

@@ -1,11 +1,11 @@
 #include "tabulon/quantile.hpp"
 
-#include <array>     // std::array
-#include <cmath>     // NAN, INFINITY
-#include <deque>     // std::deque
-#include <limits>    // std::numeric_limits
-#include <stdexcept> // std::out_of_range
-#include <vector>    // std::vector
+#include <array>      // std::array
+#include <cmath>      // NAN, INFINITY
+#include <deque>      // std::deque
+#include <limits>     // std::numeric_limits
+#include <stdexcept>  // std::out_of_range
+#include <vector>     // std::vector
 
 #include "tabulon/error.hpp"
 #include "tabulon/json.hpp"
@@ -81,7 +81,10 @@ TEST(quantile, forms) {
        "parsing Tabulon.Quantile.ContParam(ContParam) failed, expected Array, but encountered "
        "Object",
        "$"},
-      {"1", "parsing Tabulon.Quantile.ContParam(ContParam) failed, expected Array, but encountered Number", "$"},
+      {"1",
+       "parsing Tabulon.Quantile.ContParam(ContParam) failed, expected Array, but encountered "
+       "Number",
+       "$"},
       {R"(["a", 2])", "parsing Double failed, expected Number, but encountered String", "$[0]"},
       {R"([1, null])", "parsing Double failed, expected Number, but encountered Null", "$[1]"},
   };
@@ -92,11 +95,13 @@ TEST(quantile, forms) {
     EXPECT_EQ(r.error().message(), row.message);
     EXPECT_EQ(r.error().where(), row.where);
   }
-  EXPECT_EQ(tabulon::json::fromJson<std::vector<ContParam>>(Json::parse("[[1, 1], [1]]")).error().where(),
-            "$[1]");
+  EXPECT_EQ(
+      tabulon::json::fromJson<std::vector<ContParam>>(Json::parse("[[1, 1], [1]]")).error().where(),
+      "$[1]");
 
   const ContParam nonFinite(NAN, -INFINITY);
-  const auto back = tabulon::json::fromJson<ContParam>(Json::parse(tabulon::json::toJson(nonFinite).dump()));
+  const auto back =
+      tabulon::json::fromJson<ContParam>(Json::parse(tabulon::json::toJson(nonFinite).dump()));
   EXPECT_TRUE(std::isnan(back->alpha()));
   EXPECT_EQ(back->beta(), -INFINITY);
 
@@ -129,7 +134,8 @@ TEST(quantile, continuous_method_table) {
       {"hazen", q::hazen, {1, 1.5, 3.5, 5.5, 9}},
       {"spss", q::spss, {1, 1.25, 3.5, 5.75, 9}},
       {"normalUnbiased", q::normalUnbiased, {1, 1.4375, 3.5, 5.5625, 9}},
-      {"medianUnbiased", q::medianUnbiased,
+      {"medianUnbiased",
+       q::medianUnbiased,
        {1, 1.4166666666666665, 3.499999999999999, 5.583333333333332, 9}},
   };
   for (const Row& row : rows) {
@@ -160,7 +166,8 @@ TEST(quantile, median_spread_and_mad) {
   // Other storage kinds give identical results.
   const std::deque<double> deque(xs.begin(), xs.end());
   const std::vector<float> floats(xs.begin(), xs.end());
-  EXPECT_BITS(q::quantile(q::medianUnbiased, 1, 4, xs), q::quantile(q::medianUnbiased, 1, 4, deque));
+  EXPECT_BITS(q::quantile(q::medianUnbiased, 1, 4, xs),
+              q::quantile(q::medianUnbiased, 1, 4, deque));
   EXPECT_BITS(q::mad(q::hazen, xs), q::mad(q::hazen, floats));
   EXPECT_BITS(q::weightedAvg(1, 3, xs), q::weightedAvg(1, 3, deque));
 }
@@ -171,8 +178,13 @@ TEST(quantile, last_bit_cases) {
   EXPECT_BITS(1.4999999999999998, q::median(q::medianUnbiased, std::vector<double>{1, 2}));
   // On the sample 1, 2, …, n the median reads back its own position (both
   // computed in Python, one double operation at a time).
-  const double positions[] = {1, 1.4999999999999998, 1.9999999999999998, 2.5000000000000004,
-                              3.0000000000000004, 3.5000000000000004, 4};
+  const double positions[] = {1,
+                              1.4999999999999998,
+                              1.9999999999999998,
+                              2.5000000000000004,
+                              3.0000000000000004,
+                              3.5000000000000004,
+                              4};
   std::vector<double> ascending;
   for (const double position : positions) {
     ascending.push_back(static_cast<double>(ascending.size() + 1));
@@ -180,7 +192,8 @@ TEST(quantile, last_bit_cases) {
     EXPECT_BITS(position, q::median(q::medianUnbiased, ascending));
   }
   const std::vector<double> seven = {7};
-  for (const ContParam& p : {q::s, q::cadpw, q::hazen, q::spss, q::medianUnbiased, q::normalUnbiased}) {
+  for (const ContParam& p :
+       {q::s, q::cadpw, q::hazen, q::spss, q::medianUnbiased, q::normalUnbiased}) {
     EXPECT_BITS(7.0, q::quantile(p, 0, 3, seven));
     EXPECT_BITS(7.0, q::quantile(p, 3, 3, seven));
     EXPECT_BITS(7.0, q::median(p, seven));
@@ -208,7 +221,8 @@ TEST(quantile, messages_in_order_of_testing) {
                    "Tabulon.Quantile.continuousBy: Wrong quantile number");
   EXPECT_THROW_MSG(q::quantile(q::s, -1, 4, xs), Error,
                    "Tabulon.Quantile.continuousBy: Wrong quantile number");
-  EXPECT_THROW_MSG(q::median(q::s, nan), Error, "Tabulon.Quantile.continuousBy: Sample contains NaNs");
+  EXPECT_THROW_MSG(q::median(q::s, nan), Error,
+                   "Tabulon.Quantile.continuousBy: Sample contains NaNs");
   EXPECT_THROW_MSG(q::quantiles(q::s, std::vector<std::int64_t>{1, 5}, 4, xs), Error,
                    "Tabulon.Quantile.quantiles: Wrong quantile number");
   EXPECT_THROW_MSG(q::quantiles(q::s, none, 1, xs), Error,
@@ -234,12 +248,16 @@ TEST(quantile, messages_in_order_of_testing) {
                    "Tabulon.Quantile.midspread: Nonpositive number of quantiles");
   EXPECT_THROW_MSG(q::midspread(q::s, 0, std::vector<double>{NAN}), Error,
                    "Tabulon.Quantile.midspread: Sample contains NaNs");
-  EXPECT_THROW_MSG(q::weightedAvg(5, 4, xs), Error, "Tabulon.Quantile.weightedAvg: Wrong quantile number");
-  EXPECT_THROW_MSG(q::weightedAvg(-1, 4, xs), Error, "Tabulon.Quantile.weightedAvg: Wrong quantile number");
-  EXPECT_THROW_MSG(q::weightedAvg(1, 4, empty), Error, "Tabulon.Quantile.weightedAvg: Sample is empty");
+  EXPECT_THROW_MSG(q::weightedAvg(5, 4, xs), Error,
+                   "Tabulon.Quantile.weightedAvg: Wrong quantile number");
+  EXPECT_THROW_MSG(q::weightedAvg(-1, 4, xs), Error,
+                   "Tabulon.Quantile.weightedAvg: Wrong quantile number");
+  EXPECT_THROW_MSG(q::weightedAvg(1, 4, empty), Error,
+                   "Tabulon.Quantile.weightedAvg: Sample is empty");
   EXPECT_THROW_MSG(q::weightedAvg(1, 1, xs), Error,
                    "Tabulon.Quantile.weightedAvg: At least 2 quantiles is needed");
-  EXPECT_THROW_MSG(q::weightedAvg(1, 4, nan), Error, "Tabulon.Quantile.weightedAvg: Sample contains NaNs");
+  EXPECT_THROW_MSG(q::weightedAvg(1, 4, nan), Error,
+                   "Tabulon.Quantile.weightedAvg: Sample contains NaNs");
   EXPECT_BITS(7.0, q::weightedAvg(5, 0, std::vector<double>{7}));  // one element: q, k not tested
   EXPECT_BITS(9.0, q::weightedAvg(4, 4, xs));
   // An empty sample has no message of its own: reading index 0 fails.
@@ -292,7 +310,7 @@ TEST(quantile, error_records_one_place) {
 // count of sorted places comes out 0.
 TEST(quantile, extreme_positions_read_the_true_extremes) {
   const std::vector<double> ys = {5, 1, 9, 3};
-  EXPECT_BITS(1.0, q::quantile(ContParam(-10, 0), 0, 2, ys));          // position −10
+  EXPECT_BITS(1.0, q::quantile(ContParam(-10, 0), 0, 2, ys));                    // position −10
   EXPECT_BITS(9.0, q::quantile(ContParam(9223372036854775808.0, 0), 0, 2, ys));  // 2^63
   const auto both = q::quantiles(ContParam(-10, -1e3), std::vector<std::int64_t>{0, 2}, 2, ys);
   EXPECT_BITS(1.0, both[0]);

@@ -1,9 +1,9 @@
 #include "tabulon/regression.hpp"
 
-#include <cmath>
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numeric>
@@ -82,10 +82,10 @@ TEST(Ols, RightHandSideMustMatchTheRows) {
 TEST(RSquare, EdgeCases) {
   Matrix a(3, 2);
   a << 1, 1, 2, 1, 3, 1;
-  EXPECT_EQ(r::rSquare(a, V{}, V{}), 1.0);                   // nothing to explain
-  EXPECT_EQ(r::rSquare(a, V{5, 5, 5}, V{0, 5}), 1.0);        // constant, fitted exactly
-  EXPECT_EQ(r::rSquare(a, V{5, 5, 5}, V{1, 5}), 0.0);        // constant, with residuals
-  EXPECT_EQ(r::rSquare(a, V{1, 2, 3}, V{-10, 0}), 0.0);      // worse than the mean: never negative
+  EXPECT_EQ(r::rSquare(a, V{}, V{}), 1.0);               // nothing to explain
+  EXPECT_EQ(r::rSquare(a, V{5, 5, 5}, V{0, 5}), 1.0);    // constant, fitted exactly
+  EXPECT_EQ(r::rSquare(a, V{5, 5, 5}, V{1, 5}), 0.0);    // constant, with residuals
+  EXPECT_EQ(r::rSquare(a, V{1, 2, 3}, V{-10, 0}), 0.0);  // worse than the mean: never negative
   EXPECT_EQ(r::rSquare(a, V{1, 2, 3}, V{1, 0}), 1.0);
   // A NaN coefficient makes 1 − SSres/SStot NaN, which is not in [0, 1].
   EXPECT_EQ(r::rSquare(a, V{1, 2, 3}, V{std::nan(""), 0}), 0.0);
@@ -122,11 +122,14 @@ std::vector<r::Fit> sequential_fits(tabulon::random::Gen& g, std::int64_t n, std
     const std::int64_t count = n / w + (j < n % w ? 1 : 0);
     for (std::int64_t k = 0; k < count; ++k) {
       std::vector<std::int64_t> idx(static_cast<std::size_t>(rows));
-      for (auto& i : idx) i = tabulon::random::uniformR(static_cast<std::int64_t>(0), rows - 1, gens[static_cast<std::size_t>(j)]);
+      for (auto& i : idx)
+        i = tabulon::random::uniformR(static_cast<std::int64_t>(0), rows - 1,
+                                      gens[static_cast<std::size_t>(j)]);
       VV sx(xs.size(), V(idx.size()));
       V sy(idx.size());
       for (std::size_t t = 0; t < idx.size(); ++t) {
-        for (std::size_t p = 0; p < xs.size(); ++p) sx[p][t] = xs[p][static_cast<std::size_t>(idx[t])];
+        for (std::size_t p = 0; p < xs.size(); ++p)
+          sx[p][t] = xs[p][static_cast<std::size_t>(idx[t])];
         sy[t] = y[static_cast<std::size_t>(idx[t])];
       }
       fits.push_back(f(sx, sy));
@@ -142,7 +145,8 @@ TEST(BootstrapRegress, MatchesSequentialRecomputationForEveryWorkerCount) {
       auto g = seeded(11);
       auto g_seq = seeded(11);
       const auto expected = sequential_fits(g_seq, n, w, r::olsRegress, xs1, ys1);
-      const auto [coefs, r2] = r::detail::bootstrapRegressWith(w, g, n, cl, r::olsRegress, xs1, ys1);
+      const auto [coefs, r2] =
+          r::detail::bootstrapRegressWith(w, g, n, cl, r::olsRegress, xs1, ys1);
       const r::Fit full = r::olsRegress(xs1, ys1);
       ASSERT_EQ(coefs.size(), 2u);
       const double c = static_cast<double>(n) * (cl.significanceLevel() / 2.0);
@@ -151,7 +155,8 @@ TEST(BootstrapRegress, MatchesSequentialRecomputationForEveryWorkerCount) {
                                static_cast<std::size_t>(n - 1));
       for (std::size_t i = 0; i <= coefs.size(); ++i) {
         V values;
-        for (const auto& fit : expected) values.push_back(i < coefs.size() ? fit.first[i] : fit.second);
+        for (const auto& fit : expected)
+          values.push_back(i < coefs.size() ? fit.first[i] : fit.second);
         std::sort(values.begin(), values.end());
         const auto& e = i < coefs.size() ? coefs[i] : r2;
         const double point = i < coefs.size() ? full.first[i] : full.second;
@@ -169,8 +174,10 @@ TEST(BootstrapRegress, MatchesSequentialRecomputationForEveryWorkerCount) {
 TEST(BootstrapRegress, ReproducibleForAFixedWorkerCount) {
   auto a = seeded(5);
   auto b = seeded(5);
-  const auto ra = r::detail::bootstrapRegressWith(4, a, 50, tabulon::types::cl95, r::olsRegress, xs1, ys1);
-  const auto rb = r::detail::bootstrapRegressWith(4, b, 50, tabulon::types::cl95, r::olsRegress, xs1, ys1);
+  const auto ra =
+      r::detail::bootstrapRegressWith(4, a, 50, tabulon::types::cl95, r::olsRegress, xs1, ys1);
+  const auto rb =
+      r::detail::bootstrapRegressWith(4, b, 50, tabulon::types::cl95, r::olsRegress, xs1, ys1);
   EXPECT_EQ(ra, rb);
   EXPECT_EQ(a, b);
   // Another worker count splits otherwise.
@@ -188,10 +195,10 @@ TEST(BootstrapRegress, PercentileIndices) {
     double lower, upper;
   };
   const Case cases[] = {
-      {100, tabulon::types::cl95, 2, 97},                                   // c = 2.5: ties to even
-      {100, *tabulon::types::mkCLE(0.95), 3, 97},                            // α just above 0.05
+      {100, tabulon::types::cl95, 2, 97},          // c = 2.5: ties to even
+      {100, *tabulon::types::mkCLE(0.95), 3, 97},  // α just above 0.05
       {10, *tabulon::types::mkCLFromSignificanceE(0.05), 0, 9},
-      {3, *tabulon::types::mkCLFromSignificanceE(1.0), 2, 1},                // bounds as they come
+      {3, *tabulon::types::mkCLFromSignificanceE(1.0), 2, 1},  // bounds as they come
       {1, tabulon::types::cl95, 0, 0},
       {10, *tabulon::types::mkCLFromSignificanceE(0.0), 0, 9},
   };
@@ -221,15 +228,22 @@ TEST(BootstrapRegress, ChecksInOrderLeaveTheGeneratorUntouched) {
       {0, {}, {}, "bootstrapRegress: number of resamples must be positive"},
       {-5, {{1, 2}}, {1, 2}, "bootstrapRegress: number of resamples must be positive"},
       {10, {}, {1, 2}, "bootstrapRegress: predictor vectors must not be empty"},
-      {10, {{1, 2, 3}, {1, 2, 3, 4}, {1, 2, 3}}, {1, 2, 3},
-       "bootstrapRegress: all predictor vectors must be of the same length, lengths provided are: [3,4]"},
-      {10, {{1, 2, 3, 4}}, {1, 2, 3, 4, 5},
-       "bootstrapRegress: responder vector length [5] must be the same as predictor vectors' length [4]"},
+      {10,
+       {{1, 2, 3}, {1, 2, 3, 4}, {1, 2, 3}},
+       {1, 2, 3},
+       "bootstrapRegress: all predictor vectors must be of the same length, lengths provided are: "
+       "[3,4]"},
+      {10,
+       {{1, 2, 3, 4}},
+       {1, 2, 3, 4, 5},
+       "bootstrapRegress: responder vector length [5] must be the same as predictor vectors' "
+       "length [4]"},
   };
   for (const auto& c : cases) {
     auto g = seeded(3);
-    EXPECT_THROW_MSG(r::bootstrapRegress(g, c.n, tabulon::types::cl95, r::olsRegress, c.predictors, c.responder),
-                     tabulon::Error, c.message);
+    EXPECT_THROW_MSG(
+        r::bootstrapRegress(g, c.n, tabulon::types::cl95, r::olsRegress, c.predictors, c.responder),
+        tabulon::Error, c.message);
     EXPECT_EQ(g, seeded(3));
   }
 }
@@ -245,8 +259,9 @@ TEST(BootstrapRegress, FailuresReachTheCallerWithoutAHang) {
     if (++calls == 7) throw std::runtime_error("injected");
     return r::olsRegress(x, y);
   };
-  EXPECT_THROW_MSG(r::detail::bootstrapRegressWith(4, g, 400, tabulon::types::cl95, fails_once, xs1, ys1),
-                   std::runtime_error, "injected");
+  EXPECT_THROW_MSG(
+      r::detail::bootstrapRegressWith(4, g, 400, tabulon::types::cl95, fails_once, xs1, ys1),
+      std::runtime_error, "injected");
   // A resample whose coefficients are fewer than the full fit's.
   std::atomic<int> seen{0};
   const r::Regression shrinking = [&](std::span<const V> x, std::span<const double> y) {

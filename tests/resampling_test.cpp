@@ -1,8 +1,8 @@
 #include "tabulon/resampling.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -141,8 +141,8 @@ TEST(estimate, each_statistic_on_small_samples) {
   const std::vector<double> one{3.0};
   const std::vector<double> xs{1, 2, 4, 8};
   EXPECT_TRUE(std::isnan(rs::estimate(rs::Mean{}, Sample{})));
-  for (const Estimator& e : {Estimator(rs::Variance{}), Estimator(rs::VarianceUnbiased{}),
-                             Estimator(rs::StdDev{})}) {
+  for (const Estimator& e :
+       {Estimator(rs::Variance{}), Estimator(rs::VarianceUnbiased{}), Estimator(rs::StdDev{})}) {
     EXPECT_EQ(rs::estimate(e, one), 0.0);
   }
   // Exact: mean 15/4, squared deviations sum to 115/4.
@@ -313,8 +313,9 @@ TEST(resample_st, values_sorted_nan_last_and_statistics_before_each_next_draw) {
   ASSERT_GT(nans, 0);
   std::erase_if(expected, [](double v) { return std::isnan(v); });
   std::ranges::sort(expected);
-  EXPECT_EQ(std::vector<double>(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(expected.size())),
-            expected);
+  EXPECT_EQ(
+      std::vector<double>(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+      expected);
   EXPECT_TRUE(std::all_of(got.begin() + static_cast<std::ptrdiff_t>(expected.size()), got.end(),
                           [](double v) { return std::isnan(v); }));
   EXPECT_EQ(g, h);
@@ -423,7 +424,8 @@ TEST(records, json_forms) {
   };
   const Row resample_rows[] = {
       {"array", "[]",
-       "parsing Tabulon.Resampling.Resample(Resample) failed, expected Object, but encountered Array",
+       "parsing Tabulon.Resampling.Resample(Resample) failed, expected Object, but encountered "
+       "Array",
        "$"},
       {"missing key", R"({"from":[]})",
        R"(parsing Tabulon.Resampling.Resample(Resample) failed, key "fromResample" not found)",
@@ -444,10 +446,12 @@ TEST(records, json_forms) {
 
   const Row bootstrap_rows[] = {
       {"string", R"("x")",
-       "parsing Tabulon.Resampling.Bootstrap(Bootstrap) failed, expected Object, but encountered String",
+       "parsing Tabulon.Resampling.Bootstrap(Bootstrap) failed, expected Object, but encountered "
+       "String",
        "$"},
       {"no fullSample", R"({"resamples":[]})",
-       R"(parsing Tabulon.Resampling.Bootstrap(Bootstrap) failed, key "fullSample" not found)", "$"},
+       R"(parsing Tabulon.Resampling.Bootstrap(Bootstrap) failed, key "fullSample" not found)",
+       "$"},
       {"no resamples", R"({"fullSample":1})",
        R"(parsing Tabulon.Resampling.Bootstrap(Bootstrap) failed, key "resamples" not found)", "$"},
   };
@@ -460,7 +464,8 @@ TEST(records, json_forms) {
   }
   const auto not_list = json::fromJson<std::vector<Bootstrap<>>>(Json::object());
   ASSERT_FALSE(not_list);
-  EXPECT_EQ(not_list.error().message(), "parsing [] failed, expected Array, but encountered Object");
+  EXPECT_EQ(not_list.error().message(),
+            "parsing [] failed, expected Array, but encountered Object");
   const auto in_list =
       json::fromJson<std::vector<Resample>>(Json::parse(R"([{"fromResample":[]},{}])"));
   ASSERT_FALSE(in_list);
@@ -494,10 +499,14 @@ TEST(records, binary_forms) {
   };
   const Row rows[] = {
       {"count -1", cat({int64_bytes(-1), d}), {"negative length: -1", after_first}},
-      {"count 2^60", cat({int64_bytes(1LL << 60), d}), {"length too large: 1152921504606846976", after_first}},
-      {"count 2^63 - 1", cat({int64_bytes(INT64_MAX), d}),
+      {"count 2^60",
+       cat({int64_bytes(1LL << 60), d}),
+       {"length too large: 1152921504606846976", after_first}},
+      {"count 2^63 - 1",
+       cat({int64_bytes(INT64_MAX), d}),
        {"length too large: 9223372036854775807", after_first}},
-      {"count 2^60 - 1, nothing to back it", cat({int64_bytes((1LL << 60) - 1), d, d}),
+      {"count 2^60 - 1, nothing to back it",
+       cat({int64_bytes((1LL << 60) - 1), d, d}),
        {"not enough bytes", after_first}},
       {"count 3, two doubles", cat({int64_bytes(3), d, d}), {"not enough bytes", after_first}},
       {"count -1, no element", int64_bytes(-1), {"not enough bytes", 8}},

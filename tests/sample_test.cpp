@@ -61,7 +61,11 @@ TEST(Means, AgainstR) {
 TEST(Means, EmptyAndOneElement) {
   const V none;
   const V one{-2.75};
-  struct Row { const char* name; double (*f)(tabulon::Sample) noexcept; double empty, single; };
+  struct Row {
+    const char* name;
+    double (*f)(tabulon::Sample) noexcept;
+    double empty, single;
+  };
   const Row rows[] = {
       {"mean", s::mean, nan, -2.75},
       {"welfordMean", s::welfordMean, 0.0, -2.75},
@@ -112,7 +116,11 @@ TEST(Variance, AgainstR) {
 }
 
 TEST(Weighted, RunningUpdateWithRestartAtZeroWeight) {
-  struct Row { const char* name; Pairs xws; double mean, variance; };
+  struct Row {
+    const char* name;
+    Pairs xws;
+    double mean, variance;
+  };
   const Row rows[] = {
       {"empty", {}, 0.0, 0.0},
       {"equal weights", {{1, 1}, {3, 1}}, 2.0, 1.0},
@@ -120,7 +128,7 @@ TEST(Weighted, RunningUpdateWithRestartAtZeroWeight) {
       {"zero weight", {{5, 0}}, 0.0, 0.0},
       {"one pair", {{5, 2}}, 5.0, 0.0},
       {"weight back to 0", {{1, 1}, {2, -1}}, 0.0, -inf},  // (1 − 4) / 0
-      {"restart", {{1, 1}, {2, -1}, {7, 2}}, 7.0, 5.5},  // (36 − 25 + 0) / 2
+      {"restart", {{1, 1}, {2, -1}, {7, 2}}, 7.0, 5.5},    // (36 − 25 + 0) / 2
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -218,7 +226,11 @@ TEST(SkewnessKurtosis, AgainstRAndDegenerateSamples) {
 }
 
 TEST(Correlation, WorkedValues) {
-  struct Row { const char* name; V xs, ys; double cov, cor; };
+  struct Row {
+    const char* name;
+    V xs, ys;
+    double cov, cor;
+  };
   const Row rows[] = {
       {"empty", {}, {}, 0.0, 0.0},
       {"one pair", {2}, {9}, 0.0, nan},
@@ -264,7 +276,10 @@ TEST(Correlation, PairsAndTwoSamplesGiveTheSameBits) {
 TEST(Correlation, LengthMismatchRaises) {
   const char* cov = "Tabulon.Sample.covariance2: both samples must have same length";
   const char* cor = "Tabulon.Sample.correlation2: both samples must have same length";
-  struct Row { const char* name; V xs, ys; };
+  struct Row {
+    const char* name;
+    V xs, ys;
+  };
   // An empty sample against a non-empty one raises too, rather than giving 0.
   const Row rows[] = {
       {"3 and 2", {1, 2, 3}, {1, 2}},
@@ -317,13 +332,15 @@ TEST(Storage, EveryKindGivesTheSameBits) {
   check("covariance2", [&ys](const auto& v) { return s::covariance2(v, ys); });
   check("correlation2", [&ys](const auto& v) { return s::correlation2(ys, v); });
   EXPECT_EQ(s::meanVariance(xs), s::meanVariance(dq));
-  EXPECT_BITS(s::covariance2(xs, ys), s::covariance2(refs, std::deque<double>(ys.begin(), ys.end())));
+  EXPECT_BITS(s::covariance2(xs, ys),
+              s::covariance2(refs, std::deque<double>(ys.begin(), ys.end())));
 
   const auto xy = s::pair(xs, ys);
   const std::vector<std::reference_wrapper<const std::pair<double, double>>> pair_refs(xy.begin(),
                                                                                        xy.end());
   EXPECT_BITS(s::correlation(xy), s::correlation(pair_refs));
-  EXPECT_BITS(s::covariance(xy), s::covariance(std::deque<std::pair<double, double>>(xy.begin(), xy.end())));
+  EXPECT_BITS(s::covariance(xy),
+              s::covariance(std::deque<std::pair<double, double>>(xy.begin(), xy.end())));
   EXPECT_BITS(s::meanWeighted(xy), s::meanWeighted(pair_refs));
   EXPECT_BITS(s::varianceWeighted(xy), s::varianceWeighted(pair_refs));
 }

@@ -53,5 +53,4 @@ class ScriptedGen {
   std::size_t m_draws64 = 0;
 };
 
-
 }  // namespace tabulon::testing

@@ -8,16 +8,16 @@
 #include <string>   // std::string
 
 // Checks that `stmt` throws `type` whose what() is exactly `msg`.
-#define EXPECT_THROW_MSG(stmt, type, msg)                                  \
-  do {                                                                     \
-    bool tabulon_thrown_ = false;                                          \
-    try {                                                                  \
-      stmt;                                                                \
-    } catch (const type& e) {                                              \
-      tabulon_thrown_ = true;                                              \
-      EXPECT_EQ(std::string(e.what()), std::string(msg));                  \
-    }                                                                      \
-    EXPECT_TRUE(tabulon_thrown_) << "expected " #type " from: " #stmt;     \
+#define EXPECT_THROW_MSG(stmt, type, msg)                              \
+  do {                                                                 \
+    bool tabulon_thrown_ = false;                                      \
+    try {                                                              \
+      stmt;                                                            \
+    } catch (const type& e) {                                          \
+      tabulon_thrown_ = true;                                          \
+      EXPECT_EQ(std::string(e.what()), std::string(msg));              \
+    }                                                                  \
+    EXPECT_TRUE(tabulon_thrown_) << "expected " #type " from: " #stmt; \
   } while (false)
 
 namespace tabulon::testing {
@@ -29,9 +29,8 @@ inline ::testing::AssertionResult same_bits(double expected, double actual) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure()
-         << "expected " << ::testing::PrintToString(expected) << " ("
-         << std::hexfloat << expected << "), got "
-         << ::testing::PrintToString(actual) << " (" << actual << ")";
+         << "expected " << ::testing::PrintToString(expected) << " (" << std::hexfloat << expected
+         << "), got " << ::testing::PrintToString(actual) << " (" << actual << ")";
 }
 
 // |actual − expected| ≤ tol·|expected|; equal values (infinities included)

@@ -1,11 +1,11 @@
 #include "tabulon/text.hpp"
 
-#include <bit>      // std::bit_cast
-#include <cmath>    // NAN, INFINITY
-#include <limits>   // std::numeric_limits
-#include <random>   // std::mt19937_64
-#include <string>   // std::string
-#include <vector>   // std::vector
+#include <bit>     // std::bit_cast
+#include <cmath>   // NAN, INFINITY
+#include <limits>  // std::numeric_limits
+#include <random>  // std::mt19937_64
+#include <string>  // std::string
+#include <vector>  // std::vector
 
 #include "test_util.hpp"
 
@@ -32,13 +32,13 @@ TEST(text, number_printer) {
       {0.05, "0.05"},
       {123.456, "123.456"},
       {12345678.9, "12345678.9"},
-      {0.0001, "0.0001"},                                         // smallest fixed
-      {1e-5, "1.0e-5"},                                           // first scientific below
+      {0.0001, "0.0001"},  // smallest fixed
+      {1e-5, "1.0e-5"},    // first scientific below
       {1.5e-7, "1.5e-7"},
-      {1e15, "1000000000000000.0"},                               // largest fixed power
-      {1e16, "1.0e16"},                                           // first scientific above
+      {1e15, "1000000000000000.0"},  // largest fixed power
+      {1e16, "1.0e16"},              // first scientific above
       {-6.063298011819521e-13, "-6.063298011819521e-13"},
-      {5e-324, "5.0e-324"},                                       // min subnormal
+      {5e-324, "5.0e-324"},  // min subnormal
       {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
       {NAN, "NaN"},
       {INFINITY, "Infinity"},
@@ -74,8 +74,8 @@ TEST(text, every_double_reads_back_to_itself) {
       EXPECT_TRUE(back->second.empty());
     }
   }
-  for (double x : {0.0, -0.0, double{INFINITY}, double{-INFINITY}, 5e-324, -5e-324,
-                   2.2250738585072014e-308}) {
+  for (double x :
+       {0.0, -0.0, double{INFINITY}, double{-INFINITY}, 5e-324, -5e-324, 2.2250738585072014e-308}) {
     EXPECT_BITS(x, *read<double>(show(x, 11)));
   }
 }
@@ -86,14 +86,30 @@ TEST(text, reads_numbers) {
     std::optional<double> value;
   };
   const Row rows[] = {
-      {"1.5", 1.5},          {"  2.5  ", 2.5},       {"5", 5.0},
-      {"1e3", 1000.0},       {"1.5E-2", 0.015},      {"-1.0", -1.0},
-      {"(-1.0)", -1.0},      {"((1.5))", 1.5},       {"( - 2.0 )", -2.0},
-      {"Infinity", INFINITY}, {"-Infinity", -INFINITY}, {"(-Infinity)", -INFINITY},
-      {"", std::nullopt},    {"1.0x", std::nullopt}, {"1.0 2.0", std::nullopt},
-      {"--1.0", std::nullopt}, {"infinity", std::nullopt}, {"inf", std::nullopt},
-      {"((1.0)", std::nullopt}, {"(1.0))", std::nullopt}, {".5", std::nullopt},
-      {"1.", std::nullopt},  {"0x10", std::nullopt}, {"1e999", std::nullopt},
+      {"1.5", 1.5},
+      {"  2.5  ", 2.5},
+      {"5", 5.0},
+      {"1e3", 1000.0},
+      {"1.5E-2", 0.015},
+      {"-1.0", -1.0},
+      {"(-1.0)", -1.0},
+      {"((1.5))", 1.5},
+      {"( - 2.0 )", -2.0},
+      {"Infinity", INFINITY},
+      {"-Infinity", -INFINITY},
+      {"(-Infinity)", -INFINITY},
+      {"", std::nullopt},
+      {"1.0x", std::nullopt},
+      {"1.0 2.0", std::nullopt},
+      {"--1.0", std::nullopt},
+      {"infinity", std::nullopt},
+      {"inf", std::nullopt},
+      {"((1.0)", std::nullopt},
+      {"(1.0))", std::nullopt},
+      {".5", std::nullopt},
+      {"1.", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1e999", std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

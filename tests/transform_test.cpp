@@ -48,10 +48,10 @@ V long_im(std::size_t n) {
 
 TEST(Fft, PinnedToTheOrderOfOperations) {
   // Python 3 reference evaluation, see above.
-  const V re = {5.25, -1.1464466094067265, 13.75, -10.863961030678928,
-                -1.25, -1.853553390593274, 2.25, 1.8639610306789276};
-  const V im = {1.75, 1.9393398282201786, 2.2500000000000004, -4.414213562373096,
-                -2.75, 4.060660171779821, -1.2500000000000004, -1.5857864376269042};
+  const V re = {5.25,  -1.1464466094067265, 13.75, -10.863961030678928,
+                -1.25, -1.853553390593274,  2.25,  1.8639610306789276};
+  const V im = {1.75,  1.9393398282201786, 2.2500000000000004,  -4.414213562373096,
+                -2.75, 4.060660171779821,  -1.2500000000000004, -1.5857864376269042};
   const CV out = tr::fft(complex_of(re8, im8));
   ASSERT_EQ(8u, out.size());
   for (std::size_t k = 0; k < 8; ++k) {
@@ -63,7 +63,10 @@ TEST(Fft, PinnedToTheOrderOfOperations) {
 
 TEST(Fft, LongFlightsKeepTheRunningAngle) {
   // Python 3 reference evaluation at n = 1024, flights of up to 512 angles.
-  struct Row { std::size_t k; double re, im; };
+  struct Row {
+    std::size_t k;
+    double re, im;
+  };
   const Row rows[] = {
       {1, -5.244053801873992, -1.0005110991103827},
       {100, -8.019873040497336, -0.5800412587188877},
@@ -80,7 +83,10 @@ TEST(Fft, LongFlightsKeepTheRunningAngle) {
 
 TEST(Fft, PinnedAtLargerLengths) {
   // Python 3 reference evaluation, flight by flight, of the same inputs.
-  struct Row { std::size_t n, k; double re, im, dct; };
+  struct Row {
+    std::size_t n, k;
+    double re, im, dct;
+  };
   const Row rows[] = {
       {4096, 1, -3.2500059811648816, -0.9985950209271794, -10.166673011045614},
       {4096, 777, -2.2220523212719945, -11.25105093406517, -16.91086206033085},
@@ -170,7 +176,8 @@ TEST(Fft, RoundTripAndDefiningSum) {
     for (std::size_t k = 0; k < n; ++k) {
       std::complex<long double> s = 0;
       for (std::size_t j = 0; j < n; ++j) {
-        const long double a = -2.0L * 3.141592653589793238462643383279L * (long double)(j * k % n) / n;
+        const long double a =
+            -2.0L * 3.141592653589793238462643383279L * (long double)(j * k % n) / n;
         s += std::complex<long double>(x[j].real(), x[j].imag()) *
              std::complex<long double>(std::cos(a), std::sin(a));
       }
@@ -193,14 +200,19 @@ TEST(Fft, IfftConjugatesAndDivides) {
 
 TEST(Transforms, LengthMessages) {
   using Fn = std::function<void(std::size_t)>;
-  struct Row { const char* name; Fn call; const char* message; };
+  struct Row {
+    const char* name;
+    Fn call;
+    const char* message;
+  };
   const Row rows[] = {
       {"fft", [](std::size_t n) { tr::fft(CV(n)); }, "Tabulon.Transform.fft: bad vector length"},
       {"ifft", [](std::size_t n) { tr::ifft(CV(n)); }, "Tabulon.Transform.ifft: bad vector length"},
       {"dct", [](std::size_t n) { tr::dct(V(n)); }, "Tabulon.Transform.dct: bad vector length"},
       {"dct_", [](std::size_t n) { tr::dct_(CV(n)); }, "Tabulon.Transform.dct: bad vector length"},
       {"idct", [](std::size_t n) { tr::idct(V(n)); }, "Tabulon.Transform.dct: bad vector length"},
-      {"idct_", [](std::size_t n) { tr::idct_(CV(n)); }, "Tabulon.Transform.dct: bad vector length"},
+      {"idct_", [](std::size_t n) { tr::idct_(CV(n)); },
+       "Tabulon.Transform.dct: bad vector length"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -213,14 +225,18 @@ TEST(Transforms, LengthMessages) {
 }
 
 TEST(Dct, SmallCases) {
-  struct Row { const char* name; V x, expected; };
+  struct Row {
+    const char* name;
+    V x, expected;
+  };
   const Row rows[] = {
       {"one value, no length test", {3.5}, {7.0}},
       {"2·cos(π/4)", {1, 0}, {2.0, 1.4142135623730951}},
       {"equal pair", {1, 1}, {4.0, 0.0}},
       {"four ones", {1, 1, 1, 1}, {8.0, 0.0, 0.0, 0.0}},
       // Python 3 reference evaluation, see above.
-      {"eight values", re8,
+      {"eight values",
+       re8,
        {10.5, -1.9458201812777858, 2.011904307029761, 4.878439599878917, 13.788582233137678,
         -11.53738500082639, -12.696544453486354, 1.342891743653039}},
   };
@@ -273,12 +289,16 @@ TEST(Dct, AgreesWithTheDefiningSum) {
 }
 
 TEST(Idct, SmallCases) {
-  struct Row { const char* name; V x, expected; };
+  struct Row {
+    const char* name;
+    V x, expected;
+  };
   const Row rows[] = {
       {"one value", {2.75}, {2.75}},
       {"impulse", {1, 0, 0, 0}, {1, 1, 1, 1}},
       // Python 3 reference evaluation, see above.
-      {"eight values", re8,
+      {"eight values",
+       re8,
        {5.259623493855635, -3.592484447559199, 1.7188946405431973, 6.423107347235725,
         17.977155541884475, -6.440401951146882, -10.313425239806639, -3.032469385006314}},
   };

@@ -195,8 +195,7 @@ TEST(NSigma, BackFromLevels) {
 TEST(NSigma, RejectsNonPositive) {
   for (double n : {0.0, -0.0, -1.0, kNaN, -kInf}) {
     SCOPED_TRACE(n);
-    EXPECT_THROW_MSG(nSigma(n), Error,
-                     "Tabulon.Extra.Error.nSigma: non-positive number of sigma");
+    EXPECT_THROW_MSG(nSigma(n), Error, "Tabulon.Extra.Error.nSigma: non-positive number of sigma");
     EXPECT_THROW_MSG(nSigma1(n), Error,
                      "Tabulon.Extra.Error.nSigma1: non-positive number of sigma");
   }
@@ -265,10 +264,11 @@ TEST(Estimate, EqualityIsFieldwise) {
 
 // A double as the binary form writes it: mantissa (large integer form, sign,
 // seven bytes least significant first), then the exponent.
-const Bytes kOne = {0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x07, 0x00, 0x00, 0x00,
+const Bytes kOne = {0x01, 0x01, 0,    0,    0,    0,    0,    0,    0,    0x07, 0x00, 0x00, 0x00,
                     0x00, 0x00, 0x00, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xCC};
-const Bytes kTwentieth = {0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x07, 0x9A, 0x99, 0x99,
-                          0x99, 0x99, 0x99, 0x19, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC7};
+const Bytes kTwentieth = {0x01, 0x01, 0,    0,    0,    0,    0,    0,    0,
+                          0x07, 0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0x19, 0xFF,
+                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC7};
 const Bytes kZero(13, 0x00);
 
 Bytes cat(std::initializer_list<Bytes> parts) {
@@ -286,12 +286,12 @@ TEST(Binary, WorkedBytes) {
   EXPECT_EQ(encode(mkPValue(0.0)), kZero);
   // 1 − 0.95: m = 7205759403792800, e = −57.
   EXPECT_EQ(encode(mkCL(0.95)),
-            (Bytes{0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x07, 0xA0, 0x99, 0x99, 0x99, 0x99, 0x99,
-                   0x19, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC7}));
+            (Bytes{0x01, 0x01, 0,    0,    0,    0,    0,    0,    0,    0x07, 0xA0, 0x99, 0x99,
+                   0x99, 0x99, 0x99, 0x19, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC7}));
   // −2.5: m = −5629499534213120, e = −51.
   EXPECT_EQ(encode(NormalErr(-2.5)),
-            (Bytes{0x01, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                   0x14, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xCD}));
+            (Bytes{0x01, 0xFF, 0,    0,    0,    0,    0,    0,    0,    0x07, 0x00, 0x00, 0x00,
+                   0x00, 0x00, 0x00, 0x14, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xCD}));
   EXPECT_EQ(encode(std::vector{mkPValue(0.0), mkPValue(1.0)}),
             cat({{0, 0, 0, 0, 0, 0, 0, 2}, kZero, kOne}));
   EXPECT_EQ(encode(estimateNormErr(1.0, 0.05)), cat({kOne, kTwentieth}));
@@ -338,8 +338,9 @@ TEST(Binary, RangeChecksOnReading) {
   using tabulon::binary::decode;
   using tabulon::binary::Failure;
   // 1.5: m = 6755399441055744 (0x18000000000000), e = −52.
-  const Bytes oneAndAHalf = {0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x07, 0x00, 0x00, 0x00,
-                             0x00, 0x00, 0x00, 0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xCC};
+  const Bytes oneAndAHalf = {0x01, 0x01, 0,    0,    0,    0,    0,    0,    0,
+                             0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0xFF,
+                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xCC};
   EXPECT_EQ(bytes_of(1.5), oneAndAHalf);
   EXPECT_EQ(decode<PValue<double>>(oneAndAHalf).error(), (Failure{kMkPValue, 25}));
   EXPECT_EQ(decode<CL<double>>(oneAndAHalf).error(), (Failure{kMkCLSig, 25}));
@@ -385,15 +386,18 @@ TEST(Binary, ListCountsThatTheInputCannotBack) {
     Failure failure;
   };
   const Row rows[] = {
-      {"count 2^63 - 256", cat({{0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}, kOne, kOne}),
+      {"count 2^63 - 256",
+       cat({{0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}, kOne, kOne}),
        {"not enough bytes", 58}},
       {"count 256", cat({{0, 0, 0, 0, 0, 0, 1, 0}, kOne, kOne}), {"not enough bytes", 58}},
       {"count 2^60", cat({{0x10, 0, 0, 0, 0, 0, 0, 0}, kOne}), {"not enough bytes", 33}},
-      {"count -1", cat({{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, kOne, kZero}),
+      {"count -1",
+       cat({{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, kOne, kZero}),
        {"not enough bytes", 46}},
       {"count -1, nothing after it", Bytes(8, 0xFF), {"not enough bytes", 8}},
       {"count 10, a bad second element",
-       cat({{0, 0, 0, 0, 0, 0, 0, 10}, kOne, oneAndAHalf}), {kMkCLSig, 58}},
+       cat({{0, 0, 0, 0, 0, 0, 0, 10}, kOne, oneAndAHalf}),
+       {kMkCLSig, 58}},
       {"count -1, a bad second element",
        cat({{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, kOne, oneAndAHalf, kOne}),
        {kMkCLSig, 58}},
@@ -526,14 +530,15 @@ TEST(Json, RangeFailures) {
   const Json ci = Json::parse(R"({"confIntLDX": 1, "confIntUDX": 2, "confIntCL": 1.5})");
   EXPECT_EQ(fromJson<ConfInt<double>>(ci).error(), Failure(kMkCLSig, {"confIntCL"}));
   const Json est = {{"estPoint", 1}, {"estError", ci}};
-  EXPECT_EQ(fromJson<Estimate<ConfInt>>(est).error(),
-            Failure(kMkCLSig, {"estError", "confIntCL"}));
-  EXPECT_EQ(fromJson<UpperLimit<double>>(Json::parse(R"({"upperLimit": 1, "ulConfidenceLevel": -1})"))
-                .error(),
-            Failure(kMkCLSig, {"ulConfidenceLevel"}));
-  EXPECT_EQ(fromJson<LowerLimit<double>>(Json::parse(R"({"lowerLimit": 1, "llConfidenceLevel": 2})"))
-                .error(),
-            Failure(kMkCLSig, {"llConfidenceLevel"}));
+  EXPECT_EQ(fromJson<Estimate<ConfInt>>(est).error(), Failure(kMkCLSig, {"estError", "confIntCL"}));
+  EXPECT_EQ(
+      fromJson<UpperLimit<double>>(Json::parse(R"({"upperLimit": 1, "ulConfidenceLevel": -1})"))
+          .error(),
+      Failure(kMkCLSig, {"ulConfidenceLevel"}));
+  EXPECT_EQ(
+      fromJson<LowerLimit<double>>(Json::parse(R"({"lowerLimit": 1, "llConfidenceLevel": 2})"))
+          .error(),
+      Failure(kMkCLSig, {"llConfidenceLevel"}));
   EXPECT_EQ(fromJson<std::vector<PValue<double>>>(Json::parse("[0.5, 2]")).error(),
             Failure(kMkPValue, {std::size_t{1}}));
 }
@@ -672,21 +677,24 @@ TEST(Text, RangeChecksRejectTheText) {
   }
   EXPECT_FALSE(read<PValue<double>>("mkPValue 2.0").has_value());
   EXPECT_FALSE(read<PValue<double>>("mkPValue NaN").has_value());
-  EXPECT_FALSE(read<ConfInt<double>>(
-                   "ConfInt {confIntLDX = 1.0, confIntUDX = 2.0, confIntCL = mkCLFromSignificance 1.5}")
-                   .has_value());
-  EXPECT_EQ(*read<ConfInt<double>>(
-                "ConfInt {confIntLDX = -1.0, confIntUDX = 2.0, confIntCL = mkCLFromSignificance 0.05}"),
-            ConfInt<double>(-1, 2, cl95));
+  EXPECT_FALSE(
+      read<ConfInt<double>>(
+          "ConfInt {confIntLDX = 1.0, confIntUDX = 2.0, confIntCL = mkCLFromSignificance 1.5}")
+          .has_value());
+  EXPECT_EQ(
+      *read<ConfInt<double>>(
+          "ConfInt {confIntLDX = -1.0, confIntUDX = 2.0, confIntCL = mkCLFromSignificance 0.05}"),
+      ConfInt<double>(-1, 2, cl95));
 }
 
 TEST(Text, ReadingIsLenientAboutSpaceAndParentheses) {
   using tabulon::text::read;
   EXPECT_EQ(*read<CL<double>>("  ((mkCLFromSignificance   0.05 ))  "), cl95);
   EXPECT_EQ(*read<PValue<double>>("mkPValue ((0.5))"), mkPValue(0.5));
-  EXPECT_EQ(*read<Estimate<ConfInt>>("Estimate{estPoint=1.5,estError=(ConfInt\n{ confIntLDX =\t0.5 ,"
-                                     "confIntUDX = 0.75, confIntCL = (mkCLFromSignificance 0.25)})}"),
-            estimateFromErr(1.5, {0.5, 0.75}, mkCLFromSignificance(0.25)));
+  EXPECT_EQ(
+      *read<Estimate<ConfInt>>("Estimate{estPoint=1.5,estError=(ConfInt\n{ confIntLDX =\t0.5 ,"
+                               "confIntUDX = 0.75, confIntCL = (mkCLFromSignificance 0.25)})}"),
+      estimateFromErr(1.5, {0.5, 0.75}, mkCLFromSignificance(0.25)));
   EXPECT_EQ(*read<LowerLimit<double>>("(LowerLimit {lowerLimit = 5, llConfidenceLevel = "
                                       "mkCLFromSignificance 1})"),
             LowerLimit(5.0, mkCLFromSignificance(1.0)));
@@ -695,8 +703,8 @@ TEST(Text, ReadingIsLenientAboutSpaceAndParentheses) {
                    "UpperLimit {ulConfidenceLevel = mkCLFromSignificance 0.05, upperLimit = 1.0}")
                    .has_value());
   EXPECT_FALSE(read<UpperLimit<double>>("UpperLimit {upperLimit = 1.0}").has_value());
-  EXPECT_FALSE(read<NormalErr<double>>("NormalErr {normalError = 1.0, normalError = 1.0}")
-                   .has_value());
+  EXPECT_FALSE(
+      read<NormalErr<double>>("NormalErr {normalError = 1.0, normalError = 1.0}").has_value());
   EXPECT_FALSE(read<NormalErr<double>>("NormalErr 1.0").has_value());
   EXPECT_FALSE(read<CL<double>>("mkCL 0.95").has_value());
   EXPECT_FALSE(read<CL<double>>("mkPValue 0.05").has_value());
@@ -723,8 +731,7 @@ TEST(Text, PrecedenceOfReading) {
       {"ConfInt {confIntLDX = 1.0, confIntUDX = 2.0, confIntCL = mkCLFromSignificance 0.1}", true,
        true},
       {"UpperLimit {upperLimit = 1.0, ulConfidenceLevel = mkCLFromSignificance 0.1}", true, true},
-      {"LowerLimit {lowerLimit = 1.0, llConfidenceLevel = (mkCLFromSignificance 0.1)}", true,
-       true},
+      {"LowerLimit {lowerLimit = 1.0, llConfidenceLevel = (mkCLFromSignificance 0.1)}", true, true},
       {"Estimate {estPoint = 1.0, estError = NormalErr {normalError = 2.0}}", true, true},
       {"mkCLFromSignificance 0.1", false, true},
       {"mkPValue 0.1", false, true},

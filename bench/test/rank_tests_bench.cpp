@@ -74,8 +74,8 @@ void BM_kruskalWallisTest(benchmark::State& st) {
   const std::vector<tabulon::Sample> groups{all.first(size / 4), all.subspan(size / 4, size / 4),
                                             all.subspan(size / 2)};
   for (auto _ : st) {
-    benchmark::DoNotOptimize(tabulon::test::kruskal_wallis::kruskalWallisTest(
-        std::span<const tabulon::Sample>(groups)));
+    benchmark::DoNotOptimize(
+        tabulon::test::kruskal_wallis::kruskalWallisTest(std::span<const tabulon::Sample>(groups)));
   }
   st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(size));
 }

@@ -31,8 +31,7 @@ autocorrelation(Sample xs);
 
 /// As above, for any storage of numbers.
 template <SampleRange R>
-std::tuple<std::vector<double>, std::vector<double>, std::vector<double>> autocorrelation(
-    R&& xs) {
+std::tuple<std::vector<double>, std::vector<double>, std::vector<double>> autocorrelation(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return autocorrelation(s); });
 }
 

@@ -124,9 +124,7 @@ inline void write_binary(Writer&, std::monostate) {}
 template <class T>
 void write_binary(Writer& w, const std::vector<T>& xs);
 
-inline Result<double> read_binary(Reader& in, std::type_identity<double>) {
-  return in.getDouble();
-}
+inline Result<double> read_binary(Reader& in, std::type_identity<double>) { return in.getDouble(); }
 inline Result<std::int64_t> read_binary(Reader& in, std::type_identity<std::int64_t>) {
   return in.getInt64();
 }
@@ -156,13 +154,11 @@ concept has_write_binary = requires(Writer& w, const T& x) { write_binary(w, x);
 template <class T>
 concept has_read_binary = requires(Reader& in) { read_binary(in, std::type_identity<T>{}); };
 template <class T>
-concept has_binary_writer_forms = requires(Writer& w, const T& x) {
-  tabulon_forms(std::type_identity<T>{}).write_binary(w, x);
-};
+concept has_binary_writer_forms =
+    requires(Writer& w, const T& x) { tabulon_forms(std::type_identity<T>{}).write_binary(w, x); };
 template <class T>
-concept has_binary_forms = requires(Reader& in) {
-  tabulon_forms(std::type_identity<T>{}).read_binary(in);
-};
+concept has_binary_forms =
+    requires(Reader& in) { tabulon_forms(std::type_identity<T>{}).read_binary(in); };
 template <class T>
 concept has_min_size = requires { binary_min_size(std::type_identity<T>{}); };
 template <class T>

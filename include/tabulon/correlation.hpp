@@ -80,8 +80,10 @@ std::vector<std::remove_cvref_t<std::ranges::range_reference_t<R>>> to_vector(co
 /// mean rank). 0 for no pairs; NaN for one pair, for a constant coordinate,
 /// and when a coordinate holds a value not equal to itself (a NaN).
 template <std::ranges::random_access_range R>
-  requires Rankable<std::remove_cvref_t<decltype(std::get<0>(*std::ranges::begin(std::declval<R&>())))>> &&
-           Rankable<std::remove_cvref_t<decltype(std::get<1>(*std::ranges::begin(std::declval<R&>())))>>
+  requires Rankable<std::remove_cvref_t<
+               decltype(std::get<0>(*std::ranges::begin(std::declval<R&>())))>> &&
+           Rankable<
+               std::remove_cvref_t<decltype(std::get<1>(*std::ranges::begin(std::declval<R&>())))>>
 double spearman(const R& pairs) {
   using A = std::remove_cvref_t<decltype(std::get<0>(*std::ranges::begin(pairs)))>;
   using B = std::remove_cvref_t<decltype(std::get<1>(*std::ranges::begin(pairs)))>;

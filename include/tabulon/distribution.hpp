@@ -125,8 +125,7 @@ concept DiscreteDistr =
 
 /// On `Distribution`, for continuous distributions.
 template <class D>
-concept ContDistr = Distribution<D> &&
-                    (detail::has_density<D> || detail::has_logDensity<D>) &&
+concept ContDistr = Distribution<D> && (detail::has_density<D> || detail::has_logDensity<D>) &&
                     (detail::has_quantile<D> || detail::has_complQuantile<D>);
 
 /// On `Distribution`: the mean where it exists.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <exception>         // std::exception
-#include <source_location>   // std::source_location
-#include <string>            // std::string
+#include <exception>        // std::exception
+#include <source_location>  // std::source_location
+#include <string>           // std::string
 
 #include "tabulon/export.hpp"
 
@@ -13,8 +13,7 @@ namespace tabulon {
 class TABULON_API Error : public std::exception {
  public:
   /// The error with `message`, raised at `where`.
-  explicit Error(std::string message,
-                 std::source_location where = std::source_location::current());
+  explicit Error(std::string message, std::source_location where = std::source_location::current());
 
   /// The message, exactly.
   const char* what() const noexcept override;
@@ -27,8 +26,7 @@ class TABULON_API Error : public std::exception {
 };
 
 /// Throws `Error` with the message, recording the caller's location.
-[[noreturn]] TABULON_API void raise(
-    std::string message,
-    std::source_location where = std::source_location::current());
+[[noreturn]] TABULON_API void raise(std::string message,
+                                    std::source_location where = std::source_location::current());
 
 }  // namespace tabulon

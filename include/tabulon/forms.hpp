@@ -106,7 +106,8 @@ constexpr decltype(auto) get(const G& g, const T& x) {
 }
 
 template <class T, class G>
-using value_t = std::remove_cvref_t<decltype(get(std::declval<const G&>(), std::declval<const T&>()))>;
+using value_t =
+    std::remove_cvref_t<decltype(get(std::declval<const G&>(), std::declval<const T&>()))>;
 
 template <class F>
 struct field_traits;
@@ -161,7 +162,8 @@ auto read_in_order(const std::tuple<Fs...>& fields, ReadOne&& read_one)
   std::optional<E> failure;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (void)(... && [&] {
-      using V = typename field_traits<std::tuple_element_t<I, std::tuple<Fs...>>>::template value<T>;
+      using V =
+          typename field_traits<std::tuple_element_t<I, std::tuple<Fs...>>>::template value<T>;
       auto r = read_one(std::get<I>(fields), std::type_identity<V>{});
       if (!r) {
         failure.emplace(std::move(r.error()));
@@ -235,8 +237,8 @@ struct Params {
   std::optional<T> read_text(text::Reader& in, int prec) const {
     return std::apply(
         [&](const auto&... f) {
-          return internal::detail::read_args<
-              typename detail::field_traits<std::remove_cvref_t<decltype(f)>>::template value<T>...>(
+          return internal::detail::read_args<typename detail::field_traits<
+              std::remove_cvref_t<decltype(f)>>::template value<T>...>(
               in, prec, name,
               [&](auto&&... v) { return detail::make_checked<T>(check, std::move(v)...); });
         },
@@ -312,9 +314,8 @@ struct Record {
             return std::move(*v);
           });
       if (!values || !r.punct('}')) return std::nullopt;
-      auto made =
-          std::apply([&](auto&... v) { return detail::make_checked<T>(make, std::move(v)...); },
-                     *values);
+      auto made = std::apply(
+          [&](auto&... v) { return detail::make_checked<T>(make, std::move(v)...); }, *values);
       if (!made) return std::nullopt;
       return std::move(*made);
     });

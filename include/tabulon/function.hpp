@@ -169,8 +169,7 @@ constexpr double square(double x) noexcept { return x * x; }
 /// debug builds).
 template <std::invocable<double> F>
 void unsafeModify(std::span<double> v, std::int64_t i, F&& f) {
-  assert(i >= 0 && static_cast<std::uint64_t>(i) < v.size() &&
-         "unsafeModify: index out of range");
+  assert(i >= 0 && static_cast<std::uint64_t>(i) < v.size() && "unsafeModify: index out of range");
   const auto k = static_cast<std::size_t>(i);
   v[k] = std::invoke(f, v[k]);
 }

@@ -64,9 +64,7 @@ auto read_args(text::Reader& in, int prec, std::string_view name, F&& f)
     std::tuple<std::optional<Args>...> values{one(std::type_identity<Args>{})...};
     if (!ok) return std::nullopt;
     return std::apply(
-        [&](auto&... v) {
-          return checked_t<F, Args...>::to_optional(f(std::move(*v)...));
-        },
+        [&](auto&... v) { return checked_t<F, Args...>::to_optional(f(std::move(*v)...)); },
         values);
   });
 }

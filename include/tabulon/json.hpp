@@ -21,17 +21,17 @@
 // Lists (std::vector<Rec>) are JSON arrays and take the same path; a failing
 // element is reported with its index.
 
-#include <cstddef>      // std::size_t
-#include <cstdint>      // std::int64_t
-#include <expected>     // std::expected, std::unexpected
+#include <cstddef>           // std::size_t
+#include <cstdint>           // std::int64_t
+#include <expected>          // std::expected, std::unexpected
 #include <initializer_list>  // std::initializer_list
-#include <string>       // std::string
-#include <string_view>  // std::string_view
-#include <tuple>        // std::tuple, std::apply
-#include <type_traits>  // std::type_identity
-#include <utility>      // std::move
-#include <variant>      // std::variant, std::monostate
-#include <vector>       // std::vector
+#include <string>            // std::string
+#include <string_view>       // std::string_view
+#include <tuple>             // std::tuple, std::apply
+#include <type_traits>       // std::type_identity
+#include <utility>           // std::move
+#include <variant>           // std::variant, std::monostate
+#include <vector>            // std::vector
 
 #include <nlohmann/json.hpp>
 
@@ -107,8 +107,9 @@ namespace detail {
 template <class T, class... Fs>
 Json object_of(const T& x, const std::tuple<Fs...>& fields) {
   Json obj = Json::object();
-  std::apply([&](const auto&... f) { ((obj[f.name] = json::toJson(forms::detail::get(f.get, x))), ...); },
-             fields);
+  std::apply(
+      [&](const auto&... f) { ((obj[f.name] = json::toJson(forms::detail::get(f.get, x))), ...); },
+      fields);
   return obj;
 }
 
@@ -201,9 +202,8 @@ concept has_json_writer_forms = requires(const T& x) {
   { detail::forms_to_json(tabulon_forms(std::type_identity<T>{}), x) } -> std::convertible_to<Json>;
 };
 template <class T>
-concept has_json_forms = requires(const Json& j) {
-  detail::forms_from_json(tabulon_forms(std::type_identity<T>{}), j);
-};
+concept has_json_forms =
+    requires(const Json& j) { detail::forms_from_json(tabulon_forms(std::type_identity<T>{}), j); };
 
 }  // namespace detail
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>     // std::int64_t
 #include <functional>  // std::function
-#include <span>     // std::span
-#include <utility>  // std::pair
-#include <vector>   // std::vector
+#include <span>        // std::span
+#include <utility>     // std::pair
+#include <vector>      // std::vector
 
 #include "tabulon/export.hpp"  // TABULON_API
 #include "tabulon/matrix.hpp"  // tabulon::Matrix

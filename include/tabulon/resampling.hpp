@@ -8,20 +8,20 @@
 // order, so equal generator states and equal inputs give equal results.
 // Nothing here keeps a generator or any other state between calls.
 
-#include <cstddef>           // std::size_t, std::ptrdiff_t
-#include <cstdint>           // std::int64_t
-#include <expected>          // std::expected, std::unexpected
-#include <functional>        // std::function, std::invoke
-#include <iterator>          // std::forward_iterator_tag
-#include <optional>          // std::optional
-#include <ranges>            // std::ranges::random_access_range, ...
-#include <source_location>   // std::source_location
-#include <span>              // std::span
-#include <string_view>       // std::string_view
-#include <type_traits>       // std::type_identity, std::remove_cvref_t
-#include <utility>           // std::move, std::pair
-#include <variant>           // std::variant
-#include <vector>            // std::vector
+#include <cstddef>          // std::size_t, std::ptrdiff_t
+#include <cstdint>          // std::int64_t
+#include <expected>         // std::expected, std::unexpected
+#include <functional>       // std::function, std::invoke
+#include <iterator>         // std::forward_iterator_tag
+#include <optional>         // std::optional
+#include <ranges>           // std::ranges::random_access_range, ...
+#include <source_location>  // std::source_location
+#include <span>             // std::span
+#include <string_view>      // std::string_view
+#include <type_traits>      // std::type_identity, std::remove_cvref_t
+#include <utility>          // std::move, std::pair
+#include <variant>          // std::variant
+#include <vector>           // std::vector
 
 #include "tabulon/detail/sample.hpp"  // tabulon::Sample
 #include "tabulon/export.hpp"         // TABULON_API
@@ -64,8 +64,9 @@ constexpr auto tabulon_forms(std::type_identity<Resample>) {
   return forms::record<Resample>(
       "Tabulon.Resampling", "Resample",
       [](std::vector<double> v) { return Resample(std::move(v)); },
-      forms::field("fromResample",
-                   [](const Resample& r) -> const std::vector<double>& { return r.fromResample(); }));
+      forms::field("fromResample", [](const Resample& r) -> const std::vector<double>& {
+        return r.fromResample();
+      }));
 }
 
 namespace detail {
@@ -330,7 +331,8 @@ template <class T, template <class...> class V>
 constexpr auto tabulon_forms(std::type_identity<Bootstrap<T, V>>) {
   using B = Bootstrap<T, V>;
   return forms::record<B>(
-      "Tabulon.Resampling", "Bootstrap", [](T full, V<T> rs) { return B(std::move(full), std::move(rs)); },
+      "Tabulon.Resampling", "Bootstrap",
+      [](T full, V<T> rs) { return B(std::move(full), std::move(rs)); },
       forms::field("fullSample", &B::fullSample), forms::field("resamples", &B::resamples));
 }
 
@@ -495,8 +497,7 @@ namespace detail {
 
 /// `resample` on exactly `workers` workers (tests and benchmarks).
 TABULON_API std::vector<std::pair<Estimator, Bootstrap<double>>> resampleWith(
-    std::int64_t workers, Gen& g, std::span<const Estimator> estimators, std::int64_t n,
-    Sample x);
+    std::int64_t workers, Gen& g, std::span<const Estimator> estimators, std::int64_t n, Sample x);
 
 }  // namespace detail
 

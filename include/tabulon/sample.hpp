@@ -61,9 +61,8 @@ decltype(auto) with_pairs(R&& r, F&& f) {
 /// Calls f with both samples as `Sample`s.
 template <class X, class Y, class F>
 decltype(auto) with_samples(X&& xs, Y&& ys, F&& f) {
-  return with_sample(xs, [&](Sample a) {
-    return with_sample(ys, [&](Sample b) { return f(a, b); });
-  });
+  return with_sample(xs,
+                     [&](Sample a) { return with_sample(ys, [&](Sample b) { return f(a, b); }); });
 }
 
 }  // namespace tabulon::detail

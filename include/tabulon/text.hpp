@@ -173,8 +173,7 @@ TABULON_API std::optional<bool> read_text(Reader& in, int prec, std::type_identi
 TABULON_API std::optional<std::monostate> read_text(Reader& in, int prec,
                                                     std::type_identity<std::monostate>);
 template <class T>
-std::optional<std::vector<T>> read_text(Reader& in, int prec,
-                                        std::type_identity<std::vector<T>>);
+std::optional<std::vector<T>> read_text(Reader& in, int prec, std::type_identity<std::vector<T>>);
 
 /// @}
 
@@ -264,8 +263,7 @@ void show_text(std::string& out, const std::vector<T>& xs, int) {
 }
 
 template <class T>
-std::optional<std::vector<T>> read_text(Reader& in, int prec,
-                                        std::type_identity<std::vector<T>>) {
+std::optional<std::vector<T>> read_text(Reader& in, int prec, std::type_identity<std::vector<T>>) {
   return parens(in, prec, [](Reader& r, int) -> std::optional<std::vector<T>> {
     if (!r.punct('[')) return std::nullopt;
     std::vector<T> xs;

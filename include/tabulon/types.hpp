@@ -330,9 +330,7 @@ class UpperLimit {
   /// The upper limit.
   constexpr const T& upperLimit() const noexcept { return m_upperLimit; }
   /// Its confidence level.
-  constexpr const CL<double>& ulConfidenceLevel() const noexcept {
-    return m_ulConfidenceLevel;
-  }
+  constexpr const CL<double>& ulConfidenceLevel() const noexcept { return m_ulConfidenceLevel; }
 
   /// Field by field.
   friend constexpr bool operator==(const UpperLimit&, const UpperLimit&) = default;
@@ -356,9 +354,7 @@ class LowerLimit {
   /// The lower limit.
   constexpr const T& lowerLimit() const noexcept { return m_lowerLimit; }
   /// Its confidence level.
-  constexpr const CL<double>& llConfidenceLevel() const noexcept {
-    return m_llConfidenceLevel;
-  }
+  constexpr const CL<double>& llConfidenceLevel() const noexcept { return m_llConfidenceLevel; }
 
   /// Field by field.
   friend constexpr bool operator==(const LowerLimit&, const LowerLimit&) = default;
@@ -379,8 +375,7 @@ class Estimate {
   using error_type = E<T>;
 
   /// The point estimate with its error.
-  constexpr Estimate(T estPoint, E<T> estError)
-      : m_estPoint(estPoint), m_estError(estError) {}
+  constexpr Estimate(T estPoint, E<T> estError) : m_estPoint(estPoint), m_estError(estError) {}
 
   /// The point estimate.
   constexpr const T& estPoint() const noexcept { return m_estPoint; }
@@ -449,8 +444,7 @@ constexpr Estimate<ConfInt, T> estimateFromErr(T x, std::pair<T, T> dx, CL<doubl
 
 /// x with the interval (lo, hi) at level cl; lo ≤ x ≤ hi is not checked.
 template <class T>
-constexpr Estimate<ConfInt, T> estimateFromInterval(T x, std::pair<T, T> bounds,
-                                                    CL<double> cl) {
+constexpr Estimate<ConfInt, T> estimateFromInterval(T x, std::pair<T, T> bounds, CL<double> cl) {
   return Estimate<ConfInt, T>(x, ConfInt<T>(x - bounds.first, bounds.second - x, cl));
 }
 
@@ -517,8 +511,7 @@ template <class T>
 constexpr auto tabulon_forms(std::type_identity<ConfInt<T>>) {
   using R = ConfInt<T>;
   return forms::record<R>(
-      detail::module_name, "ConfInt",
-      [](T ldx, T udx, CL<double> cl) { return R(ldx, udx, cl); },
+      detail::module_name, "ConfInt", [](T ldx, T udx, CL<double> cl) { return R(ldx, udx, cl); },
       forms::field("confIntLDX", &R::confIntLDX), forms::field("confIntUDX", &R::confIntUDX),
       forms::field("confIntCL", &R::confIntCL));
 }

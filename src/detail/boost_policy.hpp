@@ -13,8 +13,7 @@
 namespace tabulon::detail::special {
 
 using BoostPolicy = boost::math::policies::policy<
-    boost::math::policies::promote_float<false>,
-    boost::math::policies::promote_double<false>,
+    boost::math::policies::promote_float<false>, boost::math::policies::promote_double<false>,
     boost::math::policies::domain_error<boost::math::policies::ignore_error>,
     boost::math::policies::pole_error<boost::math::policies::ignore_error>,
     boost::math::policies::overflow_error<boost::math::policies::ignore_error>,

@@ -1,17 +1,17 @@
 #include "detail/special.hpp"
 
-#include <algorithm>     // std::min, std::max
-#include <array>         // std::array
-#include <bit>           // std::countl_zero
-#include <cmath>         // std::isnan, std::isinf, std::log, std::log1p, ...
-#include <exception>     // std::exception
-#include <limits>        // std::numeric_limits
-#include <string>        // std::string, std::to_string
+#include <algorithm>  // std::min, std::max
+#include <array>      // std::array
+#include <bit>        // std::countl_zero
+#include <cmath>      // std::isnan, std::isinf, std::log, std::log1p, ...
+#include <exception>  // std::exception
+#include <limits>     // std::numeric_limits
+#include <string>     // std::string, std::to_string
 
+#include <boost/math/special_functions/beta.hpp>
 #include <boost/math/special_functions/digamma.hpp>
 #include <boost/math/special_functions/erf.hpp>
 #include <boost/math/special_functions/gamma.hpp>
-#include <boost/math/special_functions/beta.hpp>
 
 #include "detail/boost_policy.hpp"
 #include "detail/constants.hpp"
@@ -46,33 +46,29 @@ bool is_nonpositive_integer(double x) { return x <= 0.0 && std::floor(x) == x; }
 
 void check_shape(const char* function, double a) {
   if (!(a > 0.0)) {
-    raise(std::string("Tabulon.Special.") + function + ": shape must be positive, got " +
-          show(a));
+    raise(std::string("Tabulon.Special.") + function + ": shape must be positive, got " + show(a));
   }
 }
 
 void check_probability(const char* function, double p) {
   if (!(p >= 0.0 && p <= 1.0)) {
-    raise(std::string("Tabulon.Special.") + function +
-          ": probability must be in [0,1], got " + show(p));
+    raise(std::string("Tabulon.Special.") + function + ": probability must be in [0,1], got " +
+          show(p));
   }
 }
 
 // stirlingError(n/2) for n = 1 … 30, to double precision from the
 // definition (multi-precision log-gamma).
 constexpr std::array<double, 30> stirling_error_halves = {
-    0.15342640972002736,   0.08106146679532726,  0.05481412105191765,
-    0.0413406959554093,    0.03316287351993629,  0.02767792568499834,
-    0.023746163656297496,  0.020790672103765093, 0.018488450532673187,
-    0.016644691189821193,  0.015134973221917378, 0.013876128823070748,
-    0.012810465242920227,  0.01189670994589177,  0.011104559758206917,
-    0.010411265261972096,  0.009799416126158804, 0.009255462182712733,
-    0.008768700134139386,  0.00833056343336287,  0.00793411456431402,
-    0.007573675487951841,  0.007244554301320383, 0.00694284010720953,
-    0.006665247032707682,  0.006408994188004207, 0.006171712263039458,
-    0.0059513701127588475, 0.0057462165130101155, 0.005554733551962801,
+    0.15342640972002736,   0.08106146679532726,  0.05481412105191765,  0.0413406959554093,
+    0.03316287351993629,   0.02767792568499834,  0.023746163656297496, 0.020790672103765093,
+    0.018488450532673187,  0.016644691189821193, 0.015134973221917378, 0.013876128823070748,
+    0.012810465242920227,  0.01189670994589177,  0.011104559758206917, 0.010411265261972096,
+    0.009799416126158804,  0.009255462182712733, 0.008768700134139386, 0.00833056343336287,
+    0.00793411456431402,   0.007573675487951841, 0.007244554301320383, 0.00694284010720953,
+    0.006665247032707682,  0.006408994188004207, 0.006171712263039458, 0.0059513701127588475,
+    0.0057462165130101155, 0.005554733551962801,
 };
-
 
 // Uniform asymptotic expansion of the incomplete gamma ratio for a large
 // shape (Temme): with λ = x/a and η = sign(λ − 1)·√(2(λ − 1 − ln λ)),
@@ -86,36 +82,33 @@ constexpr std::array<double, 30> stirling_error_halves = {
 // c_k leave a relative error below 1e-18.
 constexpr double kLargeGammaShape = 1.0e4;  // measured: see the benchmarks
 constexpr std::array<double, 20> temme_c0 = {
-    -3.3333333333333333e-1, 8.3333333333333333e-2, -1.4814814814814815e-2,
-    1.1574074074074074e-3, 3.527336860670194e-4, -1.7875514403292181e-4,
-    3.9192631785224378e-5, -2.1854485106799922e-6, -1.85406221071516e-6,
-    8.296711340953086e-7, -1.7665952736826079e-7, 6.7078535434014986e-9,
-    1.0261809784240308e-8, -4.3820360184533532e-9, 9.1476995822367902e-10,
-    -2.551419399494625e-11, -5.8307721325504251e-11, 2.4361948020667416e-11,
+    -3.3333333333333333e-1,  8.3333333333333333e-2,   -1.4814814814814815e-2,
+    1.1574074074074074e-3,   3.527336860670194e-4,    -1.7875514403292181e-4,
+    3.9192631785224378e-5,   -2.1854485106799922e-6,  -1.85406221071516e-6,
+    8.296711340953086e-7,    -1.7665952736826079e-7,  6.7078535434014986e-9,
+    1.0261809784240308e-8,   -4.3820360184533532e-9,  9.1476995822367902e-10,
+    -2.551419399494625e-11,  -5.8307721325504251e-11, 2.4361948020667416e-11,
     -5.0276692801141756e-12, 1.1004392031956135e-13};
 constexpr std::array<double, 16> temme_c1 = {
-    -1.8518518518518519e-3, -3.4722222222222222e-3, 2.6455026455026455e-3,
-    -9.9022633744855967e-4, 2.0576131687242798e-4, -4.0187757201646091e-7,
-    -1.8098550334489978e-5, 7.6491609160811101e-6, -1.6120900894563446e-6,
-    4.6471278028074343e-9, 1.378633446915721e-7, -5.752545603517705e-8,
-    1.1951628599778147e-8, -1.7543241719747648e-11, -1.0091543710600413e-9,
+    -1.8518518518518519e-3, -3.4722222222222222e-3,  2.6455026455026455e-3,
+    -9.9022633744855967e-4, 2.0576131687242798e-4,   -4.0187757201646091e-7,
+    -1.8098550334489978e-5, 7.6491609160811101e-6,   -1.6120900894563446e-6,
+    4.6471278028074343e-9,  1.378633446915721e-7,    -5.752545603517705e-8,
+    1.1951628599778147e-8,  -1.7543241719747648e-11, -1.0091543710600413e-9,
     4.1627929918425826e-10};
 constexpr std::array<double, 14> temme_c2 = {
-    4.1335978835978836e-3, -2.6813271604938272e-3, 7.7160493827160494e-4,
-    2.0093878600823045e-6, -1.0736653226365161e-4, 5.2923448829120125e-5,
-    -1.2760635188618728e-5, 3.4235787340961381e-8, 1.3721957309062933e-6,
-    -6.298992138380055e-7, 1.4280614206064242e-7, -2.0477098421990866e-10,
+    4.1335978835978836e-3,  -2.6813271604938272e-3, 7.7160493827160494e-4,  2.0093878600823045e-6,
+    -1.0736653226365161e-4, 5.2923448829120125e-5,  -1.2760635188618728e-5, 3.4235787340961381e-8,
+    1.3721957309062933e-6,  -6.298992138380055e-7,  1.4280614206064242e-7,  -2.0477098421990866e-10,
     -1.4092529910867521e-8, 6.228974084922022e-9};
 constexpr std::array<double, 12> temme_c3 = {
-    6.4943415637860082e-4, 2.2947209362139918e-4, -4.6918949439525571e-4,
-    2.6772063206283885e-4, -7.5618016718839764e-5, -2.3965051138672967e-7,
-    1.1082654115347302e-5, -5.6749528269915966e-6, 1.4230900732435884e-6,
-    -2.7861080291528142e-11, -1.6958404091930277e-7, 8.0994649053880824e-8};
+    6.4943415637860082e-4,  2.2947209362139918e-4,   -4.6918949439525571e-4, 2.6772063206283885e-4,
+    -7.5618016718839764e-5, -2.3965051138672967e-7,  1.1082654115347302e-5,  -5.6749528269915966e-6,
+    1.4230900732435884e-6,  -2.7861080291528142e-11, -1.6958404091930277e-7, 8.0994649053880824e-8};
 constexpr std::array<double, 10> temme_c4 = {
-    -8.618882909167117e-4, 7.8403922172006663e-4, -2.9907248030319018e-4,
-    -1.4638452578843418e-6, 6.6414982154651222e-5, -3.9683650471794347e-5,
-    1.1375726970678419e-5, 2.5074972262375328e-10, -1.6954149536558306e-6,
-    8.9075075322053097e-7};
+    -8.618882909167117e-4,  7.8403922172006663e-4,  -2.9907248030319018e-4, -1.4638452578843418e-6,
+    6.6414982154651222e-5,  -3.9683650471794347e-5, 1.1375726970678419e-5,  2.5074972262375328e-10,
+    -1.6954149536558306e-6, 8.9075075322053097e-7};
 
 template <std::size_t N>
 double horner(const std::array<double, N>& c, double x) {
@@ -131,10 +124,10 @@ double incomplete_gamma_large(double a, double x) {
   const double y = std::copysign(std::sqrt(dev), x - a);  // η·√(a/2)
   const double eta = y * std::sqrt(2.0 / a);
   const double ia = 1.0 / a;
-  const double s =
-      horner(temme_c0, eta) +
-      ia * (horner(temme_c1, eta) +
-            ia * (horner(temme_c2, eta) + ia * (horner(temme_c3, eta) + ia * horner(temme_c4, eta))));
+  const double s = horner(temme_c0, eta) +
+                   ia * (horner(temme_c1, eta) +
+                         ia * (horner(temme_c2, eta) +
+                               ia * (horner(temme_c3, eta) + ia * horner(temme_c4, eta))));
   constexpr double sqrt_2pi = 2.5066282746310002;
   return 0.5 * std::erfc(-y) - std::exp(-dev) / (sqrt_2pi * std::sqrt(a)) * s;
 }
@@ -176,8 +169,7 @@ double incompleteGamma(double a, double x) {
   if (std::isinf(x)) return std::isinf(a) ? nan : 1.0;
   if (std::isinf(a)) return 0.0;
   if (a >= kLargeGammaShape && x > 0.0) return incomplete_gamma_large(a, x);
-  return guarded("incompleteGamma",
-                 [a, x] { return boost::math::gamma_p(a, x, BoostPolicy()); });
+  return guarded("incompleteGamma", [a, x] { return boost::math::gamma_p(a, x, BoostPolicy()); });
 }
 
 namespace {
@@ -206,9 +198,10 @@ double inv_beta_huge(double a, double b, double p) {
   const double s = a + b;
   const double mean = a / s;
   const double sd = std::sqrt(a / s * (b / s) / (s + 1.0));
-  const double skew = 2.0 * (b - a) * std::sqrt(s + 1.0) / ((s + 2.0) * std::sqrt(a) * std::sqrt(b));
-  const double kurt = 6.0 * ((a - b) / a * ((a - b) / b) * (s + 1.0) - (s + 2.0)) /
-                      ((s + 2.0) * (s + 3.0));
+  const double skew =
+      2.0 * (b - a) * std::sqrt(s + 1.0) / ((s + 2.0) * std::sqrt(a) * std::sqrt(b));
+  const double kurt =
+      6.0 * ((a - b) / a * ((a - b) / b) * (s + 1.0) - (s + 2.0)) / ((s + 2.0) * (s + 3.0));
   const double w = z + skew / 6.0 * (z * z - 1.0) + kurt / 24.0 * (z * z * z - 3.0 * z) -
                    skew * skew / 36.0 * (2.0 * z * z * z - 5.0 * z);
   return mean + sd * w;
@@ -300,8 +293,7 @@ double inv_beta_lower_tail(double a, double b, double log_p) {
     const double log_i = log_beta_lower_tail(a, b, log_beta, x);
     if (std::isnan(log_i)) return nan;
     // d ln I / d ln x = x^a (1 − x)^(b−1) / (B(a, b) I).
-    const double slope =
-        std::exp(a * std::log(x) + (b - 1.0) * std::log1p(-x) - log_beta - log_i);
+    const double slope = std::exp(a * std::log(x) + (b - 1.0) * std::log1p(-x) - log_beta - log_i);
     const double step = std::clamp((log_i - log_p) / slope, -1.0, 1.0);
     x *= std::exp(-step);
     if (std::fabs(step) <= 4.0 * std::numeric_limits<double>::epsilon() ||
@@ -346,8 +338,8 @@ double invIncompleteBeta(double a, double b, double p) {
   if (x >= 0.0 && x <= 1.0) return x;
   x = inv_beta_tail(a, b, p);
   if (x >= 0.0 && x <= 1.0) return x;
-  raise("Tabulon.Special.invIncompleteBeta: no convergence at a = " + show(a) + ", b = " +
-        show(b) + ", p = " + show(p));
+  raise("Tabulon.Special.invIncompleteBeta: no convergence at a = " + show(a) + ", b = " + show(b) +
+        ", p = " + show(p));
 }
 
 double complIncompleteBeta(double a, double b, double x) {

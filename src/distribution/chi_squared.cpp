@@ -1,8 +1,8 @@
 #include "tabulon/distribution/chi_squared.hpp"
 
-#include <cmath>   // std::exp, std::log, std::sqrt
-#include <limits>  // std::numeric_limits
-#include <string>  // std::to_string
+#include <cmath>    // std::exp, std::log, std::sqrt
+#include <limits>   // std::numeric_limits
+#include <string>   // std::to_string
 #include <utility>  // std::move
 
 #include "detail/special.hpp"

@@ -1,8 +1,8 @@
 #include "tabulon/distribution/exponential.hpp"
 
-#include <cmath>   // std::exp, std::expm1, std::log, std::log1p, std::sqrt
-#include <limits>  // std::numeric_limits
-#include <string>  // std::string
+#include <cmath>    // std::exp, std::expm1, std::log, std::log1p, std::sqrt
+#include <limits>   // std::numeric_limits
+#include <string>   // std::string
 #include <utility>  // std::move
 
 #include "distribution/probability.hpp"

@@ -1,7 +1,7 @@
 #include "tabulon/distribution/gamma.hpp"
 
-#include <cmath>   // std::exp, std::log, std::sqrt
-#include <limits>  // std::numeric_limits
+#include <cmath>    // std::exp, std::log, std::sqrt
+#include <limits>   // std::numeric_limits
 #include <utility>  // std::move
 
 #include "detail/special.hpp"
@@ -22,8 +22,8 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 std::string message(double k, double theta, const char* reason) {
   // Nothing between k and "theta=".
-  return "Tabulon.Distribution.Gamma.gammaDistr: k=" + text::showDouble(k) + "theta=" +
-         text::showDouble(theta) + reason;
+  return "Tabulon.Distribution.Gamma.gammaDistr: k=" + text::showDouble(k) +
+         "theta=" + text::showDouble(theta) + reason;
 }
 
 }  // namespace

@@ -231,11 +231,9 @@ double scaled(double lm, double s) {
 // P(a ≤ X ≤ b) for lo ≤ a ≤ b ≤ hi by walks outward from the mode, or from
 // the end of the range nearest to it: only the terms where the mass lies are
 // visited, about ten standard deviations on either side of the mode.
-double wide_range(std::int64_t m, std::int64_t l, std::int64_t k, std::int64_t a,
-                  std::int64_t b) {
-  const auto mode = static_cast<std::int64_t>(((static_cast<u128>(m) + 1) *
-                                               (static_cast<u128>(k) + 1)) /
-                                              (static_cast<u128>(l) + 2));
+double wide_range(std::int64_t m, std::int64_t l, std::int64_t k, std::int64_t a, std::int64_t b) {
+  const auto mode = static_cast<std::int64_t>(
+      ((static_cast<u128>(m) + 1) * (static_cast<u128>(k) + 1)) / (static_cast<u128>(l) + 2));
   if (b < mode) {
     const TailWalk w = walk_tail(m, l, k, b, a, -1);
     return scaled(w.log_start, w.sum);

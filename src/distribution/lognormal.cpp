@@ -25,8 +25,9 @@ double log_max_double() {
 std::expected<LognormalDistribution, std::string> lognormalDistrErr(double mu, double sigma) {
   const double lim = std::sqrt(log_max_double() - 2.0 * mu);
   if (sigma >= lim) {
-    return std::unexpected("Tabulon.Distribution.Lognormal.lognormalDistr: sigma must be > 0 && < " +
-                           text::showDouble(lim) + ". Got " + text::showDouble(sigma));
+    return std::unexpected(
+        "Tabulon.Distribution.Lognormal.lognormalDistr: sigma must be > 0 && < " +
+        text::showDouble(lim) + ". Got " + text::showDouble(sigma));
   }
   auto n = nd::normalDistrErr(mu, sigma);
   if (!n) return std::unexpected(std::move(n.error()));
@@ -39,8 +40,7 @@ LognormalDistribution lognormalDistr(double mu, double sigma) {
   return *d;
 }
 
-std::expected<LognormalDistribution, std::string> lognormalDistrMeanStddevErr(double m,
-                                                                              double sd) {
+std::expected<LognormalDistribution, std::string> lognormalDistrMeanStddevErr(double m, double sd) {
   const double r = sd / m;
   const double sigma2 = std::log1p(r * r);
   const double sigma = std::sqrt(sigma2);

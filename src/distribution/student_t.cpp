@@ -117,7 +117,8 @@ double StudentT::quantile(double p) const {
   if (x < min_normal && p2 > 0.0) {
     // The root is below the normal doubles: invert the leading term
     // x^a / (a B(a, 1/2)) of the tail in logarithms, r = √(ν/x).
-    r = std::exp(0.5 * std::log(ndf) - (std::log(p2) + std::log(a) + sf::logBeta(a, 0.5)) / (a + a));
+    r = std::exp(0.5 * std::log(ndf) -
+                 (std::log(p2) + std::log(a) + sf::logBeta(a, 0.5)) / (a + a));
   }
   return p < 0.5 ? -r : r;
 }

@@ -1,6 +1,6 @@
 #include "tabulon/distribution/uniform.hpp"
 
-#include <cmath>   // std::log
+#include <cmath>    // std::log
 #include <limits>   // std::numeric_limits
 #include <utility>  // std::move
 
@@ -79,8 +79,6 @@ std::optional<double> UniformDistribution::maybeVariance() const noexcept {
   return s * s;
 }
 
-double UniformDistribution::entropy() const noexcept {
-  return std::log(m_uniformB - m_uniformA);
-}
+double UniformDistribution::entropy() const noexcept { return std::log(m_uniformB - m_uniformA); }
 
 }  // namespace tabulon::distribution::uniform

@@ -1,7 +1,7 @@
 #include "tabulon/distribution/weibull.hpp"
 
-#include <cmath>    // std::pow, std::exp, std::expm1, std::log, std::log1p, std::sqrt, std::isfinite
-#include <limits>   // std::numeric_limits
+#include <cmath>   // std::pow, std::exp, std::expm1, std::log, std::log1p, std::sqrt, std::isfinite
+#include <limits>  // std::numeric_limits
 #include <utility>  // std::move
 
 #include "detail/special.hpp"

@@ -2,9 +2,9 @@
 
 #include <cmath>  // std::pow, std::isinf, std::nearbyint
 
-#include "detail/parallel.hpp"                 // detail::parallel_map
-#include "tabulon/distribution/normal.hpp"     // distribution::normal::standard
-#include "tabulon/sample.hpp"                  // sample::mean
+#include "detail/parallel.hpp"              // detail::parallel_map
+#include "tabulon/distribution/normal.hpp"  // distribution::normal::standard
+#include "tabulon/sample.hpp"               // sample::mean
 
 namespace tabulon::resampling::bootstrap {
 
@@ -22,8 +22,8 @@ std::int64_t position(double n, double a) {
   return tabulon::detail::truncate_to_int64(std::nearbyint(n * p));
 }
 
-Interval bca(const types::CL<double>& cl, Sample x, const Estimator& e,
-             const Bootstrap<double>& b, double z) {
+Interval bca(const types::CL<double>& cl, Sample x, const Estimator& e, const Bootstrap<double>& b,
+             double z) {
   const double pt = b.fullSample();
   if (x.size() == 1) return zero_width(pt, cl);
   const std::vector<double>& r = b.resamples();
@@ -68,9 +68,8 @@ std::vector<Outcome<Interval>> bootstrapBCA(
   // α lies in [0, 1], so this quantile cannot fail; it is shared by all tasks.
   const double z = distribution::normal::standard().quantile(cl.significanceLevel() / 2.0);
   return tabulon::detail::parallel_map<Interval>(
-      tabulon::detail::configured_workers(), pairs.size(), [&](std::size_t i) {
-        return bca(cl, x, pairs[i].first, pairs[i].second, z);
-      });
+      tabulon::detail::configured_workers(), pairs.size(),
+      [&](std::size_t i) { return bca(cl, x, pairs[i].first, pairs[i].second, z); });
 }
 
 }  // namespace tabulon::resampling::bootstrap

@@ -62,8 +62,7 @@ std::pair<double, double> range(std::int64_t numBins, Sample xs) {
     return {mn - a, mx + a};
   }
   // (numBins − 1)·2 in doubles: the same value as in integers, without overflow.
-  const double d =
-      numBins == 1 ? 0.0 : (mx - mn) / (static_cast<double>(numBins - 1) * 2.0);
+  const double d = numBins == 1 ? 0.0 : (mx - mn) / (static_cast<double>(numBins - 1) * 2.0);
   return {mn - d, mx + d};
 }
 

@@ -1,17 +1,17 @@
 #include "tabulon/sample/kernel_density.hpp"
 
-#include <cmath>    // std::exp, std::isfinite, std::pow, std::sqrt
-#include <cstddef>  // std::size_t
+#include <cmath>       // std::exp, std::isfinite, std::pow, std::sqrt
+#include <cstddef>     // std::size_t
 #include <functional>  // std::cref
-#include <span>     // std::span
-#include <vector>   // std::vector
+#include <span>        // std::span
+#include <vector>      // std::vector
 
-#include "detail/ridders.hpp"              // detail::special::riddersIterations, matchRoot
-#include "tabulon/detail/kbn.hpp"          // detail::KBNSum
-#include "tabulon/error.hpp"               // tabulon::raise
-#include "tabulon/function.hpp"            // function::minMax, nextHighestPowerOfTwo
-#include "tabulon/sample/histogram.hpp"    // histogram::histogram_
-#include "tabulon/transform.hpp"           // transform::dct, idct
+#include "detail/ridders.hpp"            // detail::special::riddersIterations, matchRoot
+#include "tabulon/detail/kbn.hpp"        // detail::KBNSum
+#include "tabulon/error.hpp"             // tabulon::raise
+#include "tabulon/function.hpp"          // function::minMax, nextHighestPowerOfTwo
+#include "tabulon/sample/histogram.hpp"  // histogram::histogram_
+#include "tabulon/transform.hpp"         // transform::dct, idct
 
 namespace tabulon::sample::kernel_density {
 
@@ -96,8 +96,8 @@ double smoothing(const FixedPoint& xi, double count) {
 
 }  // namespace
 
-std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double lower,
-                                                         double upper, Sample xs) {
+std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double lower, double upper,
+                                                         Sample xs) {
   if (xs.empty()) raise("Tabulon.KernelDensity.kde: empty sample");
   // Above 2^62 the next power of two does not fit a signed 64-bit count.
   if (m <= 1 || m > (std::int64_t{1} << 62)) {

@@ -8,8 +8,7 @@
 
 namespace tabulon::test::chi_squared {
 
-std::int64_t detail::degrees_of_freedom(std::string_view operation, std::int64_t k,
-                                        std::size_t n) {
+std::int64_t detail::degrees_of_freedom(std::string_view operation, std::int64_t k, std::size_t n) {
   if (k < 0) {
     raise("Tabulon.Test.ChiSquare." + std::string(operation) + ": negative NDF " +
           std::to_string(k));

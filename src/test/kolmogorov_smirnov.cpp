@@ -54,8 +54,8 @@ KSMatrix power_from(const KSMatrix& a, std::int64_t n) {
   Matrix p = matrix::multiply(half.scaledMatrix(), half.scaledMatrix());
   const std::int64_t e = exponent_add(half.scaleExponent(), half.scaleExponent());
   if (n % 2 == 0) return ksMatrixRescale(KSMatrix(e, std::move(p)));
-  return ksMatrixRescale(KSMatrix(exponent_add(e, a.scaleExponent()),
-                                  matrix::multiply(p, a.scaledMatrix())));
+  return ksMatrixRescale(
+      KSMatrix(exponent_add(e, a.scaleExponent()), matrix::multiply(p, a.scaledMatrix())));
 }
 
 }  // namespace
@@ -121,8 +121,9 @@ double kolmogorovSmirnov2D(Sample sample1, Sample sample2) {
 double kolmogorovSmirnovProbability(std::int64_t n, double d) {
   // The matrix power only ends at n = 1.
   if (n <= 0) {
-    raise("Tabulon.Test.KolmogorovSmirnov.kolmogorovSmirnovProbability: "
-          "sample size must be positive");
+    raise(
+        "Tabulon.Test.KolmogorovSmirnov.kolmogorovSmirnovProbability: "
+        "sample size must be positive");
   }
   const double en = static_cast<double>(n);
   const double s = (en * d) * d;
@@ -190,8 +191,7 @@ double ksFinalScaling(double c, std::int64_t e, std::int64_t n) {
       // exponent down by 140 at each; a NaN d with a huge n ends at once.
       const std::int64_t left = n - i + 1;
       if (ss == 0) {
-        e = left > INT64_MAX / big_exponent ? INT64_MIN
-                                            : exponent_add(e, -(left * big_exponent));
+        e = left > INT64_MAX / big_exponent ? INT64_MIN : exponent_add(e, -(left * big_exponent));
       }
       break;
     }

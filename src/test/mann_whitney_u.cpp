@@ -55,7 +55,8 @@ Entry extend(CountTable& t, std::int64_t N, std::int64_t k, std::int64_t cap) {
   const auto want = [cap](std::int64_t n, std::int64_t j) {
     return static_cast<std::size_t>(std::min(cap, top_of(n, j))) + 1;
   };
-  if (const auto it = t.entries.find({N, k}); it != t.entries.end() && it->second->size() >= want(N, k)) {
+  if (const auto it = t.entries.find({N, k});
+      it != t.entries.end() && it->second->size() >= want(N, k)) {
     return it->second;
   }
   const std::int64_t rest = N - k;
@@ -164,8 +165,7 @@ std::optional<TestResult> mannWhitneyUSignificant(PositionTest test,
     }
     return significant ? TestResult::Significant : TestResult::NotSignificant;
   }
-  const PValue<double> level =
-      test == PositionTest::SamplesDiffer ? mkPValue(p.pValue() / 2.0) : p;
+  const PValue<double> level = test == PositionTest::SamplesDiffer ? mkPValue(p.pValue() / 2.0) : p;
   const auto c = mannWhitneyUCriticalValue(sizes, level);
   if (!c) return std::nullopt;
   const auto limit = static_cast<double>(*c);

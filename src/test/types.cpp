@@ -23,8 +23,8 @@ void show_text(std::string& out, TestResult r, int) { out += name_of(r); }
 json::Json to_json_value(TestResult r) { return json::Json(name_of(r)); }
 
 json::Result<TestResult> from_json_value(const json::Json& j, std::type_identity<TestResult>) {
-  auto i = json::variantName(j, "Tabulon.Test.Types.TestResult",
-                             {result_names[0], result_names[1]});
+  auto i =
+      json::variantName(j, "Tabulon.Test.Types.TestResult", {result_names[0], result_names[1]});
   if (!i) return std::unexpected(std::move(i.error()));
   return static_cast<TestResult>(*i);
 }
@@ -41,17 +41,14 @@ void show_text(std::string& out, PositionTest p, int) { out += name_of(p); }
 
 json::Json to_json_value(PositionTest p) { return json::Json(name_of(p)); }
 
-json::Result<PositionTest> from_json_value(const json::Json& j,
-                                           std::type_identity<PositionTest>) {
+json::Result<PositionTest> from_json_value(const json::Json& j, std::type_identity<PositionTest>) {
   auto i = json::variantName(j, "Tabulon.Test.Types.PositionTest",
                              {position_names[0], position_names[1], position_names[2]});
   if (!i) return std::unexpected(std::move(i.error()));
   return static_cast<PositionTest>(*i);
 }
 
-void write_binary(binary::Writer& w, PositionTest p) {
-  w.putInt64(static_cast<std::int64_t>(p));
-}
+void write_binary(binary::Writer& w, PositionTest p) { w.putInt64(static_cast<std::int64_t>(p)); }
 
 binary::Result<PositionTest> read_binary(binary::Reader& in, std::type_identity<PositionTest>) {
   auto code = in.getInt64();

@@ -100,8 +100,8 @@ std::string Coefficient::toString() const {
 
 double Coefficient::toDouble() const noexcept {
   static_assert(sizeof(mp_limb_t) == sizeof(std::uint64_t));
-  return tabulon::detail::to_nearest_double(
-      reinterpret_cast<const mp_limb_t*>(m_words.data()), static_cast<mp_size_t>(m_words.size()));
+  return tabulon::detail::to_nearest_double(reinterpret_cast<const mp_limb_t*>(m_words.data()),
+                                            static_cast<mp_size_t>(m_words.size()));
 }
 
 SignedRank wilcoxonMatchedPairSignedRank(std::span<const std::pair<double, double>> pairs) {
@@ -124,8 +124,10 @@ std::vector<Coefficient> coefficients(std::int64_t r) {
 }
 
 std::vector<double> summedCoefficients(std::int64_t n) {
-  if (n >= 1024) raise("Tabulon.Test.WilcoxonT.summedCoefficients: sample is too large (see bug #18)");
-  const Table t = build_table(n, "Tabulon.Test.WilcoxonT.summedCoefficients: nonpositive sample size");
+  if (n >= 1024)
+    raise("Tabulon.Test.WilcoxonT.summedCoefficients: sample is too large (see bug #18)");
+  const Table t =
+      build_table(n, "Tabulon.Test.WilcoxonT.summedCoefficients: nonpositive sample size");
   const auto width = static_cast<mp_size_t>(t.width);
   std::vector<mp_limb_t> sum(t.width, 0);
   std::vector<double> out(t.entries);
@@ -200,7 +202,7 @@ std::optional<std::int64_t> wilcoxonMatchedPairCriticalValue(std::int64_t n, PVa
 }
 
 std::optional<TestResult> wilcoxonMatchedPairSignificant(PositionTest test, PValue<double> p,
-                                                        const SignedRank& ranks) {
+                                                         const SignedRank& ranks) {
   const auto& [n, plus, minus] = ranks;
   double t = 0.0;
   PValue<double> level = p;

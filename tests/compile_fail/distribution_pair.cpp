@@ -19,6 +19,4 @@ using Tested = OnlyCumulative;
 
 }  // namespace
 
-double call_compl_cumulative() {
-  return tabulon::distribution::complCumulative(Tested{}, 0.5);
-}
+double call_compl_cumulative() { return tabulon::distribution::complCumulative(Tested{}, 0.5); }

@@ -26,8 +26,8 @@ TEST(Kendall, WorkedValues) {
     double tau;
   };
   const Case cases[] = {
-      {{{1, 1}, {1, 2}, {2, 1}}, -0.5},          // tieX = tieY = 1, nd = 1: −1/√(2·2)
-      {{{1, 1}, {1, 1}, {2, 2}}, 1.0},           // the repeated pair ties in x, y and both
+      {{{1, 1}, {1, 2}, {2, 1}}, -0.5},               // tieX = tieY = 1, nd = 1: −1/√(2·2)
+      {{{1, 1}, {1, 1}, {2, 2}}, 1.0},                // the repeated pair ties in x, y and both
       {{{1, 3}, {2, 1}, {3, 2}, {4, 4}}, 1.0 / 3.0},  // nd = 2, nc = 4
       {{{1, 5}, {2, 6}}, 1.0},
       {{{1, 6}, {2, 5}}, -1.0},
@@ -42,11 +42,11 @@ TEST(Kendall, UndefinedCasesAreNaN) {
   const Pairs cases[] = {
       {},
       {{1, 2}},
-      {{1, 2}, {1, 3}},           // equal x
-      {{1, 2}, {3, 2}},           // equal y
-      {{4, 1}, {4, 2}, {4, 3}},   // all x equal
-      {{1, 7}, {2, 7}, {3, 7}},   // all y equal
-      {{1, 2}, {nan, 3}, {2, 4}}, // a value not equal to itself
+      {{1, 2}, {1, 3}},            // equal x
+      {{1, 2}, {3, 2}},            // equal y
+      {{4, 1}, {4, 2}, {4, 3}},    // all x equal
+      {{1, 7}, {2, 7}, {3, 7}},    // all y equal
+      {{1, 2}, {nan, 3}, {2, 4}},  // a value not equal to itself
       {{1, 2}, {2, nan}, {3, 4}},
   };
   for (const auto& c : cases) EXPECT_TRUE(std::isnan(k::kendall(c)));

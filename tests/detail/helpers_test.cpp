@@ -17,7 +17,10 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Convert, Saturates) {
-  struct Row { double x; std::int64_t trunc, floor; };
+  struct Row {
+    double x;
+    std::int64_t trunc, floor;
+  };
   const Row rows[] = {
       {0.0, 0, 0},
       {-2.5, -2, -3},
@@ -27,8 +30,8 @@ TEST(Convert, Saturates) {
       {-1e19, INT64_MIN, INT64_MIN},
       {inf, INT64_MAX, INT64_MAX},
       {-inf, INT64_MIN, INT64_MIN},
-      {9223372036854775808.0, INT64_MAX, INT64_MAX},    // 2^63
-      {-9223372036854775808.0, INT64_MIN, INT64_MIN},   // −2^63 is in range
+      {9223372036854775808.0, INT64_MAX, INT64_MAX},                      // 2^63
+      {-9223372036854775808.0, INT64_MIN, INT64_MIN},                     // −2^63 is in range
       {9223372036854774784.0, 9223372036854774784, 9223372036854774784},  // largest below 2^63
       {-0.5, 0, -1},
   };

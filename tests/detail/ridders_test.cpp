@@ -25,7 +25,11 @@ std::optional<sf::Root> search(double lo, double hi, F f, double tol, int limit 
 }
 
 TEST(Ridders, FindsRootsWithinTheTolerance) {
-  struct Row { const char* name; double (*f)(double); double lo, hi, root; };
+  struct Row {
+    const char* name;
+    double (*f)(double);
+    double lo, hi, root;
+  };
   const Row rows[] = {
       {"x² − 2", [](double x) { return x * x - 2.0; }, 0.0, 2.0, 1.4142135623730951},
       {"decreasing", [](double x) { return 0.5 - x; }, 0.0, 1.0, 0.5},

@@ -94,13 +94,16 @@ TEST(Ziggurat, StandardNormalFits) {
   const auto m = summarise(xs, [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); });
   expect_fits(m, 0.0, 1.0, 0.0, n);
   // The tail beyond 3.4426 (both signs) holds a share of 5.76e-4.
-  const auto tail = std::count_if(xs.begin(), xs.end(),
-                                  [](double x) { return std::fabs(x) > 3.442619855899; });
+  const auto tail =
+      std::count_if(xs.begin(), xs.end(), [](double x) { return std::fabs(x) > 3.442619855899; });
   EXPECT_NEAR(5.76e-4 * n, static_cast<double>(tail), 4.0 * std::sqrt(5.76e-4 * n));
 }
 
 TEST(GammaSampler, Fits) {
-  struct Row { double k, theta; std::uint64_t seed; };
+  struct Row {
+    double k, theta;
+    std::uint64_t seed;
+  };
   const Row rows[] = {
       {0.3, 1.0, 1}, {0.5, 2.0, 2}, {1.0, 1.0, 3}, {2.5, 0.5, 4}, {10.0, 3.0, 5}, {400.0, 1.0, 6},
   };

@@ -22,17 +22,13 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // states its own (deep tails, or R's own accuracy).
 
 TEST(Special, LogGamma) {
-  struct Row { double x, expected; };
+  struct Row {
+    double x, expected;
+  };
   const Row rows[] = {
-      {0.5, 0.57236494292470008},
-      {1e-300, 690.77552789821368},
-      {1e-8, 18.420680738180209},
-      {3.5, 1.2009736023470743},
-      {10.25, 13.368023671476047},
-      {171.5, 709.14316303092835},
-      {1e6, 12815504.569147611},
-      {-0.5, 1.2655121234846454},
-      {-2.5, -0.056243716497674033},
+      {0.5, 0.57236494292470008},       {1e-300, 690.77552789821368}, {1e-8, 18.420680738180209},
+      {3.5, 1.2009736023470743},        {10.25, 13.368023671476047},  {171.5, 709.14316303092835},
+      {1e6, 12815504.569147611},        {-0.5, 1.2655121234846454},   {-2.5, -0.056243716497674033},
       {1e300, 6.8977552789821374e+302},
   };
   for (const auto& r : rows) {
@@ -41,22 +37,20 @@ TEST(Special, LogGamma) {
   }
   EXPECT_BITS(0.0, sf::logGamma(1.0));
   EXPECT_BITS(0.0, sf::logGamma(2.0));
-  EXPECT_BITS(inf, sf::logGamma(0.0));    // pole
-  EXPECT_BITS(inf, sf::logGamma(-3.0));   // pole
+  EXPECT_BITS(inf, sf::logGamma(0.0));   // pole
+  EXPECT_BITS(inf, sf::logGamma(-3.0));  // pole
   EXPECT_BITS(inf, sf::logGamma(inf));
   EXPECT_BITS(inf, sf::logGamma(-inf));
   EXPECT_BITS(nan, sf::logGamma(nan));
 }
 
 TEST(Special, Digamma) {
-  struct Row { double x, expected; };
+  struct Row {
+    double x, expected;
+  };
   const Row rows[] = {
-      {0.5, -1.9635100260214231},
-      {1.0, -0.57721566490153231},
-      {2.5, 0.70315664064524341},
-      {1e-5, -100000.57719921567},
-      {100.25, 4.6026712432747123},
-      {-0.5, 0.036489973978577089},
+      {0.5, -1.9635100260214231},  {1.0, -0.57721566490153231},  {2.5, 0.70315664064524341},
+      {1e-5, -100000.57719921567}, {100.25, 4.6026712432747123}, {-0.5, 0.036489973978577089},
       {-2.5, 1.1031566406452442},
   };
   for (const auto& r : rows) {
@@ -70,7 +64,9 @@ TEST(Special, Digamma) {
 }
 
 TEST(Special, IncompleteGamma) {
-  struct Row { double a, x, expected, tol; };
+  struct Row {
+    double a, x, expected, tol;
+  };
   const Row rows[] = {
       {0.5, 0.1, 0.34527915398142295, 1e-13},
       {1.0, 1.0, 0.63212055882855767, 1e-13},
@@ -101,7 +97,9 @@ TEST(Special, IncompleteGamma) {
 // expansion: right near the centre, in both tails and up to shapes where
 // the general methods drift (at a = 10^12 they gave 0.34 at the mean).
 TEST(Special, IncompleteGammaLargeShape) {
-  struct Row { double a, x, expected, tol; };
+  struct Row {
+    double a, x, expected, tol;
+  };
   const Row rows[] = {
       // mpmath, 60 digits: exp(a ln x − x − lnΓ(a + 1))·1F1(1; a + 1; x)
       {1e4, 9000.0, 2.073299202433928014389265e-25, 1e-13},
@@ -139,7 +137,9 @@ TEST(Special, IncompleteGammaLargeShape) {
 }
 
 TEST(Special, InvIncompleteGamma) {
-  struct Row { double a, p, expected, tol; };
+  struct Row {
+    double a, p, expected, tol;
+  };
   const Row rows[] = {
       {0.5, 0.1, 0.0078953870467156143, 1e-13},
       {1.0, 0.5, 0.69314718055994529, 1e-13},
@@ -162,14 +162,13 @@ TEST(Special, InvIncompleteGamma) {
 }
 
 TEST(Special, IncompleteBeta) {
-  struct Row { double a, b, x, expected; };
+  struct Row {
+    double a, b, x, expected;
+  };
   const Row rows[] = {
-      {0.5, 0.5, 0.3, 0.36901011956554525},
-      {2.0, 3.0, 0.4, 0.52480000000000004},
-      {10.0, 20.0, 0.2, 0.049263517304212648},
-      {100.0, 50.0, 0.7, 0.80544816622775328},
-      {0.1, 5.0, 1e-3, 0.61289835937499471},
-      {2.5, 0.5, 0.999, 0.94634234530818651},
+      {0.5, 0.5, 0.3, 0.36901011956554525},    {2.0, 3.0, 0.4, 0.52480000000000004},
+      {10.0, 20.0, 0.2, 0.049263517304212648}, {100.0, 50.0, 0.7, 0.80544816622775328},
+      {0.1, 5.0, 1e-3, 0.61289835937499471},   {2.5, 0.5, 0.999, 0.94634234530818651},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.x);
@@ -188,12 +187,12 @@ TEST(Special, IncompleteBeta) {
 }
 
 TEST(Special, InvIncompleteBeta) {
-  struct Row { double a, b, p, expected; };
+  struct Row {
+    double a, b, p, expected;
+  };
   const Row rows[] = {
-      {0.5, 0.5, 0.3, 0.20610737385376351},
-      {2.0, 3.0, 0.4, 0.32916650337840786},
-      {10.0, 20.0, 0.2, 0.25991671205111727},
-      {100.0, 50.0, 0.7, 0.6873997766780926},
+      {0.5, 0.5, 0.3, 0.20610737385376351},     {2.0, 3.0, 0.4, 0.32916650337840786},
+      {10.0, 20.0, 0.2, 0.25991671205111727},   {100.0, 50.0, 0.7, 0.6873997766780926},
       {2.5, 0.5, 1e-8, 0.00097182516750504212},
   };
   for (const auto& r : rows) {
@@ -212,7 +211,9 @@ TEST(Special, InvIncompleteBeta) {
 // iterations; the result is then refined from the tail's own form, never a
 // stale guess. mpmath, 50 digits: the root of ln I_x(a, b) = ln p.
 TEST(Special, InvIncompleteBetaFarTails) {
-  struct Row { double a, b, p, expected; };
+  struct Row {
+    double a, b, p, expected;
+  };
   const Row rows[] = {
       {2.5, 5.0, 1e-100, 2.8304914996645723765e-41},
       {2.5, 5.0, 1e-300, 2.8304914996645723765e-121},
@@ -241,12 +242,12 @@ TEST(Special, InversesAtHugeShapes) {
 
 TEST(Special, InvErfc) {
   // invErfc(2p) = −qnorm(p)/√2.
-  struct Row { double p, expected; };
+  struct Row {
+    double p, expected;
+  };
   const Row rows[] = {
-      {0.3, 0.37080715859355784},
-      {1e-10, 4.4981472895292587},
-      {0.975, -1.3859038243496775},
-      {0.5 - 1e-9, 1.7724538991680517e-09},
+      {0.3, 0.37080715859355784},   {1e-10, 4.4981472895292587},
+      {0.975, -1.3859038243496775}, {0.5 - 1e-9, 1.7724538991680517e-09},
       {1e-300, 26.196253016549353},
   };
   for (const auto& r : rows) {
@@ -263,13 +264,15 @@ TEST(Special, InvErfc) {
 }
 
 TEST(Special, LogBeta) {
-  struct Row { double a, b, expected, tol; };
+  struct Row {
+    double a, b, expected, tol;
+  };
   const Row rows[] = {
-      {0.5, 0.5, 1.1447298858494004, 1e-13},       // ln π
-      {2.0, 3.0, -2.4849066497880004, 1e-13},      // ln(1/12)
-      {10.0, 20.0, -19.115327299887049, 1e-13},    // both large
+      {0.5, 0.5, 1.1447298858494004, 1e-13},     // ln π
+      {2.0, 3.0, -2.4849066497880004, 1e-13},    // ln(1/12)
+      {10.0, 20.0, -19.115327299887049, 1e-13},  // both large
       {100.0, 50.0, -96.309521239407147, 1e-13},
-      {0.1, 1e5, 1.1014205552377829, 1e-13},       // one large
+      {0.1, 1e5, 1.1014205552377829, 1e-13},  // one large
       {3.5, 12.25, -7.8994012906692355, 1e-13},
       {1e-10, 2.0, 23.025850929840455, 1e-13},
       {1e10, 3e10, -22493405795.202477, 1e-13},
@@ -289,16 +292,19 @@ TEST(Special, LogBeta) {
 
 TEST(Special, ChooseIsExactBelow2To53) {
   // Exact values (integer arithmetic, Python's math.comb).
-  struct Row { std::int64_t n, k; double expected; };
+  struct Row {
+    std::int64_t n, k;
+    double expected;
+  };
   const Row rows[] = {
       {0, 0, 1.0},
       {5, 2, 10.0},
       {5, 6, 0.0},
       {5, -1, 0.0},
       {52, 5, 2598960.0},
-      {60, 30, 118264581564861424.0},     // above 2^53: nearest double
-      {56, 28, 7648690600760440.0},       // below 2^53: exact
-      {67, 33, 14226520737620288370.0},   // just below 2^64, nearest double
+      {60, 30, 118264581564861424.0},    // above 2^53: nearest double
+      {56, 28, 7648690600760440.0},      // below 2^53: exact
+      {67, 33, 14226520737620288370.0},  // just below 2^64, nearest double
       {1000000000, 2, 499999999500000000.0},
       {INT64_MAX, 1, 9223372036854775807.0},
       {INT64_MAX, INT64_MAX, 1.0},
@@ -314,7 +320,10 @@ TEST(Special, ChooseIsExactBelow2To53) {
 }
 
 TEST(Special, LogChoose) {
-  struct Row { std::int64_t n, k; double expected; };
+  struct Row {
+    std::int64_t n, k;
+    double expected;
+  };
   const Row rows[] = {
       {10, 3, 4.7874917427820458},
       {1000, 500, 689.4672615678511},
@@ -347,20 +356,17 @@ TEST(Special, StirlingError) {
   // From the definition lnΓ(n + 1) − (n + ½)·ln n + n − ln √(2π) with
   // mpmath at 60 digits. Below 15 (not a half-integer) the function takes
   // lnΓ and loses to cancellation: absolute 1e-15 there.
-  struct Row { double n, expected, abs_tol; };
+  struct Row {
+    double n, expected, abs_tol;
+  };
   const Row rows[] = {
-      {1e-3, 2.5422704679670947, 1e-15},
-      {0.3, 0.2360649007482156, 1e-15},
-      {2.7, 0.03072811982780833, 1e-15},
-      {14.9, 0.00559200251225083, 1e-15},
-      {0.5, 0.15342640972002736, 0.0},   // table
-      {15.0, 0.005554733551962801, 0.0}, // table
-      {15.5, 0.005375599032926835, 1e-18},
-      {20.25, 0.004114892049850344, 1e-18},
-      {36.0, 0.002314755290514684, 1e-18},
-      {100.0, 0.0008333305556349147, 1e-19},
-      {1234.5, 6.75037112277304e-05, 1e-20},
-      {1e6, 8.333333333333056e-08, 1e-22},
+      {1e-3, 2.5422704679670947, 1e-15},     {0.3, 0.2360649007482156, 1e-15},
+      {2.7, 0.03072811982780833, 1e-15},     {14.9, 0.00559200251225083, 1e-15},
+      {0.5, 0.15342640972002736, 0.0},    // table
+      {15.0, 0.005554733551962801, 0.0},  // table
+      {15.5, 0.005375599032926835, 1e-18},   {20.25, 0.004114892049850344, 1e-18},
+      {36.0, 0.002314755290514684, 1e-18},   {100.0, 0.0008333305556349147, 1e-19},
+      {1234.5, 6.75037112277304e-05, 1e-20}, {1e6, 8.333333333333056e-08, 1e-22},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.n);
@@ -372,14 +378,15 @@ TEST(Special, StirlingError) {
 
 TEST(Special, Bd0) {
   // x·ln(x/np) + np − x with mpmath at 60 digits.
-  struct Row { double x, np, expected; };
+  struct Row {
+    double x, np, expected;
+  };
   const Row rows[] = {
-      {10.0, 10.5, 0.01209835830567997},         // series
-      {100.0, 99.9, 5.003335835334433e-05},      // series
-      {1e6, 1e6 + 1.0, 4.999996666669166e-07},   // series, deep cancellation
-      {3.0, 7.0, 1.4581064188383892},            // direct
-      {0.5, 20.0, 17.65556027294303},
-      {1e-5, 1.05e-5, 1.2098358305679983e-08},
+      {10.0, 10.5, 0.01209835830567997},        // series
+      {100.0, 99.9, 5.003335835334433e-05},     // series
+      {1e6, 1e6 + 1.0, 4.999996666669166e-07},  // series, deep cancellation
+      {3.0, 7.0, 1.4581064188383892},           // direct
+      {0.5, 20.0, 17.65556027294303},          {1e-5, 1.05e-5, 1.2098358305679983e-08},
       {50.0, 0.1, 260.83040492110956},
   };
   for (const auto& r : rows) {

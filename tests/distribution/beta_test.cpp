@@ -16,13 +16,13 @@ namespace {
 
 namespace td = tabulon::distribution;
 namespace sf = tabulon::detail::special;
-using td::beta::BetaDistribution;
+using tabulon::testing::ScriptedGen;
 using td::beta::betaDistr;
 using td::beta::betaDistrE;
+using td::beta::BetaDistribution;
 using td::beta::errMsgI;
 using td::beta::improperBetaDistr;
 using td::beta::improperBetaDistrE;
-using tabulon::testing::ScriptedGen;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -33,10 +33,12 @@ static_assert(td::Entropy<BetaDistribution>);
 static_assert(td::ContGen<BetaDistribution>);
 static_assert(!td::FromSample<BetaDistribution>);
 
-const std::string positive = "Tabulon.Distribution.Beta.betaDistr: shape parameters must be positive. Got a = ";
+const std::string positive =
+    "Tabulon.Distribution.Beta.betaDistr: shape parameters must be positive. Got a = ";
 const std::string nonNegative =
     "Tabulon.Distribution.Beta.betaDistr: shape parameters must be non-negative. Got a = ";
-const std::string quantileMsg = "Tabulon.Distribution.Beta.quantile: p must be in [0,1] range. Got: ";
+const std::string quantileMsg =
+    "Tabulon.Distribution.Beta.quantile: p must be in [0,1] range. Got: ";
 
 TEST(Beta, Constructors) {
   const BetaDistribution d = betaDistr(2.0, 3.0);
@@ -68,8 +70,8 @@ TEST(Beta, Constructors) {
 }
 
 TEST(Beta, CumulativeEdges) {
-  for (const BetaDistribution& d : {betaDistr(2.0, 3.0), betaDistr(0.5, 0.5),
-                                    improperBetaDistr(0.0, 2.0)}) {
+  for (const BetaDistribution& d :
+       {betaDistr(2.0, 3.0), betaDistr(0.5, 0.5), improperBetaDistr(0.0, 2.0)}) {
     SCOPED_TRACE(d.bdAlpha());
     for (double x : {0.0, -0.0, -1.0, -inf}) {
       EXPECT_BITS(0.0, d.cumulative(x));
@@ -85,7 +87,9 @@ TEST(Beta, CumulativeEdges) {
 // R 4.2 pbeta(x, a, b) and pbeta(x, a, b, lower.tail = FALSE), 17 digits;
 // for (2, 3) these are also 6x² − 8x³ + 3x⁴ exactly. Relative 1e-13.
 TEST(Beta, CumulativeValues) {
-  struct Row { double a, b, x, lower, upper; };
+  struct Row {
+    double a, b, x, lower, upper;
+  };
   const Row rows[] = {
       {2, 3, 0.1, 0.052300000000000027, 0.94769999999999999},
       {2, 3, 0.3, 0.34829999999999989, 0.65170000000000017},
@@ -130,7 +134,9 @@ TEST(Beta, Density) {
   EXPECT_BITS(-inf, arcsine.logDensity(1.0));
 
   // R 4.2 dbeta(x, a, b) and dbeta(x, a, b, log = TRUE). Relative 1e-13.
-  struct Row { double a, b, x, density, logDensity; };
+  struct Row {
+    double a, b, x, density, logDensity;
+  };
   const Row rows[] = {
       {2, 3, 0.1, 0.9720000000000002, -0.028399474521697776},
       {2, 3, 0.3, 1.764, 0.56758395758459956},
@@ -160,12 +166,12 @@ TEST(Beta, Quantile) {
   EXPECT_THROW_MSG(d.complQuantile(1.5), tabulon::Error, quantileMsg + "-0.5");
 
   // R 4.2 qbeta(p, a, b). Relative 1e-13.
-  struct Row { double a, b, p, x; };
+  struct Row {
+    double a, b, p, x;
+  };
   const Row rows[] = {
-      {2, 3, 0.01, 0.041998635621700718},
-      {2, 3, 0.3, 0.2723839420751053},
-      {2, 3, 0.975, 0.80587955031675662},
-      {0.5, 0.5, 0.01, 0.00024671981713422151},
+      {2, 3, 0.01, 0.041998635621700718},     {2, 3, 0.3, 0.2723839420751053},
+      {2, 3, 0.975, 0.80587955031675662},     {0.5, 0.5, 0.01, 0.00024671981713422151},
       {0.5, 0.5, 0.975, 0.99845866686656404},
   };
   for (const Row& r : rows) {
@@ -203,7 +209,9 @@ TEST(Beta, Moments) {
 // R's digamma; for (2, 3) numerical integration of −f ln f agrees to 1e-15.
 // Relative 1e-13.
 TEST(Beta, Entropy) {
-  struct Row { double a, b, h; };
+  struct Row {
+    double a, b, h;
+  };
   const Row rows[] = {
       {2, 3, -0.23490664978799991},
       {0.5, 0.5, -0.24156447527049041},
@@ -240,7 +248,10 @@ TEST(Beta, ImproperRecord) {
 
 TEST(Beta, DrawInvertsTheQuantileAtOneWord) {
   const BetaDistribution d = betaDistr(2.0, 3.0);
-  struct Row { std::uint64_t word; double u; };
+  struct Row {
+    std::uint64_t word;
+    double u;
+  };
   const Row rows[] = {
       {0, 0.0},
       {std::uint64_t{1} << 63, 0.5},
@@ -260,7 +271,8 @@ TEST(Beta, TextForm) {
   EXPECT_EQ(tabulon::text::show(betaDistr(2.0, 3.0)), "improperBetaDistr 2.0 3.0");
   EXPECT_EQ(tabulon::text::show(betaDistr(2.0, 3.0), 11), "(improperBetaDistr 2.0 3.0)");
   EXPECT_EQ(tabulon::text::show(improperBetaDistr(0.0, 0.5)), "improperBetaDistr 0.0 0.5");
-  EXPECT_EQ(tabulon::text::read<BetaDistribution>("improperBetaDistr 2.0 3.0"), betaDistr(2.0, 3.0));
+  EXPECT_EQ(tabulon::text::read<BetaDistribution>("improperBetaDistr 2.0 3.0"),
+            betaDistr(2.0, 3.0));
   EXPECT_EQ(tabulon::text::read<BetaDistribution>("improperBetaDistr 0.0 1.0"),
             improperBetaDistr(0.0, 1.0));
   EXPECT_FALSE(tabulon::text::read<BetaDistribution>("improperBetaDistr (-1.0) 1.0"));

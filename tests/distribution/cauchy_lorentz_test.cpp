@@ -32,11 +32,15 @@ static_assert(td::ContDistr<CauchyDistribution> && td::Entropy<CauchyDistributio
               !td::MaybeVariance<CauchyDistribution> && !td::FromSample<CauchyDistribution>);
 
 TEST(CauchyLorentz, Constructors) {
-  struct Row { double s; const char* shown; };
+  struct Row {
+    double s;
+    const char* shown;
+  };
   const Row bad[] = {{0.0, "0.0"}, {-1.0, "-1.0"}, {nan, "NaN"}, {-inf, "-Infinity"}};
   for (const auto& r : bad) {
     SCOPED_TRACE(r.s);
-    EXPECT_THROW_MSG(cauchyDistribution(0.0, r.s), tabulon::Error, std::string(scale_msg) + r.shown);
+    EXPECT_THROW_MSG(cauchyDistribution(0.0, r.s), tabulon::Error,
+                     std::string(scale_msg) + r.shown);
     EXPECT_FALSE(cauchyDistributionE(0.0, r.s).has_value());
   }
   const CauchyDistribution d = cauchyDistribution(-1.0, 2.0);
@@ -60,13 +64,13 @@ TEST(CauchyLorentz, CumulativeAndDensity) {
   // R 4.2: pcauchy, pcauchy(lower.tail = FALSE), dcauchy, dcauchy(log =
   // TRUE) with location −1, scale 2, 17 digits; the C library's atan and
   // log: relative 1e-14.
-  struct Row { double x, cdf, ccdf, pdf, logpdf; };
+  struct Row {
+    double x, cdf, ccdf, pdf, logpdf;
+  };
   const Row rows[] = {
-      {-7.0, 0.10241638234956672, 0.89758361765043326, 0.015915494309189534,
-       -4.1404621594033912},
+      {-7.0, 0.10241638234956672, 0.89758361765043326, 0.015915494309189534, -4.1404621594033912},
       {0.5, 0.70483276469913347, 0.29516723530086653, 0.10185916357881301, -2.2841641690377652},
-      {10.0, 0.94275085295129979, 0.057249147048700183, 0.0050929581789406512,
-       -5.2798964425917561},
+      {10.0, 0.94275085295129979, 0.057249147048700183, 0.0050929581789406512, -5.2798964425917561},
       {1e6, 0.99999936338086426, 6.3661913574759692e-07, 6.3661849912740009e-13,
        -28.082605821221001},
   };
@@ -81,14 +85,13 @@ TEST(CauchyLorentz, CumulativeAndDensity) {
   }
 
   const CauchyDistribution& s = standardCauchy();
-  struct Exact { double x, cdf, ccdf; };
+  struct Exact {
+    double x, cdf, ccdf;
+  };
   const Exact exact[] = {
-      {0.0, 0.5, 0.5},
-      {1.0, 0.75, 0.25},    // y = 1 takes the 0.5 − atan branch of the complement
-      {-1.0, 0.25, 0.75},   // y = −1 takes the 0.5 + atan branch
-      {inf, 1.0, 0.0},
-      {-inf, 0.0, 1.0},
-      {nan, nan, nan},
+      {0.0, 0.5, 0.5},    {1.0, 0.75, 0.25},  // y = 1 takes the 0.5 − atan branch of the complement
+      {-1.0, 0.25, 0.75},                     // y = −1 takes the 0.5 + atan branch
+      {inf, 1.0, 0.0},    {-inf, 0.0, 1.0},  {nan, nan, nan},
   };
   for (const auto& r : exact) {
     SCOPED_TRACE(r.x);
@@ -112,7 +115,9 @@ TEST(CauchyLorentz, CumulativeAndDensity) {
 TEST(CauchyLorentz, Quantiles) {
   // R 4.2: qcauchy and qcauchy(lower.tail = FALSE) with location −1, scale
   // 2; the C library's tan: relative 1e-14.
-  struct Row { double p, q, cq; };
+  struct Row {
+    double p, q, cq;
+  };
   const Row rows[] = {
       {1e-10, -6366197724.6758127, 6366197722.6758127},
       {0.1, -7.155367074350508, 5.155367074350508},
@@ -140,7 +145,10 @@ TEST(CauchyLorentz, Quantiles) {
   // 1/tan(π/4) in doubles: one unit in the last place above 1.
   EXPECT_BITS(1.0000000000000002, standardCauchy().quantile(0.75));
 
-  struct Bad { double p; const char* shown; };
+  struct Bad {
+    double p;
+    const char* shown;
+  };
   const Bad bad[] = {{-0.1, "-0.1"}, {1.5, "1.5"}, {nan, "NaN"}, {-inf, "-Infinity"}};
   for (const auto& r : bad) {
     SCOPED_TRACE(r.p);
@@ -176,8 +184,7 @@ TEST(CauchyLorentz, Entropy) {
 TEST(CauchyLorentz, Draws) {
   // One 64-bit word per draw, u = w / 2^64 fed to the quantile.
   const CauchyDistribution d = cauchyDistribution(-1.0, 2.0);
-  ScriptedGen g{0, std::uint64_t{1} << 63, std::uint64_t{1} << 62, UINT64_MAX - 1023,
-                UINT64_MAX};
+  ScriptedGen g{0, std::uint64_t{1} << 63, std::uint64_t{1} << 62, UINT64_MAX - 1023, UINT64_MAX};
   EXPECT_BITS(-inf, td::genContVar(d, g));
   EXPECT_BITS(-1.0, td::genContVar(d, g));
   EXPECT_BITS(d.quantile(0.25), td::genContVar(d, g));
@@ -197,7 +204,8 @@ TEST(CauchyLorentz, TextForm) {
   EXPECT_FALSE(tabulon::text::readPrefix<CauchyDistribution>("cauchyDistribution 0.0 1.0", 11));
   EXPECT_TRUE(tabulon::text::readPrefix<CauchyDistribution>("(cauchyDistribution 0.0 1.0)", 11));
   const std::vector<CauchyDistribution> list{d, standardCauchy()};
-  EXPECT_EQ("[cauchyDistribution (-1.0) 2.0,cauchyDistribution 0.0 1.0]", tabulon::text::show(list));
+  EXPECT_EQ("[cauchyDistribution (-1.0) 2.0,cauchyDistribution 0.0 1.0]",
+            tabulon::text::show(list));
   EXPECT_EQ(list, tabulon::text::read<std::vector<CauchyDistribution>>(tabulon::text::show(list)));
   // The constructor's check, without its message.
   EXPECT_FALSE(tabulon::text::read<CauchyDistribution>("cauchyDistribution 0.0 0.0"));
@@ -224,8 +232,7 @@ TEST(CauchyLorentz, JsonForm) {
   // The first missing key in field order is the one reported.
   const auto missing = tabulon::json::fromJson<CauchyDistribution>(nlohmann::json::object());
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(tabulon::json::keyNotFound("cauchyDistribMedian").message(),
-            missing.error().message());
+  EXPECT_EQ(tabulon::json::keyNotFound("cauchyDistribMedian").message(), missing.error().message());
 }
 
 TEST(CauchyLorentz, BinaryForm) {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "scripted_gen.hpp"
+#include "tabulon/binary.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/error.hpp"
-#include "tabulon/binary.hpp"
 #include "tabulon/json.hpp"
 #include "tabulon/text.hpp"
 #include "test_util.hpp"
@@ -41,16 +41,17 @@ TEST(ChiSquared, Values) {
   // R 4.2: pchisq, pchisq(lower.tail = FALSE), dchisq, dchisq(log = TRUE).
   // The incomplete gamma of Boost.Math stands in: relative 1e-13; the
   // complement is 1 − P, held to an absolute 1e-15.
-  struct Row { std::int64_t n; double x, cdf, ccdf, pdf, logpdf; };
+  struct Row {
+    std::int64_t n;
+    double x, cdf, ccdf, pdf, logpdf;
+  };
   const Row rows[] = {
-      {1, 0.5, 0.52049987781304652, 0.47950012218695348, 0.43939128946772243,
-       -0.82236494292470019},
+      {1, 0.5, 0.52049987781304652, 0.47950012218695348, 0.43939128946772243, -0.82236494292470019},
       {1, 3.0, 0.91673548333644939, 0.083264516663550558, 0.051393443267923104,
        -2.9682446775387277},
       {1, 40.0, 0.99999999974603715, 2.5396285894708649e-10, 1.3001409344135969e-10,
        -22.763378260261639},
-      {2, 0.5, 0.22119921692859512, 0.77880078307140488, 0.38940039153570244,
-       -0.94314718055994529},
+      {2, 0.5, 0.22119921692859512, 0.77880078307140488, 0.38940039153570244, -0.94314718055994529},
       {2, 40.0, 0.99999999793884642, 2.0611536224385579e-09, 1.0305768112192789e-09,
        -20.693147180559944},
       {5, 3.0, 0.3000141641213725, 0.6999858358786275, 0.15418032980376928, -1.8696323888706181},
@@ -67,12 +68,15 @@ TEST(ChiSquared, Values) {
     EXPECT_NEAR(r.logpdf, d.logDensity(r.x), 1e-13 * std::fabs(r.logpdf));
   }
   // R: qchisq; complQuantile is quantile(1 − p).
-  struct Q { std::int64_t n; double p, q; };
+  struct Q {
+    std::int64_t n;
+    double p, q;
+  };
   const Q qs[] = {
-      {1, 0.05, 0.0039321400000195249},  {1, 0.5, 0.45493642311957283},
-      {1, 0.999, 10.827566170662729},    {5, 0.05, 1.145476226061769},
-      {5, 0.999, 20.515005652432876},    {30, 0.05, 18.492660981953467},
-      {30, 0.5, 29.336031516661588},     {30, 0.999, 59.70306430442993},
+      {1, 0.05, 0.0039321400000195249}, {1, 0.5, 0.45493642311957283},
+      {1, 0.999, 10.827566170662729},   {5, 0.05, 1.145476226061769},
+      {5, 0.999, 20.515005652432876},   {30, 0.05, 18.492660981953467},
+      {30, 0.5, 29.336031516661588},    {30, 0.999, 59.70306430442993},
   };
   for (const auto& r : qs) {
     SCOPED_TRACE(::testing::Message() << r.n << ", " << r.p);
@@ -148,7 +152,10 @@ TEST(ChiSquared, MomentsAndEntropy) {
   // n = 2: 1 + ln 2 (lnΓ(1) = 0, the digamma term vanishes).
   EXPECT_BITS(1.0 + std::log(2.0), td::entropy(chiSquared(2)));
   // R: k + log(2) + lgamma(k) + (1 − k)·digamma(k), k = n/2.
-  struct Row { std::int64_t n; double h; };
+  struct Row {
+    std::int64_t n;
+    double h;
+  };
   const Row rows[] = {{1, 0.78375711047393382}, {3, 2.0541199559354117}, {30, 3.443515100047513}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.n);

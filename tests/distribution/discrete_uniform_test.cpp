@@ -154,8 +154,7 @@ TEST(DiscreteUniform, Forms) {
                    nlohmann::json{{"rangeFrom", 6}, {"rangeTo", 1}}));
   EXPECT_EQ("empty",
             tabulon::json::fromJson<DiscreteUniform>(nlohmann::json::array()).error().message());
-  EXPECT_EQ("empty",
-            tabulon::json::fromJson<DiscreteUniform>(nlohmann::json(6)).error().message());
+  EXPECT_EQ("empty", tabulon::json::fromJson<DiscreteUniform>(nlohmann::json(6)).error().message());
   EXPECT_FALSE(tabulon::json::fromJson<DiscreteUniform>(nlohmann::json{{"rangeFrom", 6}}));
 
   const std::vector<std::uint8_t> bytes{0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 6};

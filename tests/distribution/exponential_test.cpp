@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "scripted_gen.hpp"
+#include "tabulon/binary.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/error.hpp"
-#include "tabulon/binary.hpp"
 #include "tabulon/json.hpp"
 #include "tabulon/text.hpp"
 #include "test_util.hpp"
@@ -28,7 +28,10 @@ static_assert(td::ContDistr<ExponentialDistribution> && td::Variance<Exponential
               td::ContGen<ExponentialDistribution>);
 
 TEST(Exponential, Constructors) {
-  struct Row { double lambda; const char* shown; };
+  struct Row {
+    double lambda;
+    const char* shown;
+  };
   const Row bad[] = {{0.0, "0.0"}, {-1.0, "-1.0"}, {nan, "NaN"}};
   for (const auto& r : bad) {
     SCOPED_TRACE(r.lambda);
@@ -66,7 +69,9 @@ TEST(Exponential, EdgesOfTheSupport) {
 TEST(Exponential, Values) {
   // R 4.2: pexp, pexp(lower.tail = FALSE), dexp, dexp(log = TRUE) at rate 2;
   // the C library's expm1, exp and log: relative 1e-15.
-  struct Row { double x, cdf, ccdf, pdf, logpdf; };
+  struct Row {
+    double x, cdf, ccdf, pdf, logpdf;
+  };
   const Row rows[] = {
       {0.3, 0.45118836390597356, 0.54881163609402639, 1.0976232721880528, 0.093147180559945308},
       {5.0, 0.99995460007023751, 4.5399929762484854e-05, 9.0799859524969708e-05,
@@ -82,7 +87,9 @@ TEST(Exponential, Values) {
     EXPECT_NEAR(r.logpdf, d.logDensity(r.x), 1e-15 * std::fabs(r.logpdf));
   }
   // R: qexp and qexp(lower.tail = FALSE) at rate 2.
-  struct Q { double p, q, cq; };
+  struct Q {
+    double p, q, cq;
+  };
   const Q qs[] = {
       {0.3, 0.17833747196936617, 0.60198640216296806},
       {1e-10, 5.00000000025e-11, 11.512925464970229},
@@ -103,7 +110,10 @@ TEST(Exponential, Quantiles) {
   EXPECT_BITS(inf, d.quantile(1.0));
   EXPECT_BITS(inf, d.complQuantile(0.0));
   EXPECT_BITS(-0.0, d.complQuantile(1.0));  // −(ln 1/λ)
-  struct Bad { double p; const char* shown; };
+  struct Bad {
+    double p;
+    const char* shown;
+  };
   const Bad bad[] = {{-0.1, "-0.1"}, {1.1, "1.1"}, {nan, "NaN"}};
   for (const auto& b : bad) {
     SCOPED_TRACE(b.p);
@@ -179,31 +189,33 @@ TEST(Exponential, Forms) {
   EXPECT_EQ(d, tabulon::json::fromJson<ExponentialDistribution>(tabulon::json::toJson(d)));
   const auto zero = tabulon::json::fromJson<ExponentialDistribution>(Json{{"edLambda", 0}});
   ASSERT_FALSE(zero.has_value());
-  EXPECT_EQ("Tabulon.Distribution.Exponential.exponential: scale parameter must be positive. "
-            "Got 0.0",
-            zero.error().message());
-  EXPECT_EQ("empty", tabulon::json::fromJson<ExponentialDistribution>(Json::array({2.0}))
-                         .error()
-                         .message());
+  EXPECT_EQ(
+      "Tabulon.Distribution.Exponential.exponential: scale parameter must be positive. "
+      "Got 0.0",
+      zero.error().message());
+  EXPECT_EQ("empty",
+            tabulon::json::fromJson<ExponentialDistribution>(Json::array({2.0})).error().message());
 
   const auto bytes = tabulon::binary::encode(d);
   EXPECT_EQ(tabulon::binary::encode(2.0), bytes);
   EXPECT_EQ(d, tabulon::binary::decode<ExponentialDistribution>(bytes));
   const auto neg = tabulon::binary::decode<ExponentialDistribution>(tabulon::binary::encode(-1.0));
   ASSERT_FALSE(neg.has_value());
-  EXPECT_EQ("Tabulon.Distribution.Exponential.exponential: scale parameter must be positive. "
-            "Got -1.0",
-            neg.error().message);
+  EXPECT_EQ(
+      "Tabulon.Distribution.Exponential.exponential: scale parameter must be positive. "
+      "Got -1.0",
+      neg.error().message);
   // An infinite rate is refused by every reader, as by the constructor.
   const std::string inf_msg =
       "Tabulon.Distribution.Exponential.exponential: scale parameter must be positive. Got "
       "Infinity";
   EXPECT_FALSE(tabulon::text::read<ExponentialDistribution>("exponential Infinity"));
-  const auto inf_json = tabulon::json::fromJson<ExponentialDistribution>(
-      nlohmann::json{{"edLambda", inf}});
+  const auto inf_json =
+      tabulon::json::fromJson<ExponentialDistribution>(nlohmann::json{{"edLambda", inf}});
   ASSERT_FALSE(inf_json.has_value());
   EXPECT_NE(std::string::npos, inf_json.error().message().find(inf_msg));
-  const auto inf_bin = tabulon::binary::decode<ExponentialDistribution>(tabulon::binary::encode(inf));
+  const auto inf_bin =
+      tabulon::binary::decode<ExponentialDistribution>(tabulon::binary::encode(inf));
   ASSERT_FALSE(inf_bin.has_value());
   EXPECT_EQ(inf_msg, inf_bin.error().message);
 }

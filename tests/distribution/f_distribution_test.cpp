@@ -16,12 +16,12 @@ namespace {
 
 namespace td = tabulon::distribution;
 namespace sf = tabulon::detail::special;
+using tabulon::testing::ScriptedGen;
 using td::f_distribution::FDistribution;
 using td::f_distribution::fDistribution;
 using td::f_distribution::fDistributionE;
 using td::f_distribution::fDistributionReal;
 using td::f_distribution::fDistributionRealE;
-using tabulon::testing::ScriptedGen;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -78,7 +78,9 @@ TEST(FDistribution, CumulativeEdges) {
 // sides of the switch between the two incomplete beta forms are covered.
 // Relative 1e-13 (the far tail 2e-12: its digits come from the direct form).
 TEST(FDistribution, CumulativeValues) {
-  struct Row { double n, m, x, lower, upper; };
+  struct Row {
+    double n, m, x, lower, upper;
+  };
   const Row rows[] = {
       {5, 10, 0.1, 0.010115089469742785, 0.98988491053025718},
       {5, 10, 0.5, 0.2299751193498985, 0.77002488065010155},
@@ -101,7 +103,9 @@ TEST(FDistribution, CumulativeValues) {
 
 // R 4.2 df(x, n, m) and df(x, n, m, log = TRUE). Relative 1e-13.
 TEST(FDistribution, Density) {
-  struct Row { double n, m, x, density, logDensity; };
+  struct Row {
+    double n, m, x, density, logDensity;
+  };
   const Row rows[] = {
       {5, 10, 0.1, 0.22740009356190682, -1.4810442862238036},
       {5, 10, 1, 0.49547978348663857, -0.70222872627322819},
@@ -139,12 +143,12 @@ TEST(FDistribution, Quantile) {
   // R 4.2: w = qbeta(p, n/2, m/2), then m·w / (n·(1 − w)), 17 digits (R's
   // own qf is 5e-9 off at the tiny quantile; pf confirms this one). Relative
   // 1e-12.
-  struct Row { double n, m, p, x; };
+  struct Row {
+    double n, m, p, x;
+  };
   const Row rows[] = {
-      {5, 10, 0.01, 0.099492417349838658},
-      {5, 10, 0.5, 0.93193316085104794},
-      {5, 10, 0.999, 10.480722468097889},
-      {0.5, 3.5, 0.01, 3.3710299708157715e-08},
+      {5, 10, 0.01, 0.099492417349838658}, {5, 10, 0.5, 0.93193316085104794},
+      {5, 10, 0.999, 10.480722468097889},  {0.5, 3.5, 0.01, 3.3710299708157715e-08},
       {0.5, 3.5, 0.9, 4.8863891032399955},
   };
   for (const Row& r : rows) {
@@ -192,14 +196,18 @@ TEST(FDistribution, Moments) {
   EXPECT_BITS(1.25, *tabulon::distribution::maybeMean(d));
   EXPECT_BITS(65.0 / 48.0, *tabulon::distribution::maybeVariance(d));
   EXPECT_BITS(std::sqrt(65.0 / 48.0), *tabulon::distribution::maybeStdDev(d));
-  EXPECT_REL(*tabulon::distribution::maybeVariance(d), *tabulon::distribution::maybeStdDev(d) * *tabulon::distribution::maybeStdDev(d), 1e-15);
+  EXPECT_REL(*tabulon::distribution::maybeVariance(d),
+             *tabulon::distribution::maybeStdDev(d) * *tabulon::distribution::maybeStdDev(d),
+             1e-15);
 }
 
 // R 4.2: ln(m/n) + lbeta(a, b) + (1 − a)ψ(a) − (b + 1)ψ(b) + (a + b)ψ(a + b),
 // a = n/2, b = m/2, with R's digamma; numerical integration of −f ln f
 // (integrate, rel.tol 1e-13) agrees to 1e-14. Relative 1e-13.
 TEST(FDistribution, Entropy) {
-  struct Row { double n, m, h; };
+  struct Row {
+    double n, m, h;
+  };
   const Row rows[] = {
       {2, 5, 1.3999999999999995},
       {5, 2, 2.1281631473452407},
@@ -216,7 +224,10 @@ TEST(FDistribution, Entropy) {
 
 TEST(FDistribution, DrawInvertsTheQuantileAtOneWord) {
   const FDistribution d = fDistribution(5, 10);
-  struct Row { std::uint64_t word; double u; };
+  struct Row {
+    std::uint64_t word;
+    double u;
+  };
   const Row rows[] = {{0, 0.0}, {std::uint64_t{1} << 63, 0.5}, {UINT64_MAX, 1.0}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.word);
@@ -230,8 +241,8 @@ TEST(FDistribution, TextForm) {
   const FDistribution d = fDistribution(5, 10);
   EXPECT_EQ(tabulon::text::show(d), "fDistributionReal 5.0 10.0");
   EXPECT_EQ(tabulon::text::show(d, 11), "(fDistributionReal 5.0 10.0)");
-  for (const char* text :
-       {"fDistributionReal 5.0 10.0", "(fDistributionReal 5.0 10.0)", "((fDistributionReal 5 10))"}) {
+  for (const char* text : {"fDistributionReal 5.0 10.0", "(fDistributionReal 5.0 10.0)",
+                           "((fDistributionReal 5 10))"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(tabulon::text::read<FDistribution>(text), d);
   }
@@ -271,8 +282,8 @@ TEST(FDistribution, JsonForm) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "empty");
   }
-  auto missing = tabulon::json::fromJson<FDistribution>(
-      nlohmann::json::parse(R"({"_pdfFactor": 1.0})"));
+  auto missing =
+      tabulon::json::fromJson<FDistribution>(nlohmann::json::parse(R"({"_pdfFactor": 1.0})"));
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().message().find("fDistributionNDF1"), std::string::npos);
 }

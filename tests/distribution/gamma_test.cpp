@@ -5,10 +5,10 @@
 #include <string>
 
 #include "scripted_gen.hpp"
+#include "tabulon/binary.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/distribution/exponential.hpp"
 #include "tabulon/error.hpp"
-#include "tabulon/binary.hpp"
 #include "tabulon/json.hpp"
 #include "tabulon/text.hpp"
 #include "test_util.hpp"
@@ -30,8 +30,9 @@ static_assert(td::ContDistr<GammaDistribution> && td::Variance<GammaDistribution
 TEST(Gamma, Constructors) {
   // Infinite parameters leave nothing to compute: refused by every
   // constructor and reader, with each one's message.
-  EXPECT_THROW_MSG(gammaDistr(inf, 1.0), tabulon::Error,
-                   "Tabulon.Distribution.Gamma.gammaDistr: k=Infinitytheta=1.0 but must be positive");
+  EXPECT_THROW_MSG(
+      gammaDistr(inf, 1.0), tabulon::Error,
+      "Tabulon.Distribution.Gamma.gammaDistr: k=Infinitytheta=1.0 but must be positive");
   EXPECT_THROW_MSG(improperGammaDistr(0.0, inf), tabulon::Error,
                    "Tabulon.Distribution.Gamma.gammaDistr: k=0.0theta=Infinity but must be "
                    "non-negative");
@@ -68,7 +69,9 @@ TEST(Gamma, Values) {
   // with shape k and scale θ. The incomplete gamma of Boost.Math stands in
   // (relative 1e-13); the complement is 1 − P, so it is held to an absolute
   // 1e-15; the density goes through the Poisson mass (relative 1e-13).
-  struct Row { double k, theta, x, cdf, ccdf, pdf, logpdf; };
+  struct Row {
+    double k, theta, x, cdf, ccdf, pdf, logpdf;
+  };
   const Row rows[] = {
       {0.5, 2.0, 0.3, 0.41611757922963483, 0.58388242077036523, 0.62691009922752061,
        -0.46695213104170485},
@@ -95,7 +98,9 @@ TEST(Gamma, Values) {
     EXPECT_NEAR(r.logpdf, d.logDensity(r.x), 1e-13 * std::fabs(r.logpdf));
   }
   // R: qgamma and qgamma(lower.tail = FALSE); complQuantile is quantile(1 − p).
-  struct Q { double k, theta, p, q; };
+  struct Q {
+    double k, theta, p, q;
+  };
   const Q qs[] = {
       {0.5, 2.0, 0.3, 0.14847186183254543},
       {3.0, 1.5, 0.9, 7.9834805067513166},
@@ -212,7 +217,9 @@ TEST(Gamma, MomentsAndEntropy) {
   EXPECT_BITS(6.75, td::variance(d));
   EXPECT_BITS(std::sqrt(6.75), td::stdDev(d));
   // R: k + log(θ) + lgamma(k) + (1 − k)·digamma(k).
-  struct Row { double k, theta, h; };
+  struct Row {
+    double k, theta, h;
+  };
   const Row rows[] = {
       {0.5, 2.0, 0.78375711047393382},
       {3.0, 1.5, 2.2530436184711751},

@@ -33,7 +33,10 @@ static_assert(td::ContDistr<LaplaceDistribution> && td::Variance<LaplaceDistribu
               td::ContGen<LaplaceDistribution>);
 
 TEST(Laplace, Constructors) {
-  struct Row { double s; const char* shown; };
+  struct Row {
+    double s;
+    const char* shown;
+  };
   const Row bad[] = {{-1.0, "-1.0"}, {nan, "NaN"}, {-inf, "-Infinity"}, {-0.5, "-0.5"}};
   for (const auto& r : bad) {
     SCOPED_TRACE(r.s);
@@ -79,14 +82,14 @@ TEST(Laplace, CumulativeAndDensity) {
   // R 4.2, the closed forms with location 1 and scale 2 (0.5*exp(y),
   // 1 - 0.5*exp(-y), exp(-|x-1|/2)/4, -|x-1|/2 - log(4)), 17 digits;
   // relative 1e-14.
-  struct Row { double x, cdf, ccdf, pdf, logpdf; };
+  struct Row {
+    double x, cdf, ccdf, pdf, logpdf;
+  };
   const Row rows[] = {
-      {-5.0, 0.024893534183931972, 0.97510646581606808, 0.012446767091965986,
-       -4.3862943611198908},
+      {-5.0, 0.024893534183931972, 0.97510646581606808, 0.012446767091965986, -4.3862943611198908},
       {0.0, 0.30326532985631671, 0.69673467014368329, 0.15163266492815836, -1.8862943611198906},
       {1.0, 0.5, 0.5, 0.25, -1.3862943611198906},
-      {3.0, 0.81606027941427883, 0.18393972058572117, 0.091969860292860584,
-       -2.3862943611198908},
+      {3.0, 0.81606027941427883, 0.18393972058572117, 0.091969860292860584, -2.3862943611198908},
       {20.0, 0.99996257408505618, 3.7425914943850299e-05, 1.871295747192515e-05,
        -10.886294361119891},
   };
@@ -112,7 +115,9 @@ TEST(Laplace, CumulativeAndDensity) {
 TEST(Laplace, Quantiles) {
   // R 4.2, the closed forms 1 + 2*log(2p) below 1/2 and 1 - 2*log(2 - 2p)
   // above; the complement mirrors them about the location. Relative 1e-14.
-  struct Row { double p, q; };
+  struct Row {
+    double p, q;
+  };
   const Row rows[] = {
       {1e-10, -43.66540749876102}, {0.1, -2.2188758248682006}, {0.3, -0.021651247531981443},
       {0.7, 2.021651247531981},    {0.9, 4.218875824868201},   {0.999, 13.429216196844381},
@@ -133,7 +138,10 @@ TEST(Laplace, Quantiles) {
     EXPECT_BITS(inf, l.complQuantile(0.0));
     EXPECT_BITS(-inf, l.complQuantile(1.0));
   }
-  struct Bad { double p; const char* shown; };
+  struct Bad {
+    double p;
+    const char* shown;
+  };
   const Bad bad[] = {{-0.1, "-0.1"}, {1.5, "1.5"}, {nan, "NaN"}, {inf, "Infinity"}};
   for (const auto& r : bad) {
     SCOPED_TRACE(r.p);

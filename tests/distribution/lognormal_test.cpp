@@ -36,7 +36,10 @@ static_assert(td::ContDistr<LognormalDistribution> && td::Variance<LognormalDist
               td::ContGen<LognormalDistribution>);
 
 TEST(Lognormal, Constructors) {
-  struct Row { double mu, sigma; std::string msg; };
+  struct Row {
+    double mu, sigma;
+    std::string msg;
+  };
   const Row bad[] = {
       {0.0, 0.0, normal_msg + "0.0"},
       {0.0, -1.0, normal_msg + "-1.0"},
@@ -100,7 +103,9 @@ TEST(Lognormal, CumulativeAndDensity) {
   // R 4.2: plnorm, plnorm(lower.tail = FALSE), dlnorm, dlnorm(log = TRUE)
   // with meanlog 0.5, sdlog 0.75, 17 digits; the C library's erfc, exp and
   // log: relative 1e-14.
-  struct Row { double x, cdf, ccdf, pdf, logpdf; };
+  struct Row {
+    double x, cdf, ccdf, pdf, logpdf;
+  };
   const Row rows[] = {
       {0.01, 4.9864322221850962e-12, 0.99999999999501354, 4.6194675451818996e-09,
        -19.192986388455179},
@@ -133,7 +138,9 @@ TEST(Lognormal, CumulativeAndDensity) {
 TEST(Lognormal, Quantiles) {
   // R 4.2: qlnorm and qlnorm(lower.tail = FALSE) with meanlog 0.5, sdlog
   // 0.75; invErfc of Boost.Math stands in: relative 1e-13.
-  struct Row { double p, q, cq; };
+  struct Row {
+    double p, q, cq;
+  };
   const Row rows[] = {
       {1e-10, 0.013967729066474912, 194.61158041670609},
       {0.1, 0.63054946429869541, 4.310973178737612},
@@ -205,8 +212,8 @@ TEST(Lognormal, FromSample) {
   // A value ≤ 0, +∞ or NaN makes the variance of the logarithms NaN.
   for (const double bad : {0.0, -1.0, inf, nan}) {
     SCOPED_TRACE(bad);
-    EXPECT_THROW_MSG(LognormalDistribution::fromSample(std::vector{1.0, bad, 2.0}),
-                     tabulon::Error, normal_msg + "NaN");
+    EXPECT_THROW_MSG(LognormalDistribution::fromSample(std::vector{1.0, bad, 2.0}), tabulon::Error,
+                     normal_msg + "NaN");
   }
 }
 
@@ -244,7 +251,10 @@ TEST(Lognormal, JsonForm) {
   EXPECT_EQ(d, tabulon::json::fromJson<LognormalDistribution>(nlohmann::json::parse(
                    R"({"mean": -0.5, "stdDev": 0.75, "ndPdfDenom": 7, "ndCdfDenom": "x"})")));
 
-  struct Row { const char* json; std::string msg; };
+  struct Row {
+    const char* json;
+    std::string msg;
+  };
   const Row bad[] = {
       // The same upper limit as the binary and text readers, so that every
       // record read from JSON survives the other forms.

@@ -1,8 +1,8 @@
 #include "tabulon/distribution/normal.hpp"
 
 #include <cmath>
-#include <limits>
 #include <deque>
+#include <limits>
 #include <vector>
 
 #include "scripted_gen.hpp"
@@ -30,7 +30,10 @@ static_assert(td::ContDistr<NormalDistribution> && td::Variance<NormalDistributi
               td::ContGen<NormalDistribution> && !td::DiscreteDistr<NormalDistribution>);
 
 TEST(Normal, Constructors) {
-  struct Row { double sigma; const char* shown; };
+  struct Row {
+    double sigma;
+    const char* shown;
+  };
   const Row bad[] = {{0.0, "0.0"}, {-1.0, "-1.0"}, {nan, "NaN"}, {-inf, "-Infinity"}};
   for (const auto& r : bad) {
     SCOPED_TRACE(r.sigma);
@@ -69,10 +72,11 @@ TEST(Normal, Standard) {
 TEST(Normal, CumulativeAndDensity) {
   // R 4.2: pnorm, pnorm(lower.tail = FALSE), dnorm, dnorm(log = TRUE) of
   // N(1.5, 2²), 17 digits; the C library's erfc and exp: relative 1e-14.
-  struct Row { double x, cdf, ccdf, pdf, logpdf; };
+  struct Row {
+    double x, cdf, ccdf, pdf, logpdf;
+  };
   const Row rows[] = {
-      {-3.0, 0.012224472655044706, 0.98777552734495533, 0.015869825917833709,
-       -4.1433357137646176},
+      {-3.0, 0.012224472655044706, 0.98777552734495533, 0.015869825917833709, -4.1433357137646176},
       {0.7, 0.34457825838967582, 0.65542174161032418, 0.18413507015166167, -1.6920857137646181},
       {10.0, 0.9999893114742251, 1.0688525774934417e-05, 2.3859318270602476e-05,
        -10.643335713764618},
@@ -104,7 +108,9 @@ TEST(Normal, CumulativeAndDensity) {
 TEST(Normal, Quantiles) {
   // R 4.2: qnorm and qnorm(lower.tail = FALSE) of N(1.5, 2²); invErfc of
   // Boost.Math stands in: relative 1e-13.
-  struct Row { double p, q, cq; };
+  struct Row {
+    double p, q, cq;
+  };
   const Row rows[] = {
       {0.025, -2.4199279690801077, 5.4199279690801081},
       {0.3, 0.45119897458391867, 2.5488010254160813},
@@ -126,7 +132,10 @@ TEST(Normal, Quantiles) {
   EXPECT_BITS(inf, d.quantile(1.0));
   EXPECT_BITS(inf, d.complQuantile(0.0));
   EXPECT_BITS(-inf, d.complQuantile(1.0));
-  struct Bad { double p; const char* shown; };
+  struct Bad {
+    double p;
+    const char* shown;
+  };
   const Bad bad[] = {{1.5, "1.5"}, {-0.5, "-0.5"}, {nan, "NaN"}};
   for (const auto& b : bad) {
     SCOPED_TRACE(b.p);

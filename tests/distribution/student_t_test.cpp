@@ -15,13 +15,13 @@
 namespace {
 
 namespace td = tabulon::distribution;
+using tabulon::testing::ScriptedGen;
 using td::student_t::errMsg;
 using td::student_t::StudentT;
 using td::student_t::studentT;
 using td::student_t::studentTE;
 using td::student_t::studentTUnstandardized;
 using td::transform::LinearTransform;
-using tabulon::testing::ScriptedGen;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -60,8 +60,7 @@ TEST(StudentT, ErrorsCarryTheModulesSourcePlace) {
     studentT(0.0);
     FAIL();
   } catch (const tabulon::Error& e) {
-    EXPECT_NE(std::string(e.where().file_name()).find("distribution/student_t"),
-              std::string::npos);
+    EXPECT_NE(std::string(e.where().file_name()).find("distribution/student_t"), std::string::npos);
   }
 }
 
@@ -82,7 +81,9 @@ TEST(StudentT, CumulativeEdges) {
 // 1e-13 (the far tail of ν = 5 at 40 is 1e-12: R takes it from another
 // series).
 TEST(StudentT, CumulativeValues) {
-  struct Row { double ndf, x, lower, upper; };
+  struct Row {
+    double ndf, x, lower, upper;
+  };
   const Row rows[] = {
       {5, -3, 0.015049623948731284, 0.98495037605126878},
       {5, -0.5, 0.31914943582046451, 0.68085056417953549},
@@ -114,7 +115,9 @@ TEST(StudentT, NaNArgumentRaises) {
 
 // R 4.2 dt(x, ν) and dt(x, ν, log = TRUE). Relative 1e-13.
 TEST(StudentT, Density) {
-  struct Row { double ndf, x, density, logDensity; };
+  struct Row {
+    double ndf, x, density, logDensity;
+  };
   const Row rows[] = {
       {5, -3, 0.017292578800222967, -4.0574778405981986},
       {5, 0.25, 0.36572004265594327, -1.0058871490503956},
@@ -142,14 +145,13 @@ TEST(StudentT, Quantile) {
   EXPECT_THROW_MSG(d.complQuantile(1.5), tabulon::Error, quantileMsg + "-0.5");
 
   // R 4.2 qt(p, ν). Relative 1e-13.
-  struct Row { double ndf, p, x; };
+  struct Row {
+    double ndf, p, x;
+  };
   const Row rows[] = {
-      {5, 0.001, -5.8934295313560101},
-      {5, 0.3, -0.55942964446936105},
-      {5, 0.975, 2.5705818356363137},
-      {0.7, 0.001, -3637.0146301057775},
-      {0.7, 0.975, 36.611415031588322},
-      {1, 0.1, -3.077683537175254},
+      {5, 0.001, -5.8934295313560101},  {5, 0.3, -0.55942964446936105},
+      {5, 0.975, 2.5705818356363137},   {0.7, 0.001, -3637.0146301057775},
+      {0.7, 0.975, 36.611415031588322}, {1, 0.1, -3.077683537175254},
       {1, 0.975, 12.706204736174694},
   };
   for (const Row& r : rows) {
@@ -193,7 +195,9 @@ TEST(StudentT, Moments) {
 // R 4.2: (ν + 1)/2·(ψ((ν + 1)/2) − ψ(ν/2)) + ln √ν + lbeta(ν/2, 1/2) with R's
 // digamma; numerical integration of −f ln f agrees to 1e-14. Relative 1e-13.
 TEST(StudentT, Entropy) {
-  struct Row { double ndf, h; };
+  struct Row {
+    double ndf, h;
+  };
   const Row rows[] = {
       {1, 2.5310242469692912},
       {5, 1.6275026724143964},
@@ -212,7 +216,9 @@ TEST(StudentT, Entropy) {
 // 0.5·log(2πe). Relative 1e-15 (1e-14 for quantiles).
 TEST(StudentT, InfiniteDegreesOfFreedomGiveTheNormalLimit) {
   const StudentT d = studentT(inf);
-  struct Row { double x, lower, upper, density; };
+  struct Row {
+    double x, lower, upper, density;
+  };
   const Row rows[] = {
       {-3, 0.0013498980316300946, 0.9986501019683699, 0.0044318484119380075},
       {0.25, 0.5987063256829237, 0.4012936743170763, 0.38666811680284924},
@@ -268,7 +274,10 @@ TEST(StudentT, InfiniteDegreesOfFreedomGiveTheNormalLimit) {
 
 TEST(StudentT, DrawInvertsTheQuantileAtOneWord) {
   const StudentT d = studentT(5.0);
-  struct Row { std::uint64_t word; double u; };
+  struct Row {
+    std::uint64_t word;
+    double u;
+  };
   const Row rows[] = {{0, 0.0}, {std::uint64_t{1} << 63, 0.5}, {UINT64_MAX, 1.0}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.word);
@@ -344,7 +353,8 @@ TEST(StudentT, BinaryForm) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, dofMsg);
   }
-  EXPECT_FALSE(tabulon::binary::decode<StudentT>(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1)));
+  EXPECT_FALSE(
+      tabulon::binary::decode<StudentT>(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1)));
 }
 
 }  // namespace

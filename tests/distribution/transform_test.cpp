@@ -20,17 +20,17 @@
 namespace {
 
 namespace td = tabulon::distribution;
-using td::beta::BetaDistribution;
+using tabulon::testing::ScriptedGen;
 using td::beta::betaDistr;
+using td::beta::BetaDistribution;
 using td::student_t::StudentT;
 using td::student_t::studentT;
 using td::transform::fmap;
 using td::transform::LinearTransform;
 using td::transform::linTransFixedPoint;
 using td::transform::scaleAround;
-using td::uniform::UniformDistribution;
 using td::uniform::uniformDistr;
-using tabulon::testing::ScriptedGen;
+using td::uniform::UniformDistribution;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -79,9 +79,13 @@ struct Coin {
   std::optional<double> maybeEntropy() const { return std::log(2.0); }
   double entropy() const { return std::log(2.0); }
   template <class G>
-  double genContVar(G& g) const { return static_cast<double>(g.uniformWord64() >> 63); }
+  double genContVar(G& g) const {
+    return static_cast<double>(g.uniformWord64() >> 63);
+  }
   template <class G>
-  std::int64_t genDiscreteVar(G& g) const { return static_cast<std::int64_t>(g.uniformWord64() >> 63); }
+  std::int64_t genDiscreteVar(G& g) const {
+    return static_cast<std::int64_t>(g.uniformWord64() >> 63);
+  }
   static std::optional<Coin> fromSample(tabulon::Sample) { return Coin{}; }
 };
 
@@ -103,14 +107,19 @@ static_assert(!td::DiscreteDistr<TC> && !td::DiscreteGen<TC> && !td::ContDistr<T
 static_assert(!td::FromSample<TC>);
 using TB = LinearTransform<Bare>;
 static_assert(td::Distribution<TB>);
-static_assert(!td::ContDistr<TB> && !td::MaybeMean<TB> && !td::MaybeEntropy<TB> && !td::ContGen<TB>);
+static_assert(!td::ContDistr<TB> && !td::MaybeMean<TB> && !td::MaybeEntropy<TB> &&
+              !td::ContGen<TB>);
 static_assert(!td::Distribution<LinearTransform<int>>);
 
 TEST(LinearTransform, EachOperationMakesOneCallOfTheWrappedDistribution) {
   Calls calls;
   const TR t(1.0, 4.0, Recording{&calls});
   ScriptedGen g{7};
-  struct Row { const char* name; double result; double arg; };
+  struct Row {
+    const char* name;
+    double result;
+    double arg;
+  };
   // z = (x − l)/s = (3 − 1)/4 = 0.5; probabilities pass unchanged.
   const Row rows[] = {
       {"cumulative", t.cumulative(3.0), 0.5},
@@ -136,9 +145,21 @@ TEST(LinearTransform, EachOperationMakesOneCallOfTheWrappedDistribution) {
     EXPECT_BITS(rows[i].arg, calls.args[i]);
   }
   // The wrapped results (all 0.25) mapped back.
-  const double v[] = {0.25,        0.75,        0.0625,      0.25 - std::log(4.0), 2.0, 2.0, 2.0, 2.0,
-                      0.25 * 16.0, 0.25 * 4.0,  16.0 * 0.25, 4.0 * 0.25,
-                      0.25 + std::log(4.0),     0.25 + std::log(4.0), 2.0};
+  const double v[] = {0.25,
+                      0.75,
+                      0.0625,
+                      0.25 - std::log(4.0),
+                      2.0,
+                      2.0,
+                      2.0,
+                      2.0,
+                      0.25 * 16.0,
+                      0.25 * 4.0,
+                      16.0 * 0.25,
+                      4.0 * 0.25,
+                      0.25 + std::log(4.0),
+                      0.25 + std::log(4.0),
+                      2.0};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(i);
     EXPECT_BITS(v[i], rows[i].result);
@@ -348,11 +369,15 @@ TEST(LinearTransform, TextForm) {
                 "(studentT 3.0) } "),
             t);
   for (const char* bad : {
-           "LinearTransform {linTransScale = 2.0, linTransLocation = 1.0, linTransDistr = studentT 3.0}",
+           "LinearTransform {linTransScale = 2.0, linTransLocation = 1.0, linTransDistr = studentT "
+           "3.0}",
            "LinearTransform {linTransLocation = 1.0, linTransDistr = studentT 3.0}",
-           "LinearTransform {linTransLocation = 1.0, linTransScale = 2.0, linTransDistr = studentT 0.0}",
-           "LinearTransform {linTransLocation = 1.0, linTransScale = 2.0, linTransDistr = studentT 3.0, x = 1.0}",
-           "linearTransform {linTransLocation = 1.0, linTransScale = 2.0, linTransDistr = studentT 3.0}",
+           "LinearTransform {linTransLocation = 1.0, linTransScale = 2.0, linTransDistr = studentT "
+           "0.0}",
+           "LinearTransform {linTransLocation = 1.0, linTransScale = 2.0, linTransDistr = studentT "
+           "3.0, x = 1.0}",
+           "linearTransform {linTransLocation = 1.0, linTransScale = 2.0, linTransDistr = studentT "
+           "3.0}",
        }) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(tabulon::text::read<TT>(bad));
@@ -364,8 +389,10 @@ TEST(LinearTransform, TextForm) {
 TEST(LinearTransform, JsonForm) {
   const TT t(10.0, 2.0, studentT(5.0));
   const nlohmann::json j = tabulon::json::toJson(t);
-  EXPECT_EQ(j, nlohmann::json::parse(
-                   R"({"linTransLocation": 10, "linTransScale": 2, "linTransDistr": {"studentTndf": 5}})"));
+  EXPECT_EQ(
+      j,
+      nlohmann::json::parse(
+          R"({"linTransLocation": 10, "linTransScale": 2, "linTransDistr": {"studentTndf": 5}})"));
   EXPECT_EQ(tabulon::json::fromJson<TT>(j).value(), t);
 
   const std::string context = "Tabulon.Distribution.Transform.LinearTransform(LinearTransform)";
@@ -376,12 +403,12 @@ TEST(LinearTransform, JsonForm) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), tabulon::json::typeMismatch(context, "Object", v));
   }
-  auto missing = tabulon::json::fromJson<TT>(nlohmann::json::parse(
-      R"({"linTransLocation": 10, "linTransDistr": {"studentTndf": 5}})"));
+  auto missing = tabulon::json::fromJson<TT>(
+      nlohmann::json::parse(R"({"linTransLocation": 10, "linTransDistr": {"studentTndf": 5}})"));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), tabulon::json::missingKey(context, "linTransScale"));
-  auto notObject = tabulon::json::fromJson<TT>(nlohmann::json::parse(
-      R"({"linTransLocation": 10, "linTransScale": 2, "linTransDistr": 5})"));
+  auto notObject = tabulon::json::fromJson<TT>(
+      nlohmann::json::parse(R"({"linTransLocation": 10, "linTransScale": 2, "linTransDistr": 5})"));
   ASSERT_FALSE(notObject);
   EXPECT_EQ(notObject.error().message(), "empty");
   auto rejected = tabulon::json::fromJson<TT>(nlohmann::json::parse(
@@ -398,13 +425,13 @@ TEST(LinearTransform, JsonForm) {
 }
 
 TEST(LinearTransform, BinaryForm) {
-  for (const TT& t : {TT(10.0, 2.0, studentT(5.0)), TT(-0.5, -3.0, studentT(0.5)),
-                      TT(0.0, 0.0, studentT(1.0))}) {
+  for (const TT& t :
+       {TT(10.0, 2.0, studentT(5.0)), TT(-0.5, -3.0, studentT(0.5)), TT(0.0, 0.0, studentT(1.0))}) {
     SCOPED_TRACE(t.linTransScale());
     const std::vector<std::uint8_t> bytes = tabulon::binary::encode(t);
     std::vector<std::uint8_t> expected = tabulon::binary::encode(t.linTransLocation());
-    for (const auto& part : {tabulon::binary::encode(t.linTransScale()),
-                             tabulon::binary::encode(t.linTransDistr())}) {
+    for (const auto& part :
+         {tabulon::binary::encode(t.linTransScale()), tabulon::binary::encode(t.linTransDistr())}) {
       expected.insert(expected.end(), part.begin(), part.end());
     }
     EXPECT_EQ(bytes, expected);

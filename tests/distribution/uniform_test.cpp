@@ -15,10 +15,10 @@
 namespace {
 
 namespace td = tabulon::distribution;
-using td::uniform::UniformDistribution;
+using tabulon::testing::ScriptedGen;
 using td::uniform::uniformDistr;
 using td::uniform::uniformDistrE;
-using tabulon::testing::ScriptedGen;
+using td::uniform::UniformDistribution;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -30,7 +30,8 @@ static_assert(td::ContGen<UniformDistribution>);
 static_assert(!td::FromSample<UniformDistribution>);
 
 const std::string wrongMsg = "Tabulon.Distribution.Uniform.uniform: wrong parameters";
-const std::string quantileMsg = "Tabulon.Distribution.Uniform.quantile: p must be in [0,1] range. Got: ";
+const std::string quantileMsg =
+    "Tabulon.Distribution.Uniform.quantile: p must be in [0,1] range. Got: ";
 const std::string complQuantileMsg =
     "Tabulon.Distribution.Uniform.complQuantile: p must be in [0,1] range. Got: ";
 
@@ -51,17 +52,13 @@ TEST(Uniform, Constructors) {
 
 TEST(Uniform, CumulativeAndDensity) {
   const UniformDistribution d = uniformDistr(0.0, 2.0);
-  struct Row { double x, cumulative, complCumulative, density; };
+  struct Row {
+    double x, cumulative, complCumulative, density;
+  };
   const Row rows[] = {
-      {-1.0, 0.0, 1.0, 0.0},
-      {0.0, 0.0, 1.0, 0.5},  // both ends are inside
-      {0.5, 0.25, 0.75, 0.5},
-      {1.0, 0.5, 0.5, 0.5},
-      {2.0, 1.0, 0.0, 0.5},
-      {2.5, 1.0, 0.0, 0.0},
-      {3.0, 1.0, 0.0, 0.0},
-      {-inf, 0.0, 1.0, 0.0},
-      {inf, 1.0, 0.0, 0.0},
+      {-1.0, 0.0, 1.0, 0.0},  {0.0, 0.0, 1.0, 0.5},  // both ends are inside
+      {0.5, 0.25, 0.75, 0.5}, {1.0, 0.5, 0.5, 0.5},  {2.0, 1.0, 0.0, 0.5}, {2.5, 1.0, 0.0, 0.0},
+      {3.0, 1.0, 0.0, 0.0},   {-inf, 0.0, 1.0, 0.0}, {inf, 1.0, 0.0, 0.0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.x);
@@ -115,13 +112,14 @@ TEST(Uniform, DrawTakesOneWordAndStaysInside) {
   const UniformDistribution d = uniformDistr(1.0, 3.0);
   // Top bit set: a + f·(b − a), clear: b − f·(b − a), f = (low 63 bits)/2^64
   // in [0, 1/2].
-  struct Row { std::uint64_t word; double x; };
+  struct Row {
+    std::uint64_t word;
+    double x;
+  };
   const Row rows[] = {
-      {0x8000000000000000ULL, 1.0},
-      {0xC000000000000000ULL, 1.5},  // f = 1/4
+      {0x8000000000000000ULL, 1.0}, {0xC000000000000000ULL, 1.5},  // f = 1/4
       {0xFFFFFFFFFFFFFFFFULL, 2.0},  // 2^63 − 1 rounds to 2^63: f = 1/2
-      {0x0000000000000000ULL, 3.0},
-      {0x2000000000000000ULL, 2.75},  // f = 1/8
+      {0x0000000000000000ULL, 3.0}, {0x2000000000000000ULL, 2.75},  // f = 1/8
       {0x7FFFFFFFFFFFFFFFULL, 2.0},
   };
   for (const Row& r : rows) {

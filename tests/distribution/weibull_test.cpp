@@ -33,7 +33,10 @@ static_assert(td::ContDistr<WeibullDistribution> && td::Variance<WeibullDistribu
               td::ContGen<WeibullDistribution>);
 
 TEST(Weibull, Constructors) {
-  struct Row { double k, lambda; const char* text; };
+  struct Row {
+    double k, lambda;
+    const char* text;
+  };
   const Row bad[] = {
       {0.0, 1.0, "0.0 and lambda 1.0"},
       {1.0, -1.0, "1.0 and lambda -1.0"},
@@ -80,14 +83,15 @@ TEST(Weibull, CumulativeAndDensity) {
   // R 4.2: pweibull, pweibull(lower.tail = FALSE), dweibull, dweibull(log =
   // TRUE) with shape 1.5, scale 2, 17 digits; the C library's pow, exp,
   // expm1 and log: relative 1e-14.
-  struct Row { double x, cdf, ccdf, pdf, logpdf; };
+  struct Row {
+    double x, cdf, ccdf, pdf, logpdf;
+  };
   const Row rows[] = {
       {0.01, 0.00035349089795831841, 0.99964650910204167, 0.053014261903163509,
        -2.9371943091163928},
       {0.5, 0.1175030974154046, 0.88249690258459546, 0.33093633846922332, -1.1058292530117262},
       {2.0, 0.63212055882855767, 0.36787944117144233, 0.27590958087858175, -1.2876820724517808},
-      {5.0, 0.98080003984499042, 0.019199960155009545, 0.022768351902866125,
-       -3.7823837817251778},
+      {5.0, 0.98080003984499042, 0.019199960155009545, 0.022768351902866125, -3.7823837817251778},
       {30.0, 1.0, 5.8853265325262608e-26, 1.709532873560014e-25, -57.028407165011927},
   };
   const WeibullDistribution d = weibullDistr(1.5, 2.0);
@@ -119,7 +123,9 @@ TEST(Weibull, CumulativeAndDensity) {
 TEST(Weibull, DensityAtTheEnds) {
   // At 0: 0 for k > 1, +∞ for k < 1, 1/λ for k = 1 (R 4.2: dweibull(0, 1,
   // 0.3) = 3.3333333333333335, log 1.2039728043259361).
-  struct Row { double k, lambda, pdf, logpdf; };
+  struct Row {
+    double k, lambda, pdf, logpdf;
+  };
   const Row at_zero[] = {
       {1.5, 2.0, 0.0, -inf},
       {0.5, 2.0, inf, inf},
@@ -147,7 +153,9 @@ TEST(Weibull, DensityAtTheEnds) {
 TEST(Weibull, Quantiles) {
   // R 4.2: qweibull and qweibull(lower.tail = FALSE) with shape 1.5, scale
   // 2; relative 1e-14.
-  struct Row { double p, q, cq; };
+  struct Row {
+    double p, q, cq;
+  };
   const Row rows[] = {
       {1e-10, 4.3088693802074e-07, 16.187276612878954},
       {0.1, 0.4461510512738342, 3.487443027192823},
@@ -167,16 +175,21 @@ TEST(Weibull, Quantiles) {
   EXPECT_BITS(inf, d.quantile(1.0));
   EXPECT_BITS(inf, d.complQuantile(0.0));
   EXPECT_BITS(0.0, d.complQuantile(1.0));
-  struct Bad { double p; const char* shown; };
+  struct Bad {
+    double p;
+    const char* shown;
+  };
   const Bad bad[] = {{-0.1, "-0.1"}, {2.0, "2.0"}, {nan, "NaN"}};
   for (const auto& r : bad) {
     SCOPED_TRACE(r.p);
     EXPECT_THROW_MSG(d.quantile(r.p), tabulon::Error,
                      std::string("Tabulon.Distribution.Weibull.quantile: p must be in [0,1] "
-                                 "range. Got: ") + r.shown);
+                                 "range. Got: ") +
+                         r.shown);
     EXPECT_THROW_MSG(d.complQuantile(r.p), tabulon::Error,
                      std::string("Tabulon.Distribution.Weibull.complQuantile: q must be in "
-                                 "[0,1] range. Got: ") + r.shown);
+                                 "[0,1] range. Got: ") +
+                         r.shown);
   }
 }
 
@@ -210,12 +223,14 @@ TEST(Weibull, ApproxMeanStddev) {
   ASSERT_TRUE(lo.has_value());
   EXPECT_NEAR(40.634400923295203, lo->wdShape(), 1e-14 * 40.7);
 
-  struct Row { double m, s; std::string msg; };
+  struct Row {
+    double m, s;
+    std::string msg;
+  };
   const Row bad[] = {
-      {1.0, 1.46, ratio_msg + "1.46 and mean 1.0"},
-      {1.0, 0.01, ratio_msg + "0.01 and mean 1.0"},
-      {20.0, 0.5, ratio_msg + "0.5 and mean 20.0"},  // r = 0.025
-      {0.0, 1.0, ratio_msg + "1.0 and mean 0.0"},  // r = +∞
+      {1.0, 1.46, ratio_msg + "1.46 and mean 1.0"},   {1.0, 0.01, ratio_msg + "0.01 and mean 1.0"},
+      {20.0, 0.5, ratio_msg + "0.5 and mean 20.0"},    // r = 0.025
+      {0.0, 1.0, ratio_msg + "1.0 and mean 0.0"},      // r = +∞
       {-1.0, -1.0, both_msg + "1.0 and lambda -1.0"},  // r = 1, λ < 0
   };
   for (const auto& r : bad) {

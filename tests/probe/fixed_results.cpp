@@ -9,14 +9,14 @@
 // (and their inverses, so also beta draws) or the C library's erfc, whose
 // last bits differ between the two architectures.
 
-#include <bit>          // std::bit_cast
-#include <cinttypes>    // PRIx64
-#include <cmath>        // std::ldexp, std::isnan
-#include <cstdint>      // std::uint64_t, std::int64_t
-#include <cstdio>       // std::printf
-#include <string>       // std::string, std::to_string
-#include <utility>      // std::pair
-#include <vector>       // std::vector
+#include <bit>        // std::bit_cast
+#include <cinttypes>  // PRIx64
+#include <cmath>      // std::ldexp, std::isnan
+#include <cstdint>    // std::uint64_t, std::int64_t
+#include <cstdio>     // std::printf
+#include <string>     // std::string, std::to_string
+#include <utility>    // std::pair
+#include <vector>     // std::vector
 
 #include "../split_mix.hpp"
 #include "tabulon/tabulon.hpp"
@@ -50,7 +50,8 @@ std::vector<std::vector<double>> samples() {
   Words w(7);
   for (std::size_t n : {2u, 7u, 100u, 1001u}) {
     std::vector<double> x(n);
-    for (auto& v : x) v = std::ldexp(static_cast<double>(w.uniformWord64() >> 11), -53) * 10.0 - 3.0;
+    for (auto& v : x)
+      v = std::ldexp(static_cast<double>(w.uniformWord64() >> 11), -53) * 10.0 - 3.0;
     out.push_back(x);
   }
   out.push_back({1.0, 1.0, 1.0, 2.0, 2.0, 3.0, 1e-300, 1e300, -0.5});
@@ -94,9 +95,12 @@ void summaries(const std::vector<std::vector<double>>& xss) {
 }
 
 void quantiles(const std::vector<std::vector<double>>& xss) {
-  const std::pair<const char*, q::ContParam> params[] = {
-      {"cadpw", q::cadpw}, {"hazen", q::hazen}, {"spss", q::spss}, {"s", q::s},
-      {"medianUnbiased", q::medianUnbiased}, {"normalUnbiased", q::normalUnbiased}};
+  const std::pair<const char*, q::ContParam> params[] = {{"cadpw", q::cadpw},
+                                                         {"hazen", q::hazen},
+                                                         {"spss", q::spss},
+                                                         {"s", q::s},
+                                                         {"medianUnbiased", q::medianUnbiased},
+                                                         {"normalUnbiased", q::normalUnbiased}};
   int i = 0;
   for (const auto& xs : xss) {
     const std::string at = "[" + std::to_string(i++) + "]";

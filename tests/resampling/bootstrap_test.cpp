@@ -35,8 +35,8 @@ TEST(BasicBootstrap, PercentileIndices) {
   };
   const Case cases[] = {
       {1000, 0.05, 25, 975},
-      {10, 0.1, 0, 9},  // c = 0.5 goes to the even 0
-      {30, 0.1, 2, 28}, // c = 1.5 goes to 2
+      {10, 0.1, 0, 9},   // c = 0.5 goes to the even 0
+      {30, 0.1, 2, 28},  // c = 1.5 goes to 2
   };
   for (const auto& c : cases) {
     V values = iota(c.n);
@@ -52,7 +52,8 @@ TEST(BasicBootstrap, PercentileIndices) {
 
 TEST(BasicBootstrap, IndicesOutsideTheValuesFail) {
   EXPECT_THROW(bs::basicBootstrap(ty::cl95, Bootstrap<double>(1.0, {})), std::out_of_range);
-  EXPECT_THROW(bs::basicBootstrap(alpha(0.0), Bootstrap<double>(1.0, {1, 2, 3})), std::out_of_range);
+  EXPECT_THROW(bs::basicBootstrap(alpha(0.0), Bootstrap<double>(1.0, {1, 2, 3})),
+               std::out_of_range);
   const auto one = bs::basicBootstrap(ty::cl95, Bootstrap<double>(2.0, {5.0}));
   EXPECT_EQ(one.estError().confIntLDX(), -3.0);
   EXPECT_EQ(one.estError().confIntUDX(), 3.0);
@@ -83,12 +84,13 @@ TEST(BootstrapBCA, ZeroWidthCases) {
     EXPECT_EQ(e.estError().confIntUDX(), 0.0);
   };
   // A one-element sample, whatever the resamples (even none).
-  const auto one = bs::bootstrapBCA(ty::cl95, V{7}, Pairs{{rs::Mean{}, Bootstrap<double>(7.0, {})}});
+  const auto one =
+      bs::bootstrapBCA(ty::cl95, V{7}, Pairs{{rs::Mean{}, Bootstrap<double>(7.0, {})}});
   zero(one.at(0), 7.0);
   // k = 0 (all at or above the point) and k = n (all below).
-  const auto ends = bs::bootstrapBCA(ty::cl95, V{1, 2, 3},
-                                     Pairs{{rs::Mean{}, Bootstrap<double>(1.0, r)},
-                                           {rs::Mean{}, Bootstrap<double>(9.0, r)}});
+  const auto ends = bs::bootstrapBCA(
+      ty::cl95, V{1, 2, 3},
+      Pairs{{rs::Mean{}, Bootstrap<double>(1.0, r)}, {rs::Mean{}, Bootstrap<double>(9.0, r)}});
   zero(ends.at(0), 1.0);
   zero(ends.at(1), 9.0);
 }

@@ -22,7 +22,12 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Range, Intervals) {
-  struct Row { const char* name; std::int64_t bins; V xs; double lo, hi; };
+  struct Row {
+    const char* name;
+    std::int64_t bins;
+    V xs;
+    double lo, hi;
+  };
   const Row rows[] = {
       {"one bin, no margin", 1, {1, 3}, 1, 3},
       {"half a bin each side", 5, {0, 10}, -1.25, 11.25},
@@ -42,13 +47,20 @@ TEST(Range, Intervals) {
 
 TEST(Range, RaisesOnBinCountThenOnEmptySample) {
   EXPECT_THROW_MSG(h::range(0, V{}), tabulon::Error, "Tabulon.Histogram.range: invalid bin count");
-  EXPECT_THROW_MSG(h::range(-5, V{1}), tabulon::Error, "Tabulon.Histogram.range: invalid bin count");
+  EXPECT_THROW_MSG(h::range(-5, V{1}), tabulon::Error,
+                   "Tabulon.Histogram.range: invalid bin count");
   EXPECT_THROW_MSG(h::range(2, V{}), tabulon::Error, "Tabulon.Histogram.range: empty sample");
   EXPECT_THROW_MSG(h::histogram(2, V{}), tabulon::Error, "Tabulon.Histogram.range: empty sample");
 }
 
 TEST(Histogram, BoundsAndCounts) {
-  struct Row { const char* name; std::int64_t bins; V xs; V bounds; Counts counts; };
+  struct Row {
+    const char* name;
+    std::int64_t bins;
+    V xs;
+    V bounds;
+    Counts counts;
+  };
   const Row rows[] = {
       {"0 to 4", 3, {0, 1, 2, 3, 4}, {-1, 1, 3}, {2, 2, 1}},
       // The 5s lie on the third bin's lower bound but count in the second:
@@ -67,7 +79,13 @@ TEST(Histogram, BoundsAndCounts) {
 }
 
 TEST(HistogramCounts, EdgesOfTheInterval) {
-  struct Row { const char* name; std::int64_t bins; double lo, hi; V xs; Counts counts; };
+  struct Row {
+    const char* name;
+    std::int64_t bins;
+    double lo, hi;
+    V xs;
+    Counts counts;
+  };
   const Row rows[] = {
       {"hi in last bin", 2, 0, 1, {1}, {0, 1}},
       {"less than a bin below lo", 2, 0, 1, {-0.4}, {1, 0}},
@@ -82,12 +100,23 @@ TEST(HistogramCounts, EdgesOfTheInterval) {
 }
 
 TEST(HistogramCounts, OutOfRangeBinsRaiseTheIndexError) {
-  struct Row { const char* name; std::int64_t bins; V xs; const char* message; };
+  struct Row {
+    const char* name;
+    std::int64_t bins;
+    V xs;
+    const char* message;
+  };
   const Row rows[] = {
       {"above hi", 2, {1.6}, "index 3 out of range for length 2"},
       {"a bin below lo", 2, {-1.0}, "index -1 out of range for length 2"},
-      {"huge quotient saturates", 2, {1e300}, "index 9223372036854775807 out of range for length 2"},
-      {"huge negative quotient", 2, {-1e300}, "index -9223372036854775808 out of range for length 2"},
+      {"huge quotient saturates",
+       2,
+       {1e300},
+       "index 9223372036854775807 out of range for length 2"},
+      {"huge negative quotient",
+       2,
+       {-1e300},
+       "index -9223372036854775808 out of range for length 2"},
       {"nan", 2, {0.5, nan}, "index nan out of range for length 2"},
       {"+inf", 2, {inf}, "index inf out of range for length 2"},
       {"-inf", 2, {-inf}, "index -inf out of range for length 2"},

@@ -18,7 +18,11 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Sum, CompensatesAndTurnsInfinityAndOverflowIntoNaN) {
-  struct Row { const char* name; std::vector<double> xs; double expected; };
+  struct Row {
+    const char* name;
+    std::vector<double> xs;
+    double expected;
+  };
   const Row rows[] = {
       {"empty", {}, 0.0},
       {"one element", {-3.25}, -3.25},

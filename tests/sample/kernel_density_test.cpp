@@ -56,12 +56,13 @@ TEST(Kde, SmoothingFromTheRoot) {
   // Ridders' steps stop within 1e-14 of it.
   const auto [mesh, density] = kd::kde(64, spread_sample());
   ASSERT_EQ(64u, mesh.size());
-  struct Row { int i; double mesh, density; };
+  struct Row {
+    int i;
+    double mesh, density;
+  };
   const Row rows[] = {
-      {0, -1.125, 0.011212376672128663},
-      {10, 1.0178571428571428, 0.06347401005194848},
-      {31, 5.517857142857142, 0.0996345029119919},
-      {50, 9.589285714285714, 0.08534959377284734},
+      {0, -1.125, 0.011212376672128663},           {10, 1.0178571428571428, 0.06347401005194848},
+      {31, 5.517857142857142, 0.0996345029119919}, {50, 9.589285714285714, 0.08534959377284734},
       {63, 12.375, 0.017546501005951613},
   };
   for (const auto& r : rows) {
@@ -73,7 +74,10 @@ TEST(Kde, SmoothingFromTheRoot) {
 }
 
 TEST(Kde, MeshSizeIsTheNextPowerOfTwo) {
-  struct Row { std::int64_t m; std::size_t n; };
+  struct Row {
+    std::int64_t m;
+    std::size_t n;
+  };
   const Row rows[] = {{2, 2}, {3, 4}, {4, 4}, {5, 8}, {1000, 1024}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.m);

@@ -22,7 +22,10 @@ TEST(Standardize, NoResultWhereZScoresDoNotExist) {
 }
 
 TEST(Standardize, ZScores) {
-  struct Row { const char* name; V xs, z; };
+  struct Row {
+    const char* name;
+    V xs, z;
+  };
   // The second row: mean 5, unbiased variance 32/7; each z-score is
   // (x − 5) / sqrt(32/7) in double arithmetic (Python, math.sqrt).
   const Row rows[] = {
@@ -46,7 +49,8 @@ TEST(Standardize, EveryStorageKindGivesTheSameBits) {
   const V xs{0.3, -1.7, 2.9, 0.01, 5.5};
   const auto expected = standardize(xs);
   const std::vector<std::reference_wrapper<const double>> refs(xs.begin(), xs.end());
-  for (const auto& got : {standardize(std::deque<double>(xs.begin(), xs.end())), standardize(refs)}) {
+  for (const auto& got :
+       {standardize(std::deque<double>(xs.begin(), xs.end())), standardize(refs)}) {
     ASSERT_TRUE(got.has_value());
     ASSERT_EQ(got->size(), xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_BITS((*expected)[i], (*got)[i]);

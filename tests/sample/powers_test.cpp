@@ -47,8 +47,10 @@ TEST(powers, sums_and_moments) {
 }
 
 TEST(powers, degenerate_samples) {
-  EXPECT_THROW_MSG(pw::powers(1, std::vector<double>{}), Error, "Tabulon.Sample.powers: too few powers");
-  EXPECT_THROW_MSG(pw::powers(-5, std::vector<double>{1}), Error, "Tabulon.Sample.powers: too few powers");
+  EXPECT_THROW_MSG(pw::powers(1, std::vector<double>{}), Error,
+                   "Tabulon.Sample.powers: too few powers");
+  EXPECT_THROW_MSG(pw::powers(-5, std::vector<double>{1}), Error,
+                   "Tabulon.Sample.powers: too few powers");
   const Powers empty = pw::powers(2, std::vector<double>{});
   EXPECT_EQ(empty.sums(), (std::vector<double>{0, 0, 0}));
   EXPECT_EQ(pw::count(empty), 0);
@@ -127,8 +129,8 @@ TEST(powers, text_form) {
   EXPECT_EQ(tabulon::text::read<Powers>("( (Powers ([-1.0])) )"), Powers({-1.0}));
   EXPECT_TRUE(tabulon::text::readPrefix<Powers>("(Powers [1.0])", 11));
   EXPECT_FALSE(tabulon::text::readPrefix<Powers>("Powers [1.0]", 11));
-  for (const char* bad : {"Powers", "powers [1.0]", "Powers [1.0", "Powers 1.0", "Powers [1.0] x",
-                          "PowersX [1.0]"}) {
+  for (const char* bad :
+       {"Powers", "powers [1.0]", "Powers [1.0", "Powers 1.0", "Powers [1.0] x", "PowersX [1.0]"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(tabulon::text::read<Powers>(bad));
   }
@@ -143,7 +145,8 @@ TEST(powers, json_form) {
   EXPECT_EQ(pw::order(*empty), -1);
   EXPECT_THROW(pw::count(*empty), std::out_of_range);
   const auto notArray = tabulon::json::fromJson<Powers>(Json::object());
-  EXPECT_EQ(notArray.error().message(), "parsing [] failed, expected Array, but encountered Object");
+  EXPECT_EQ(notArray.error().message(),
+            "parsing [] failed, expected Array, but encountered Object");
   const auto badElement = tabulon::json::fromJson<Powers>(Json::parse(R"([1, "x"])"));
   EXPECT_EQ(badElement.error().where(), "$[1]");
 }
@@ -168,8 +171,9 @@ TEST(powers, binary_form) {
   Bytes negative = tabulon::binary::encode(std::int64_t{-1});
   negative.insert(negative.end(), d.begin(), d.end());
   EXPECT_EQ(tabulon::binary::decode<Powers>(negative).error().message, "negative length: -1");
-  EXPECT_EQ(tabulon::binary::decode<Powers>(Bytes(expected.begin(), expected.end() - 3)).error().message,
-            "not enough bytes");
+  EXPECT_EQ(
+      tabulon::binary::decode<Powers>(Bytes(expected.begin(), expected.end() - 3)).error().message,
+      "not enough bytes");
 }
 
 TEST(powers, forms_round_trip) {

@@ -20,7 +20,8 @@ constexpr const char* kMkPValue = "Tabulon.Types.mkPValue: probability is out if
 constexpr double kTol = 1e-13;
 
 TEST(Chi2Test, NegativeParameterCountRaisesFirst) {
-  EXPECT_THROW_MSG(chi2test(-1, Counts{}), Error, "Tabulon.Test.ChiSquare.chi2test: negative NDF -1");
+  EXPECT_THROW_MSG(chi2test(-1, Counts{}), Error,
+                   "Tabulon.Test.ChiSquare.chi2test: negative NDF -1");
   EXPECT_THROW_MSG(chi2test(-7, Counts{{1, 0.0}, {2, 0.0}, {3, 0.0}}), Error,
                    "Tabulon.Test.ChiSquare.chi2test: negative NDF -7");
   EXPECT_THROW_MSG(chi2testCont(std::numeric_limits<std::int64_t>::min(), Measurements{}), Error,
@@ -29,7 +30,7 @@ TEST(Chi2Test, NegativeParameterCountRaisesFirst) {
 
 TEST(Chi2Test, TooFewObservationsGiveNothing) {
   EXPECT_FALSE(chi2test(0, Counts{}));
-  EXPECT_FALSE(chi2test(0, Counts{{3, 1.0}}));               // N = k + 1
+  EXPECT_FALSE(chi2test(0, Counts{{3, 1.0}}));  // N = k + 1
   EXPECT_FALSE(chi2test(2, Counts{{3, 1.0}, {1, 1.0}, {0, 1.0}}));
   // The pairs are not read: a zero expectation would otherwise raise.
   EXPECT_FALSE(chi2test(1, Counts{{3, 0.0}, {1, 0.0}}));

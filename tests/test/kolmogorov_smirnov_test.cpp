@@ -29,7 +29,11 @@ double identity(double x) { return x; }
 
 TEST(KolmogorovSmirnovCdfD, AgainstTheIdentityOnTheUnitInterval) {
   // Exact double arithmetic of the largest step distance, e.g. |0.7 − 1|.
-  struct Row { const char* name; std::vector<double> xs; double d; };
+  struct Row {
+    const char* name;
+    std::vector<double> xs;
+    double d;
+  };
   const Row rows[] = {
       {"unsorted", {0.7, 0.1, 0.4}, 0.30000000000000004},
       {"sorted", {0.1, 0.4, 0.7}, 0.30000000000000004},
@@ -113,7 +117,11 @@ TEST(KolmogorovSmirnovD, EveryStorageGivesTheSameBits) {
 // Two-sample statistic
 
 TEST(KolmogorovSmirnov2D, MergePassesRunsOfEqualValuesWhole) {
-  struct Row { const char* name; std::vector<double> xs1, xs2; double d; };
+  struct Row {
+    const char* name;
+    std::vector<double> xs1, xs2;
+    double d;
+  };
   const Row rows[] = {
       {"shared 0.5 moves both", {0.5, 0.5, 1.5}, {0.5, 2.5}, 0.5},
       {"shared 2", {1, 2, 3}, {2, 4}, 0.5},
@@ -168,14 +176,13 @@ TEST(KolmogorovSmirnov2D, EveryStorageGivesTheSameBits) {
 TEST(KolmogorovSmirnovProbability, ExactPathSmallCases) {
   // By hand from the matrix of one element 1 − 2h (n = 1) and the worked
   // 3 × 3 case (n = 2); n = 3 at 0.30000000000000004 is (1 − 2h)³·3!/3³.
-  struct Row { std::int64_t n; double d, p; };
+  struct Row {
+    std::int64_t n;
+    double d, p;
+  };
   const Row rows[] = {
-      {1, 0.5, 0.0},
-      {1, 0.75, 0.5},
-      {2, 0.5, 0.5},
-      {1, 0.0, 0.0},
-      {7, 0.0, 0.0},
-      {3, 0.30000000000000004, 0.11377777777777791},
+      {1, 0.5, 0.0},  {1, 0.75, 0.5}, {2, 0.5, 0.5},
+      {1, 0.0, 0.0},  {7, 0.0, 0.0},  {3, 0.30000000000000004, 0.11377777777777791},
       {3, -0.0, 0.0},
   };
   for (const auto& r : rows) {
@@ -189,7 +196,10 @@ TEST(KolmogorovSmirnovProbability, AgreesWithIndependentValues) {
   // the double d; the closed form 1 − 2·exp(−c·s) at (100, 0.2).
   // R 4.2's own implementation (.Call(stats:::C_pKolmogorov2x, d, n)) agrees
   // to 1e-14: 0.9993981287571776, 0.72946442519999966.
-  struct Row { std::int64_t n; double d, p; };
+  struct Row {
+    std::int64_t n;
+    double d, p;
+  };
   const Row rows[] = {
       {99, 0.2, 0.9993981287571794213},   // s = 3.96 > 3.76 but n ≤ 99: exact
       {100, 0.2, 0.9994446415625527323},  // s = 4, n > 99: closed form
@@ -264,7 +274,7 @@ TEST(KsInitialMatrix, SubdiagonalsBeyond170FactorialAreZero) {
   // m = 173: the 171st subdiagonal and beyond are divided by +∞.
   const Matrix h = ks::ksInitialMatrix(87, 0.5);
   ASSERT_EQ(h.rows(), 173);
-  EXPECT_NE(h(169, 0), 0.0);   // divided by 170!
+  EXPECT_NE(h(169, 0), 0.0);    // divided by 170!
   EXPECT_BITS(0.0, h(171, 0));  // divided by 172! = +∞
   EXPECT_BITS(0.0, h(172, 1));
 }
@@ -339,9 +349,11 @@ TEST(KsFinalScaling, FormsCTimesNFactorialOverNToTheN) {
 
 TEST(KolmogorovLimitCdf, TwoSeriesMeetAt118) {
   // mpmath, 60 digits: the two truncated series as written, at the double z.
-  struct Row { double z, k; };
+  struct Row {
+    double z, k;
+  };
   const Row rows[] = {
-      {1.18, 0.876546190570234286},                 // second series
+      {1.18, 0.876546190570234286},                        // second series
       {std::nextafter(1.18, 0.0), 0.8765461905702341667},  // first series
       {1.2300000000000002, 0.9029731024047792713},
       {0.982670273047588, 0.7109585716291732371},
@@ -414,16 +426,28 @@ TEST(KolmogorovSmirnovTest, IsTheCdfTestOfTheDistributionsCumulative) {
 
 TEST(KolmogorovSmirnovTest2, StatisticIsTheScaledZ) {
   // mpmath, 60 digits: 1 − K(z) of the two series as written.
-  struct Row { const char* name; std::vector<double> xs1, xs2; double z, p, tol; };
+  struct Row {
+    const char* name;
+    std::vector<double> xs1, xs2;
+    double z, p, tol;
+  };
   const Row rows[] = {
       // D = 1, en = 1: z = (1 + 0.12) + 0.11, second series.
       {"disjoint pairs", {1, 2}, {3, 4}, 1.2300000000000002, 0.0970268975952207287, 1e-12},
       // D = 0.5, en = √1.2, first series.
-      {"shared 2", {1, 2, 3}, {2, 4}, 0.5 * ((std::sqrt(6.0 / 5.0) + 0.12) + 0.11 / std::sqrt(6.0 / 5.0)),
-       0.7796278725464315039, 1e-12},
+      {"shared 2",
+       {1, 2, 3},
+       {2, 4},
+       0.5 * ((std::sqrt(6.0 / 5.0) + 0.12) + 0.11 / std::sqrt(6.0 / 5.0)),
+       0.7796278725464315039,
+       1e-12},
       // D = 1, en = √0.5.
-      {"unequal single values", {4}, {5}, (std::sqrt(0.5) + 0.12) + 0.11 / std::sqrt(0.5),
-       0.2890414283708267629, 1e-12},
+      {"unequal single values",
+       {4},
+       {5},
+       (std::sqrt(0.5) + 0.12) + 0.11 / std::sqrt(0.5),
+       0.2890414283708267629,
+       1e-12},
       {"equal single values", {4}, {4}, 0.0, 1.0, 0.0},
   };
   for (const auto& r : rows) {
@@ -481,8 +505,7 @@ TEST(KolmogorovLimitCdf, BrokenInvariantErrorIsRaisedHere) {
     ks::kolmogorovLimitCdf(-1.0);
     FAIL() << "no error";
   } catch (const tabulon::Error& e) {
-    EXPECT_NE(std::string(e.where().file_name()).find("kolmogorov_smirnov.cpp"),
-              std::string::npos);
+    EXPECT_NE(std::string(e.where().file_name()).find("kolmogorov_smirnov.cpp"), std::string::npos);
   }
 }
 

@@ -53,8 +53,8 @@ TEST(KruskalWallis, Test) {
   EXPECT_REL(0.009023438818080326569, t->testSignificance().pValue(), 1e-13);
   EXPECT_EQ(t->testDistribution(), tabulon::test::types::Unit{});
   // SciPy 1.10: scipy.stats.kruskal, which corrects for ties as H does.
-  const auto ties = kw::kruskalWallisTest(
-      Samples{{2.9, 3.0, 2.5, 2.6, 3.2, 3.0}, {3.8, 2.7, 4.0, 2.4, 3.0}, {2.8, 3.4, 3.7, 2.2, 2.0, 3.4}});
+  const auto ties = kw::kruskalWallisTest(Samples{
+      {2.9, 3.0, 2.5, 2.6, 3.2, 3.0}, {3.8, 2.7, 4.0, 2.4, 3.0}, {2.8, 3.4, 3.7, 2.2, 2.0, 3.4}});
   ASSERT_TRUE(ties);
   EXPECT_REL(0.5773941635840542, ties->testStatistics(), 1e-13);
   EXPECT_REL(0.7492391292056204, ties->testSignificance().pValue(), 1e-13);

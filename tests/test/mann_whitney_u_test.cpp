@@ -17,9 +17,9 @@
 namespace {
 
 namespace mw = tabulon::test::mann_whitney_u;
-using tabulon::types::mkPValue;
 using tabulon::test::types::PositionTest;
 using tabulon::test::types::TestResult;
+using tabulon::types::mkPValue;
 using V = std::vector<double>;
 using Sizes = std::pair<std::int64_t, std::int64_t>;
 
@@ -31,12 +31,26 @@ struct Critical {
 
 // R 4.2: qwilcox(p, m, n) − 1, the largest u with P(U ≤ u) < p.
 const Critical critical_values[] = {
-    {{5, 5}, 0.05, 4},      {{5, 5}, 0.025, 2},     {{4, 6}, 0.05, 3},      {{6, 4}, 0.05, 3},
-    {{10, 10}, 0.05, 27},   {{10, 10}, 0.025, 23},  {{20, 20}, 0.05, 138},  {{20, 20}, 0.025, 127},
-    {{20, 20}, 0.01, 114},  {{12, 15}, 0.05, 55},   {{12, 15}, 0.01, 42},   {{20, 13}, 0.025, 76},
-    {{17, 17}, 0.01, 77},   {{2, 19}, 0.01, 1},     {{3, 7}, 0.01, 0},      {{1, 20}, 0.05, 0},
+    {{5, 5}, 0.05, 4},
+    {{5, 5}, 0.025, 2},
+    {{4, 6}, 0.05, 3},
+    {{6, 4}, 0.05, 3},
+    {{10, 10}, 0.05, 27},
+    {{10, 10}, 0.025, 23},
+    {{20, 20}, 0.05, 138},
+    {{20, 20}, 0.025, 127},
+    {{20, 20}, 0.01, 114},
+    {{12, 15}, 0.05, 55},
+    {{12, 15}, 0.01, 42},
+    {{20, 13}, 0.025, 76},
+    {{17, 17}, 0.01, 77},
+    {{2, 19}, 0.01, 1},
+    {{3, 7}, 0.01, 0},
+    {{1, 20}, 0.05, 0},
     {{3, 3}, 0.05, std::nullopt},  // C(6, 3)·0.05 = 1 is not above 1
-    {{2, 2}, 0.05, std::nullopt},  {{0, 5}, 0.05, std::nullopt}, {{7, 9}, 0.0, std::nullopt}};
+    {{2, 2}, 0.05, std::nullopt},
+    {{0, 5}, 0.05, std::nullopt},
+    {{7, 9}, 0.0, std::nullopt}};
 
 // Runs first, on a table no other test has filled yet: threads asking for
 // mixed sizes at once grow the shared table together and all get the
@@ -66,9 +80,9 @@ TEST(MannWhitneyU, CriticalValues) {
   EXPECT_EQ(mw::mannWhitneyUCriticalValue({1000, 1000}, mkPValue(0.0)), std::nullopt);
   constexpr std::int64_t big = std::numeric_limits<std::int64_t>::max();
   EXPECT_THROW(mw::mannWhitneyUCriticalValue({big, 1}, mkPValue(0.05)), std::length_error);
-  EXPECT_THROW(mw::mannWhitneyUCriticalValue({std::int64_t{1} << 32, std::int64_t{1} << 32},
-                                             mkPValue(0.05)),
-               std::length_error);
+  EXPECT_THROW(
+      mw::mannWhitneyUCriticalValue({std::int64_t{1} << 32, std::int64_t{1} << 32}, mkPValue(0.05)),
+      std::length_error);
 }
 
 TEST(MannWhitneyU, CountTable) {
@@ -101,9 +115,9 @@ TEST(MannWhitneyU, RankSumsAndU) {
   EXPECT_EQ(mw::wilcoxonRankSums(std::vector<int>{1, 2, 2, 3}, std::vector<int>{2, 4}), (P{12, 9}));
   EXPECT_THROW_MSG(mw::wilcoxonRankSums(V{1, std::nan("")}, V{2}), tabulon::Error,
                    "Tabulon.Test.Internal.rank: value not equal to itself");
-  EXPECT_THROW_MSG(mw::mannWhitneyUtest(PositionTest::SamplesDiffer, mkPValue(0.05), V{1},
-                                        V{std::nan(""), 2}),
-                   tabulon::Error, "Tabulon.Test.Internal.rank: value not equal to itself");
+  EXPECT_THROW_MSG(
+      mw::mannWhitneyUtest(PositionTest::SamplesDiffer, mkPValue(0.05), V{1}, V{std::nan(""), 2}),
+      tabulon::Error, "Tabulon.Test.Internal.rank: value not equal to itself");
 }
 
 TEST(MannWhitneyU, Verdicts) {
@@ -139,21 +153,25 @@ TEST(MannWhitneyU, Verdicts) {
       {V{}, low, PositionTest::BGreater, N},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.a.size() << " " << r.b.size() << " "
-                                    << static_cast<int>(r.alt));
+    SCOPED_TRACE(testing::Message()
+                 << r.a.size() << " " << r.b.size() << " " << static_cast<int>(r.alt));
     EXPECT_EQ(mw::mannWhitneyUtest(r.alt, mkPValue(0.05), r.a, r.b), r.verdict);
   }
   // On the normal path p = 0 never rejects; p = 1 rejects one-sided for any finite z.
-  for (PositionTest alt : {PositionTest::SamplesDiffer, PositionTest::AGreater,
-                           PositionTest::BGreater}) {
+  for (PositionTest alt :
+       {PositionTest::SamplesDiffer, PositionTest::AGreater, PositionTest::BGreater}) {
     EXPECT_EQ(mw::mannWhitneyUtest(alt, mkPValue(0.0), low, high), N);
   }
   EXPECT_EQ(mw::mannWhitneyUtest(PositionTest::AGreater, mkPValue(1.0), low, high), S);
   // (20, 20) takes the exact path, (21, 5) and (5, 21) the normal one.
-  EXPECT_EQ(mw::mannWhitneyUSignificant(PositionTest::BGreater, {20, 20}, mkPValue(0.05), {138, 262}), S);
-  EXPECT_EQ(mw::mannWhitneyUSignificant(PositionTest::BGreater, {20, 20}, mkPValue(0.05), {139, 261}), N);
-  EXPECT_EQ(mw::mannWhitneyUSignificant(PositionTest::BGreater, {21, 5}, mkPValue(1e-300), {0, 105}), N);
-  EXPECT_EQ(mw::mannWhitneyUSignificant(PositionTest::BGreater, {5, 21}, mkPValue(0.05), {0, 105}), S);
+  EXPECT_EQ(
+      mw::mannWhitneyUSignificant(PositionTest::BGreater, {20, 20}, mkPValue(0.05), {138, 262}), S);
+  EXPECT_EQ(
+      mw::mannWhitneyUSignificant(PositionTest::BGreater, {20, 20}, mkPValue(0.05), {139, 261}), N);
+  EXPECT_EQ(
+      mw::mannWhitneyUSignificant(PositionTest::BGreater, {21, 5}, mkPValue(1e-300), {0, 105}), N);
+  EXPECT_EQ(mw::mannWhitneyUSignificant(PositionTest::BGreater, {5, 21}, mkPValue(0.05), {0, 105}),
+            S);
 }
 
 }  // namespace

@@ -46,12 +46,13 @@ void check(const std::optional<StudentTTest>& r, const Expected& e, PositionTest
 
 TEST(StudentTTest, PooledWelchAndPaired) {
   // t = −√3 with ν = 6 and ν = 75/17; t = −√15 with ν = 3.
-  const Expected pooled{-1.7320508075688772, 6.0,
-                        {0.13397459621556137, 0.93301270189221931, 0.066987298107780686}};
-  const Expected welch{-1.7320508075688772, 4.411764705882353,
+  const Expected pooled{
+      -1.7320508075688772, 6.0, {0.13397459621556137, 0.93301270189221931, 0.066987298107780686}};
+  const Expected welch{-1.7320508075688772,
+                       4.411764705882353,
                        {0.15158050484530395, 0.92420974757734802, 0.075790252422651976}};
-  const Expected paired{-3.872983346207417, 3.0,
-                        {0.030466291662170988, 0.98476685416891451, 0.015233145831085494}};
+  const Expected paired{
+      -3.872983346207417, 3.0, {0.030466291662170988, 0.98476685416891451, 0.015233145831085494}};
   Pairs pairs;
   for (double i = 1; i <= 4; ++i) pairs.emplace_back(i, 2 * i);
   for (PositionTest alt : kAll) {

@@ -75,8 +75,7 @@ TEST(TestTypes, IsSignificantAtAndBelowThePValue) {
 }
 
 TEST(TestTypes, IsSignificantReadsNeitherStatisticNorDistribution) {
-  const auto t = Outcome<ChiSquared>::deferred(mkPValue(0.01), kNaN,
-                                            [] { return chiSquared(0); });
+  const auto t = Outcome<ChiSquared>::deferred(mkPValue(0.01), kNaN, [] { return chiSquared(0); });
   EXPECT_EQ(isSignificant(mkPValue(0.05), t), TestResult::Significant);
 }
 
@@ -104,7 +103,8 @@ TEST(TestTypes, EqualityIsFieldWiseIEEE) {
 }
 
 TEST(TestTypes, EqualityReadsTheDistributionOnlyWhenTheNumbersAgree) {
-  const auto failing = Outcome<ChiSquared>::deferred(mkPValue(0.5), 1.0, [] { return chiSquared(-2); });
+  const auto failing =
+      Outcome<ChiSquared>::deferred(mkPValue(0.5), 1.0, [] { return chiSquared(-2); });
   const Outcome<ChiSquared> other(mkPValue(0.25), 1.0, chiSquared(2));
   EXPECT_FALSE(failing == other);
   const Outcome<ChiSquared> same_numbers(mkPValue(0.5), 1.0, chiSquared(2));
@@ -220,7 +220,8 @@ TEST(TestTypes, FmapKeepsTheNumbersAndDefersF) {
 }
 
 TEST(TestTypes, ReplaceDistributionNeverReadsTheOldOne) {
-  const auto bad = Outcome<ChiSquared>::deferred(mkPValue(1.0), kNaN, [] { return chiSquared(-1); });
+  const auto bad =
+      Outcome<ChiSquared>::deferred(mkPValue(1.0), kNaN, [] { return chiSquared(-1); });
   const auto good = replaceDistribution(chiSquared(2), bad);
   EXPECT_BITS(1.0, good.testSignificance().pValue());
   EXPECT_BITS(kNaN, good.testStatistics());
@@ -247,10 +248,12 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 // Worked by hand: 0.05 = 0x199999999999A·2^-57 and 2.5 = 0x14000000000000·2^-51, each a
 // large-integer mantissa (01, sign 01, count 7, bytes least significant first) and an
 // 8-byte exponent.
-const Bytes kPointZeroFive = hex({0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x07, 0x9a, 0x99, 0x99, 0x99,
-                                  0x99, 0x99, 0x19, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xc7});
-const Bytes kTwoAndAHalf = hex({0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x07, 0, 0, 0, 0, 0, 0, 0x14,
-                                0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xcd});
+const Bytes kPointZeroFive =
+    hex({0x01, 0x01, 0,    0,    0,    0,    0,    0,    0,    0x07, 0x9a, 0x99, 0x99,
+         0x99, 0x99, 0x99, 0x19, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xc7});
+const Bytes kTwoAndAHalf =
+    hex({0x01, 0x01, 0, 0,    0,    0,    0,    0,    0,    0x07, 0,    0,   0,
+         0,    0,    0, 0x14, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xcd});
 
 TEST(TestTypesBinary, WorkedBytes) {
   using tabulon::binary::encode;
@@ -304,7 +307,8 @@ TEST(TestTypesBinary, PValueCheckedBeforeTheStatistic) {
     SCOPED_TRACE(p);
     const Bytes pb = encode(p);
     EXPECT_EQ(decode<Outcome<Unit>>(pb).error(), (Failure{kMkPValue, pb.size()}));
-    EXPECT_EQ(decode<Outcome<Unit>>(cat({pb, kTwoAndAHalf})).error(), (Failure{kMkPValue, pb.size()}));
+    EXPECT_EQ(decode<Outcome<Unit>>(cat({pb, kTwoAndAHalf})).error(),
+              (Failure{kMkPValue, pb.size()}));
   }
 }
 
@@ -331,10 +335,11 @@ TEST(TestTypesBinary, Failures) {
   EXPECT_EQ(decode<TestResult>(Bytes{}).error().message, "not enough bytes");
   EXPECT_EQ(decode<PositionTest>(hex({0, 0, 0})).error().message, "not enough bytes");
   EXPECT_EQ(decode<Outcome<Unit>>(kPointZeroFive).error(), (Failure{"not enough bytes", 25}));
-  EXPECT_EQ(decode<Outcome<ChiSquared>>(cat({kPointZeroFive, kTwoAndAHalf, encode(std::int64_t{0})}))
-                .error()
-                .message,
-            "Tabulon.Distribution.ChiSquared.chiSquared: N.D.F. must be positive. Got 0");
+  EXPECT_EQ(
+      decode<Outcome<ChiSquared>>(cat({kPointZeroFive, kTwoAndAHalf, encode(std::int64_t{0})}))
+          .error()
+          .message,
+      "Tabulon.Distribution.ChiSquared.chiSquared: N.D.F. must be positive. Got 0");
 }
 
 // ---------------------------------------------------------------------------
@@ -365,8 +370,8 @@ TEST(TestTypesJson, ReadsMembersInAnyOrderAndIgnoresOthers) {
     EXPECT_EQ(*fromJson<Outcome<Unit>>(Json::parse(text)), want);
   }
   for (double p : {0.0, 1.0}) {
-    EXPECT_TRUE(fromJson<Outcome<Unit>>(
-        Json{{"testSignificance", p}, {"testStatistics", 1.0}, {"testDistribution", Json::array()}}));
+    EXPECT_TRUE(fromJson<Outcome<Unit>>(Json{
+        {"testSignificance", p}, {"testStatistics", 1.0}, {"testDistribution", Json::array()}}));
   }
 }
 
@@ -431,8 +436,9 @@ TEST(TestTypesText, Writes) {
   using tabulon::text::show;
   EXPECT_EQ(show(unit_test(0.05, 2.5)),
             "Test {testSignificance = mkPValue 0.05, testStatistics = 2.5, testDistribution = ()}");
-  EXPECT_EQ(show(unit_test(0.05, -0.5)),
-            "Test {testSignificance = mkPValue 0.05, testStatistics = -0.5, testDistribution = ()}");
+  EXPECT_EQ(
+      show(unit_test(0.05, -0.5)),
+      "Test {testSignificance = mkPValue 0.05, testStatistics = -0.5, testDistribution = ()}");
   EXPECT_EQ(show(unit_test(0.05, -0.5), 11),
             "(Test {testSignificance = mkPValue 0.05, testStatistics = -0.5, testDistribution = "
             "()})");

@@ -17,9 +17,9 @@
 namespace {
 
 namespace w = tabulon::test::wilcoxon_t;
-using tabulon::types::mkPValue;
 using tabulon::test::types::PositionTest;
 using tabulon::test::types::TestResult;
+using tabulon::types::mkPValue;
 using Pairs = std::vector<std::pair<double, double>>;
 using IPairs = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
@@ -77,7 +77,8 @@ TEST(WilcoxonT, Coefficients) {
   EXPECT_EQ(c72[72 * 73 / 4].toString(), "10506331021814142340");
   EXPECT_EQ(c72[72 * 73 / 4].toDouble(), 10506331021814142340.0);
   EXPECT_TRUE(w::coefficients(1)[0] == w::Coefficient({1, 0}));
-  for (std::int64_t r : {std::int64_t{0}, std::int64_t{-3}, std::numeric_limits<std::int64_t>::min()}) {
+  for (std::int64_t r :
+       {std::int64_t{0}, std::int64_t{-3}, std::numeric_limits<std::int64_t>::min()}) {
     EXPECT_THROW_MSG(w::coefficients(r), tabulon::Error,
                      "Tabulon.Test.WilcoxonT.coefficients: nonpositive sample size");
   }
@@ -85,8 +86,7 @@ TEST(WilcoxonT, Coefficients) {
 }
 
 TEST(WilcoxonT, SummedCoefficients) {
-  EXPECT_EQ(w::summedCoefficients(4),
-            (std::vector<double>{1, 2, 3, 5, 7, 9, 11, 13, 14, 15, 16}));
+  EXPECT_EQ(w::summedCoefficients(4), (std::vector<double>{1, 2, 3, 5, 7, 9, 11, 13, 14, 15, 16}));
   EXPECT_EQ(w::summedCoefficients(1), (std::vector<double>{1, 2}));
   // python: exact running sums of n = 70 rounded by float(int), which rounds
   // half to even; at 1206 truncation would give the next double down.
@@ -135,7 +135,7 @@ TEST(WilcoxonT, CriticalValues) {
     std::optional<std::int64_t> at05, at025;
   };
   // Published tables of the signed-rank test; n = 100 from the normal quantile.
-  const Row rows[] = {{5, 0, std::nullopt}, {6, 2, 0},     {8, 5, 3},       {10, 10, 8},
+  const Row rows[] = {{5, 0, std::nullopt}, {6, 2, 0},      {8, 5, 3},        {10, 10, 8},
                       {20, 60, 52},         {30, 151, 137}, {100, 2047, 1955}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.n);
@@ -185,11 +185,12 @@ TEST(WilcoxonT, TestAndVerdict) {
   EXPECT_EQ(w::wilcoxonMatchedPairSignificant(PositionTest::BGreater, mkPValue(1.0),
                                               w::wilcoxonMatchedPairSignedRank(up)),
             TestResult::Significant);
-  EXPECT_THROW_MSG(w::wilcoxonMatchedPairTest(PositionTest::SamplesDiffer, Pairs{}),
-                   tabulon::Error, nonpositive);
-  EXPECT_THROW_MSG(w::wilcoxonMatchedPairSignificant(PositionTest::AGreater, p05,
-                                                     w::wilcoxonMatchedPairSignedRank(Pairs{{1, 1}})),
-                   tabulon::Error, nonpositive);
+  EXPECT_THROW_MSG(w::wilcoxonMatchedPairTest(PositionTest::SamplesDiffer, Pairs{}), tabulon::Error,
+                   nonpositive);
+  EXPECT_THROW_MSG(
+      w::wilcoxonMatchedPairSignificant(PositionTest::AGreater, p05,
+                                        w::wilcoxonMatchedPairSignedRank(Pairs{{1, 1}})),
+      tabulon::Error, nonpositive);
   EXPECT_EQ(w::wilcoxonMatchedPairTest(PositionTest::AGreater, IPairs{{0, 1}, {0, 2}, {0, 3}})
                 .testSignificance()
                 .pValue(),

@@ -19,8 +19,6 @@ constexpr std::int64_t truncate_to_int64(double x) noexcept {
 }
 
 /// Rounds toward −∞, saturating at the int64 limits; NaN gives 0.
-inline std::int64_t floor_to_int64(double x) noexcept {
-  return truncate_to_int64(math::floor(x));
-}
+inline std::int64_t floor_to_int64(double x) noexcept { return truncate_to_int64(math::floor(x)); }
 
 }  // namespace tabulon::detail

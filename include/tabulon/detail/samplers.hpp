@@ -21,9 +21,9 @@ namespace tabulon::detail::samplers {
 /// with the tail beyond blocks[1], stretched to the same area.
 struct ZigguratTables {
   static constexpr int layers = 128;
-  std::array<double, layers + 1> blocks;  // decreasing, blocks[128] = 0
-  std::array<double, layers> ratios;      // blocks[i + 1] / blocks[i]
-  std::array<double, layers + 1> heights; // f(blocks[i])
+  std::array<double, layers + 1> blocks;   // decreasing, blocks[128] = 0
+  std::array<double, layers> ratios;       // blocks[i + 1] / blocks[i]
+  std::array<double, layers + 1> heights;  // f(blocks[i])
 };
 
 /// The tables, computed once on first use and shared read-only.
@@ -46,7 +46,8 @@ double standard_normal(G& g) {
     if (i == 0) {
       const double r = t.blocks[1];
       for (;;) {
-        const double e = -tabulon::detail::math::log(random::wordToUnitPositive(g.uniformWord64())) / r;
+        const double e =
+            -tabulon::detail::math::log(random::wordToUnitPositive(g.uniformWord64())) / r;
         const double y = -tabulon::detail::math::log(random::wordToUnitPositive(g.uniformWord64()));
         if (y + y > e * e) {
           x = r + e;
@@ -82,10 +83,12 @@ double gamma(double k, double theta, G& g) {
     v = v * v * v;
     const double u = random::wordToUnitPositive(g.uniformWord64());
     const double x2 = x * x;
-    if (u < 1.0 - 0.0331 * (x2 * x2) || tabulon::detail::math::log(u) < 0.5 * x2 + d * (1.0 - v + tabulon::detail::math::log(v))) {
+    if (u < 1.0 - 0.0331 * (x2 * x2) ||
+        tabulon::detail::math::log(u) < 0.5 * x2 + d * (1.0 - v + tabulon::detail::math::log(v))) {
       double result = theta * (d * v);
       if (boost) {
-        result *= tabulon::detail::math::pow(random::wordToUnitPositive(g.uniformWord64()), 1.0 / k);
+        result *=
+            tabulon::detail::math::pow(random::wordToUnitPositive(g.uniformWord64()), 1.0 / k);
       }
       return result;
     }
@@ -97,8 +100,9 @@ double gamma(double k, double theta, G& g) {
 template <random::StatefulGen G>
 double chi_square(std::int64_t n, G& g) {
   if (n < 1) {
-    raise("Tabulon.Distribution.ChiSquared.chiSquare: number of degrees of freedom must be "
-          "positive");
+    raise(
+        "Tabulon.Distribution.ChiSquared.chiSquare: number of degrees of freedom must be "
+        "positive");
   }
   return gamma(0.5 * static_cast<double>(n), 2.0, g);
 }

@@ -35,8 +35,7 @@ inline void partial_sort_nan_last(std::span<double> v, std::size_t k) {
   const std::size_t m = partition_nan_last(v);
   const auto first = v.begin();
   const auto numbers_end = first + static_cast<std::ptrdiff_t>(m);
-  std::partial_sort(first, first + static_cast<std::ptrdiff_t>(std::min(k, m)),
-                    numbers_end);
+  std::partial_sort(first, first + static_cast<std::ptrdiff_t>(std::min(k, m)), numbers_end);
 }
 
 }  // namespace tabulon::detail

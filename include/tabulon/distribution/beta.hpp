@@ -101,8 +101,7 @@ TABULON_API std::expected<BetaDistribution, std::string> improper_beta_err(doubl
 constexpr auto tabulon_forms(std::type_identity<BetaDistribution>) {
   using D = BetaDistribution;
   return forms::params<D>("improperBetaDistr", detail::improper_beta_err,
-                          forms::field("bdAlpha", &D::bdAlpha),
-                          forms::field("bdBeta", &D::bdBeta));
+                          forms::field("bdAlpha", &D::bdAlpha), forms::field("bdBeta", &D::bdBeta));
 }
 
 }  // namespace tabulon::distribution::beta

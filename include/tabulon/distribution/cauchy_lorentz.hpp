@@ -25,7 +25,7 @@ class CauchyDistribution;
 namespace detail {
 // The constructor's check as a result; the readers of all three forms use it.
 TABULON_API std::expected<CauchyDistribution, std::string> cauchy_distribution_err(double m,
-                                                                                 double s);
+                                                                                   double s);
 }  // namespace detail
 
 /// Median 0, scale 1.
@@ -69,7 +69,7 @@ class TABULON_API CauchyDistribution {
   constexpr CauchyDistribution(double m, double s) noexcept
       : m_cauchyDistribMedian(m), m_cauchyDistribScale(s) {}
   friend std::expected<CauchyDistribution, std::string> detail::cauchy_distribution_err(double,
-                                                                                     double);
+                                                                                        double);
   friend const CauchyDistribution& standardCauchy() noexcept;
 
   double m_cauchyDistribMedian;

@@ -5,10 +5,10 @@
 // for Poisson counts, its upper tail the p-values of the chi-squared and
 // Kruskal–Wallis tests.
 
-#include <cstdint>   // std::int64_t
-#include <expected>  // std::expected
-#include <optional>  // std::optional
-#include <string>    // std::string
+#include <cstdint>      // std::int64_t
+#include <expected>     // std::expected
+#include <optional>     // std::optional
+#include <string>       // std::string
 #include <type_traits>  // std::type_identity
 
 #include "tabulon/detail/samplers.hpp"

@@ -2,9 +2,9 @@
 
 // The exponential distribution with rate λ (mean 1/λ).
 
-#include <expected>  // std::expected
-#include <optional>  // std::optional
-#include <string>    // std::string
+#include <expected>     // std::expected
+#include <optional>     // std::optional
+#include <string>       // std::string
 #include <type_traits>  // std::type_identity
 
 #include "tabulon/detail/math.hpp"

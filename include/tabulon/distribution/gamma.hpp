@@ -7,9 +7,9 @@
 // them. There is no plain entropy (an improper record has none) and no fit
 // to a sample.
 
-#include <expected>  // std::expected
-#include <optional>  // std::optional
-#include <string>    // std::string
+#include <expected>     // std::expected
+#include <optional>     // std::optional
+#include <string>       // std::string
 #include <type_traits>  // std::type_identity
 
 #include "tabulon/detail/samplers.hpp"
@@ -90,7 +90,7 @@ TABULON_API std::string errMsgI(double k, double theta);
 namespace detail {
 /// The check of `improperGammaDistr` with its message, for the readers.
 TABULON_API std::expected<GammaDistribution, std::string> improper_gamma_err(double k,
-                                                                              double theta);
+                                                                             double theta);
 }  // namespace detail
 
 /// Forms, those of the improper constructor for every record: text

@@ -78,8 +78,7 @@ class TABULON_API LaplaceDistribution {
   static std::optional<LaplaceDistribution> fromSample(Sample xs);
 
  private:
-  constexpr LaplaceDistribution(double mu, double s) noexcept
-      : m_ldLocation(mu), m_ldScale(s) {}
+  constexpr LaplaceDistribution(double mu, double s) noexcept : m_ldLocation(mu), m_ldScale(s) {}
   friend std::expected<LaplaceDistribution, std::string> detail::laplace_err(double, double);
 
   double m_ldLocation;

@@ -94,7 +94,7 @@ class TABULON_API LognormalDistribution {
   explicit LognormalDistribution(const normal::NormalDistribution& n) noexcept : m_normal(n) {}
   friend std::expected<LognormalDistribution, std::string> lognormalDistrErr(double, double);
   friend std::expected<LognormalDistribution, std::string> lognormalDistrMeanStddevErr(double,
-                                                                                      double);
+                                                                                       double);
   friend const LognormalDistribution& lognormalStandard();
 
   normal::NormalDistribution m_normal;
@@ -105,9 +105,7 @@ TABULON_API LognormalDistribution lognormalDistr(double mu, double sigma);
 
 namespace detail {
 inline double mu_of(const LognormalDistribution& d) noexcept { return d.normalOfLog().mean(); }
-inline double sigma_of(const LognormalDistribution& d) noexcept {
-  return d.normalOfLog().stdDev();
-}
+inline double sigma_of(const LognormalDistribution& d) noexcept { return d.normalOfLog().stdDev(); }
 inline double pdf_denom_of(const LognormalDistribution& d) noexcept {
   return d.normalOfLog().ndPdfDenom();
 }

@@ -7,9 +7,9 @@
 // a record computes them, so they never disagree with σ. Both tails of the
 // cumulative function come from erfc directly, without cancellation.
 
-#include <expected>  // std::expected
-#include <optional>  // std::optional
-#include <string>    // std::string
+#include <expected>     // std::expected
+#include <optional>     // std::optional
+#include <string>       // std::string
 #include <type_traits>  // std::type_identity
 
 #include "tabulon/detail/math.hpp"
@@ -37,7 +37,9 @@ class TABULON_API NormalDistribution {
   bool operator==(const NormalDistribution&) const = default;
 
   /// P(X ≤ x) = erfc((μ − x)/(σ√2))/2.
-  double cumulative(double x) const { return tabulon::detail::math::erfc((m_mean - x) / m_ndCdfDenom) / 2.0; }
+  double cumulative(double x) const {
+    return tabulon::detail::math::erfc((m_mean - x) / m_ndCdfDenom) / 2.0;
+  }
   /// P(X > x) = erfc((x − μ)/(σ√2))/2, not 1 − cumulative.
   double complCumulative(double x) const {
     return tabulon::detail::math::erfc((x - m_mean) / m_ndCdfDenom) / 2.0;

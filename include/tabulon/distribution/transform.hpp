@@ -75,7 +75,8 @@ class LinearTransform {
   double logDensity(double x) const
     requires ContDistr<D>
   {
-    return distribution::logDensity(m_linTransDistr, standardise(x)) - tabulon::detail::math::log(m_linTransScale);
+    return distribution::logDensity(m_linTransDistr, standardise(x)) -
+           tabulon::detail::math::log(m_linTransScale);
   }
   /// l + s·quantile of D at p.
   double quantile(double p) const

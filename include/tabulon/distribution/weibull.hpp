@@ -105,8 +105,7 @@ TABULON_API std::expected<WeibullDistribution, std::string> weibullDistrApproxMe
 /// reader applies weibullDistrErr and its message.
 constexpr auto tabulon_forms(std::type_identity<WeibullDistribution>) {
   using D = WeibullDistribution;
-  return forms::params<D>("weibullDistr", weibullDistrErr,
-                          forms::field("wdShape", &D::wdShape),
+  return forms::params<D>("weibullDistr", weibullDistrErr, forms::field("wdShape", &D::wdShape),
                           forms::field("wdLambda", &D::wdLambda));
 }
 

@@ -4,15 +4,15 @@
 // a statistic: the percentile interval of one record, and Efron's
 // bias-corrected and accelerated (BCa) interval of many, one task each.
 
-#include <algorithm>    // std::sort
-#include <cmath>        // std::nearbyint, std::trunc
-#include <concepts>     // std::floating_point
-#include <cstddef>      // std::size_t
-#include <span>         // std::span
-#include <stdexcept>    // std::out_of_range
-#include <string>       // std::to_string
-#include <utility>      // std::pair
-#include <vector>       // std::vector
+#include <algorithm>  // std::sort
+#include <cmath>      // std::nearbyint, std::trunc
+#include <concepts>   // std::floating_point
+#include <cstddef>    // std::size_t
+#include <span>       // std::span
+#include <stdexcept>  // std::out_of_range
+#include <string>     // std::to_string
+#include <utility>    // std::pair
+#include <vector>     // std::vector
 
 #include "tabulon/detail/convert.hpp"  // detail::truncate_to_int64
 #include "tabulon/detail/sort.hpp"     // detail::NanLastLess

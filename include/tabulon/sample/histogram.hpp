@@ -46,8 +46,9 @@ template <std::floating_point T>
   } else {
     // Wider types would round on the way to double: saturate in T itself.
     const T limit = 9223372036854775808.0;  // 2^63, exact
-    const std::int64_t index =
-        q >= limit ? INT64_MAX : q < -limit ? INT64_MIN : static_cast<std::int64_t>(q);
+    const std::int64_t index = q >= limit   ? INT64_MAX
+                               : q < -limit ? INT64_MIN
+                                            : static_cast<std::int64_t>(q);
     throw_histogram_index(index, length);
   }
 }

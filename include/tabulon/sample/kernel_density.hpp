@@ -46,10 +46,9 @@ std::pair<std::vector<double>, std::vector<double>> kde(std::int64_t m, R&& xs) 
 
 /// `kde_` of any other storage of numbers.
 template <SampleRange R>
-std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double lower,
-                                                         double upper, R&& xs) {
-  return tabulon::detail::with_sample(
-      xs, [&](Sample s) { return kde_(m, lower, upper, s); });
+std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double lower, double upper,
+                                                         R&& xs) {
+  return tabulon::detail::with_sample(xs, [&](Sample s) { return kde_(m, lower, upper, s); });
 }
 
 }  // namespace tabulon::sample::kernel_density

@@ -50,8 +50,8 @@ TABULON_API ChiSquaredTest outcome(std::int64_t n, double x);
 template <class Pair, class R, class Term>
 std::optional<ChiSquaredTest> run(std::string_view operation, std::int64_t k, const R& observations,
                                   Term term) {
-  const std::int64_t n = degrees_of_freedom(
-      operation, k, static_cast<std::size_t>(std::ranges::size(observations)));
+  const std::int64_t n =
+      degrees_of_freedom(operation, k, static_cast<std::size_t>(std::ranges::size(observations)));
   if (n <= 0) return std::nullopt;
   tabulon::detail::KBNSum x;
   for (auto&& element : observations) {

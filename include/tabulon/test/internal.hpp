@@ -186,8 +186,8 @@ template <std::ranges::contiguous_range R>
 auto splitByTags(const R& tagged) {
   using P = std::remove_cvref_t<std::ranges::range_value_t<R>>;
   using T = typename P::second_type;
-  return splitByTags<T>(std::span<const std::pair<bool, T>>(std::ranges::data(tagged),
-                                                           std::ranges::size(tagged)));
+  return splitByTags<T>(
+      std::span<const std::pair<bool, T>>(std::ranges::data(tagged), std::ranges::size(tagged)));
 }
 
 }  // namespace tabulon::test::internal

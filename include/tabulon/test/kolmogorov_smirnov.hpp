@@ -216,8 +216,7 @@ std::optional<types::Test<types::Unit>> kolmogorovSmirnovTest(const D& d, R&& xs
 /// `kolmogorovLimitCdf`; `testDistribution` is `Unit`. Nothing when either
 /// sample is empty. Raises the `mkPValue` error when the p-value is not in
 /// [0, 1], as when a sample holds a NaN.
-TABULON_API std::optional<types::Test<types::Unit>> kolmogorovSmirnovTest2(Sample xs1,
-                                                                           Sample xs2);
+TABULON_API std::optional<types::Test<types::Unit>> kolmogorovSmirnovTest2(Sample xs1, Sample xs2);
 
 /// `kolmogorovSmirnovTest2` on any other storage of the samples.
 template <SampleLike R1, SampleLike R2>

@@ -104,8 +104,8 @@ TABULON_API std::optional<types::TestResult> mannWhitneyUSignificant(
 /// their sizes and `mannWhitneyU`. An empty sample gives no verdict beside
 /// at most 20 values and `NotSignificant` beside more.
 TABULON_API std::optional<types::TestResult> mannWhitneyUtest(types::PositionTest test,
-                                                             tabulon::types::PValue<double> p,
-                                                             Sample a, Sample b);
+                                                              tabulon::types::PValue<double> p,
+                                                              Sample a, Sample b);
 
 /// `mannWhitneyUtest` of samples of any ordered element type and storage.
 template <std::ranges::random_access_range A, std::ranges::random_access_range B>

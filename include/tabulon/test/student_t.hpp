@@ -39,15 +39,14 @@ TABULON_API tabulon::types::PValue<double> significance(types::PositionTest test
 /// Pooled-variance test of two independent samples: ν = nA + nB − 2,
 /// t = (x̄A − x̄B)/√(sp²·(1/nA + 1/nB)). Nothing when a sample has fewer than
 /// two values.
-TABULON_API std::optional<StudentTTest> studentTTest(types::PositionTest test, Sample a,
-                                                     Sample b);
+TABULON_API std::optional<StudentTTest> studentTTest(types::PositionTest test, Sample a, Sample b);
 
 /// `studentTTest` of samples in other storage.
 template <sample::SampleArg A, sample::SampleArg B>
   requires(SampleRange<A> || SampleRange<B>)
 std::optional<StudentTTest> studentTTest(types::PositionTest test, const A& a, const B& b) {
-  return tabulon::detail::with_samples(a, b,
-                                       [test](Sample x, Sample y) { return studentTTest(test, x, y); });
+  return tabulon::detail::with_samples(
+      a, b, [test](Sample x, Sample y) { return studentTTest(test, x, y); });
 }
 
 /// Welch's test of two independent samples: g = sA²/nA + sB²/nB,
@@ -59,8 +58,8 @@ TABULON_API std::optional<StudentTTest> welchTTest(types::PositionTest test, Sam
 template <sample::SampleArg A, sample::SampleArg B>
   requires(SampleRange<A> || SampleRange<B>)
 std::optional<StudentTTest> welchTTest(types::PositionTest test, const A& a, const B& b) {
-  return tabulon::detail::with_samples(a, b,
-                                       [test](Sample x, Sample y) { return welchTTest(test, x, y); });
+  return tabulon::detail::with_samples(
+      a, b, [test](Sample x, Sample y) { return welchTTest(test, x, y); });
 }
 
 /// Paired test of (x, y) pairs through d = x − y, summed plainly (not
@@ -72,8 +71,9 @@ TABULON_API std::optional<StudentTTest> pairedTTest(
 /// `pairedTTest` of pairs in other storage.
 template <sample::PairRange R>
 std::optional<StudentTTest> pairedTTest(types::PositionTest test, const R& pairs) {
-  return tabulon::detail::with_pairs(
-      pairs, [test](std::span<const std::pair<double, double>> ps) { return pairedTTest(test, ps); });
+  return tabulon::detail::with_pairs(pairs, [test](std::span<const std::pair<double, double>> ps) {
+    return pairedTTest(test, ps);
+  });
 }
 
 }  // namespace tabulon::test::student_t

@@ -58,8 +58,7 @@ class Deferred {
   explicit Deferred(D value) : m_state(std::move(value)) {}
 
   /// The value `make()` will give at the first `get`.
-  explicit Deferred(std::function<D()> make)
-      : m_state(std::make_shared<Cell>(std::move(make))) {}
+  explicit Deferred(std::function<D()> make) : m_state(std::make_shared<Cell>(std::move(make))) {}
 
   /// The value; the first call computes a deferred one, once for all copies
   /// and threads. A failure of the computation is raised again at every call.
@@ -103,8 +102,7 @@ class Test {
   using distribution_type = D;
 
   /// The record of the three fields.
-  Test(tabulon::types::PValue<double> testSignificance, double testStatistics,
-       D testDistribution)
+  Test(tabulon::types::PValue<double> testSignificance, double testStatistics, D testDistribution)
       : m_testSignificance(testSignificance),
         m_testStatistics(testStatistics),
         m_testDistribution(std::move(testDistribution)) {}
@@ -230,10 +228,9 @@ TestResult isSignificant(const tabulon::types::PValue<double>& threshold, const 
 template <class D, class F>
 auto fmap(F f, const Test<D>& t) -> Test<std::remove_cvref_t<std::invoke_result_t<F&, const D&>>> {
   using E = std::remove_cvref_t<std::invoke_result_t<F&, const D&>>;
-  return Test<E>::deferred(t.testSignificance(), t.testStatistics(),
-                           [f = std::move(f), t]() mutable -> E {
-                             return std::invoke(f, t.testDistribution());
-                           });
+  return Test<E>::deferred(
+      t.testSignificance(), t.testStatistics(),
+      [f = std::move(f), t]() mutable -> E { return std::invoke(f, t.testDistribution()); });
 }
 
 /// The same numbers with the distribution d; t's distribution is not read,

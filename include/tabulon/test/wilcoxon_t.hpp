@@ -117,13 +117,13 @@ TABULON_API WilcoxonTest test_of(types::PositionTest test, const SignedRank& ran
 /// (n, T+, T−) of pairs (a, b) through d = a − b: zero differences dropped,
 /// the others ranked by |d| with ties sharing their mean rank, T+ the
 /// compensated sum of the ranks of d > 0, T− minus that of the others.
-TABULON_API SignedRank wilcoxonMatchedPairSignedRank(
-    std::span<const std::pair<double, double>> pairs);
+TABULON_API SignedRank
+wilcoxonMatchedPairSignedRank(std::span<const std::pair<double, double>> pairs);
 
 /// `wilcoxonMatchedPairSignedRank` of 64-bit integer pairs (differences in
 /// 128 bits).
-TABULON_API SignedRank wilcoxonMatchedPairSignedRank(
-    std::span<const std::pair<std::int64_t, std::int64_t>> pairs);
+TABULON_API SignedRank
+wilcoxonMatchedPairSignedRank(std::span<const std::pair<std::int64_t, std::int64_t>> pairs);
 
 /// `wilcoxonMatchedPairSignedRank` of pairs of any numeric type with `<`,
 /// `==`, `>`, subtraction, `abs` and a zero from 0.

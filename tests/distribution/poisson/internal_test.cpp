@@ -36,16 +36,14 @@ TEST(PoissonProbability, Edges) {
 
 TEST(PoissonProbability, Values) {
   // e^(−λ)·λ^x/Γ(x + 1) with mpmath at 60 digits.
-  struct Row { double lambda, x, expected; };
+  struct Row {
+    double lambda, x, expected;
+  };
   const Row rows[] = {
-      {3.0, 2.0, 0.22404180765538775},
-      {3.0, 2.5, 0.23353043198227902},
-      {0.5, 7.0, 9.401826942470136e-07},
-      {100.0, 100.0, 0.039860996809147134},
-      {100.0, 130.25, 0.0005380861690585667},
-      {1e5, 1e5 + 300.0, 0.0008035665711085565},
-      {7.0, 0.25, 0.0016364097294000448},
-      {1e-3, 0.5, 0.03564681767602793},
+      {3.0, 2.0, 0.22404180765538775},        {3.0, 2.5, 0.23353043198227902},
+      {0.5, 7.0, 9.401826942470136e-07},      {100.0, 100.0, 0.039860996809147134},
+      {100.0, 130.25, 0.0005380861690585667}, {1e5, 1e5 + 300.0, 0.0008035665711085565},
+      {7.0, 0.25, 0.0016364097294000448},     {1e-3, 0.5, 0.03564681767602793},
       {20.0, 1e-10, 2.061153623174997e-09},
   };
   for (const auto& r : rows) {
@@ -63,14 +61,12 @@ TEST(PoissonEntropy, Values) {
   EXPECT_BITS(nan, poissonEntropy(-inf));
   // −Σ P ln P with mpmath at 60 digits: the direct form below 10 and the
   // series above 30 agree with it to 1e-13.
-  struct Row { double lambda, expected; };
+  struct Row {
+    double lambda, expected;
+  };
   const Row rows[] = {
-      {0.1, 0.3336769965012326},
-      {1.0, 1.3048422422562516},
-      {5.0, 2.204395243428368},
-      {10.0, 2.5614099352749093},
-      {100.0, 3.720686072260259},
-      {1000.0, 4.8727327976428505},
+      {0.1, 0.3336769965012326},  {1.0, 1.3048422422562516},  {5.0, 2.204395243428368},
+      {10.0, 2.5614099352749093}, {100.0, 3.720686072260259}, {1000.0, 4.8727327976428505},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.lambda);
@@ -85,18 +81,15 @@ TEST(PoissonEntropy, Values) {
   // Python floats (math.log is the C library's). Each bound belongs to the
   // interval below it; one step above it the next lists differ by 1e-4 to
   // 1e-8.
-  struct Exact { double lambda, expected; };
+  struct Exact {
+    double lambda, expected;
+  };
   const Exact exact[] = {
-      {std::nextafter(10.0, 11.0), 2.559659757410029},
-      {12.0, 2.6534286979816},
-      {std::nextafter(12.0, 13.0), 2.6531497159692137},
-      {18.0, 2.8592987498379605},
-      {std::nextafter(18.0, 19.0), 2.8592936482507114},
-      {24.0, 3.0044122098835153},
-      {std::nextafter(24.0, 25.0), 3.0044121260996786},
-      {30.0, 3.116710678183911},
-      {std::nextafter(30.0, 31.0), 3.116710682320508},
-      {100.0, 3.7206860722602224},
+      {std::nextafter(10.0, 11.0), 2.559659757410029},  {12.0, 2.6534286979816},
+      {std::nextafter(12.0, 13.0), 2.6531497159692137}, {18.0, 2.8592987498379605},
+      {std::nextafter(18.0, 19.0), 2.8592936482507114}, {24.0, 3.0044122098835153},
+      {std::nextafter(24.0, 25.0), 3.0044121260996786}, {30.0, 3.116710678183911},
+      {std::nextafter(30.0, 31.0), 3.116710682320508},  {100.0, 3.7206860722602224},
   };
   for (const auto& r : exact) {
     SCOPED_TRACE(r.lambda);

@@ -62,7 +62,13 @@ TEST(Simple, Bandwidth) {
 }
 
 TEST(Simple, ChoosePoints) {
-  struct Row { const char* name; std::int64_t n; double r; V xs; V expected; };
+  struct Row {
+    const char* name;
+    std::int64_t n;
+    double r;
+    V xs;
+    V expected;
+  };
   const Row rows[] = {
       {"three points", 3, 1, {0, 2}, {-1, 1, 3}},
       {"none", 0, 1, {0, 2}, {}},
@@ -103,8 +109,8 @@ TEST(Simple, KernelOfTheCallersIsCalledOncePerPair) {
     return v;
   };
   const V d = s::estimatePDF(record, 2, V{1, 3}, Points({10, 20}));
-  const std::vector<V> expected = {{0.25, 2, 10, 1}, {0.25, 2, 10, 3}, {0.25, 2, 20, 1},
-                                   {0.25, 2, 20, 3}};
+  const std::vector<V> expected = {
+      {0.25, 2, 10, 1}, {0.25, 2, 10, 3}, {0.25, 2, 20, 1}, {0.25, 2, 20, 3}};
   EXPECT_EQ(expected, calls);
   EXPECT_EQ((V{4, 4}), d);
   const auto thrower = [](double, double, double, double) -> double {
@@ -133,10 +139,10 @@ TEST(Simple, ReadyMadeEstimates) {
   expect_bits({-5.547871433587708, -3.6770510239912197, -1.8062306143947318, 0.06458979520175578,
                1.9354102047982442, 3.8062306143947326, 5.677051023991219, 7.547871433587708},
               gp.fromPoints());
-  expect_bits({0.00037858292367849315, 0.01337438229026949, 0.063903835843538,
-               0.16547184544917423, 0.17942698819736153, 0.09233683626620126,
-               0.019164101155611186, 0.0004727320378867248},
-              gd);
+  expect_bits(
+      {0.00037858292367849315, 0.01337438229026949, 0.063903835843538, 0.16547184544917423,
+       0.17942698819736153, 0.09233683626620126, 0.019164101155611186, 0.0004727320378867248},
+      gd);
   const auto [ep, ed] = s::epanechnikovPDF(8, sample10);
   expect_bits({-4.618097748118698, -3.0129269629419273, -1.4077561777651564, 0.19741460741161454,
                1.8025853925883855, 3.4077561777651564, 5.012926962941927, 6.618097748118698},
@@ -211,10 +217,10 @@ TEST(Points, Text) {
     }
   }
   EXPECT_EQ(p, text::read<Points>("  Points{fromPoints=[ 1.5 , -2.0 ]} "));
-  for (const char* t : {"Point {fromPoints = [1.0]}", "Points {points = [1.0]}",
-                        "Points fromPoints = [1.0]}", "Points {fromPoints [1.0]}",
-                        "Points {fromPoints = [1.0]", "Points {fromPoints = 1.0}",
-                        "Points {fromPoints = [1.0,]}"}) {
+  for (const char* t :
+       {"Point {fromPoints = [1.0]}", "Points {points = [1.0]}", "Points fromPoints = [1.0]}",
+        "Points {fromPoints [1.0]}", "Points {fromPoints = [1.0]", "Points {fromPoints = 1.0}",
+        "Points {fromPoints = [1.0,]}"}) {
     SCOPED_TRACE(t);
     EXPECT_FALSE(text::read<Points>(t));
   }
@@ -229,12 +235,15 @@ TEST(Points, Json) {
   EXPECT_EQ(json::Json::parse(R"({"fromPoints":[1.5,-2.0]})"), json::toJson(p));
   EXPECT_EQ(json::Json::parse(R"({"fromPoints":[]})"), json::toJson(Points({})));
   EXPECT_EQ(p, json::fromJson<Points>(json::toJson(p)));
-  EXPECT_EQ(p, json::fromJson<Points>(json::Json::parse(R"({"x":1,"fromPoints":[1.5,-2],"y":[]})")));
+  EXPECT_EQ(p,
+            json::fromJson<Points>(json::Json::parse(R"({"x":1,"fromPoints":[1.5,-2],"y":[]})")));
 
   const auto missing = json::fromJson<Points>(json::Json::parse(R"({"points":[1]})"));
   ASSERT_FALSE(missing);
-  EXPECT_EQ("parsing Tabulon.Sample.KernelDensity.Simple.Points(Points) failed, key \"fromPoints\" not found",
-            missing.error().message());
+  EXPECT_EQ(
+      "parsing Tabulon.Sample.KernelDensity.Simple.Points(Points) failed, key \"fromPoints\" not "
+      "found",
+      missing.error().message());
   EXPECT_EQ("$", missing.error().where());
 
   const auto array = json::fromJson<Points>(json::Json::parse("[1, 2]"));
@@ -247,7 +256,8 @@ TEST(Points, Json) {
   ASSERT_FALSE(inner);
   EXPECT_EQ("$.fromPoints[1]", inner.error().where());
 
-  const auto list = json::fromJson<std::vector<Points>>(json::Json::parse(R"([{"fromPoints":[]},{}])"));
+  const auto list =
+      json::fromJson<std::vector<Points>>(json::Json::parse(R"([{"fromPoints":[]},{}])"));
   ASSERT_FALSE(list);
   EXPECT_EQ("$[1]", list.error().where());
   const auto not_list = json::fromJson<std::vector<Points>>(json::Json::parse("{}"));
