@@ -21,17 +21,31 @@ namespace {
 
 using Index = Eigen::Index;
 
+// Integers in messages: a pair as (5,4), a list as [3,4,3], without blanks.
 std::string pair_text(std::int64_t a, std::int64_t b) {
-  return "(" + std::to_string(a) + "," + std::to_string(b) + ")";
+  std::string s = "(";
+  s += std::to_string(a);
+  s += ',';
+  s += std::to_string(b);
+  s += ')';
+  return s;
 }
 
-std::string list_text(std::span<const std::vector<double>> vs) {
+std::string list_text(std::span<const std::size_t> xs) {
   std::string s = "[";
-  for (std::size_t i = 0; i < vs.size(); ++i) {
-    if (i > 0) s += ",";
-    s += std::to_string(vs[i].size());
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (i > 0) s += ',';
+    s += std::to_string(xs[i]);
   }
-  return s + "]";
+  s += ']';
+  return s;
+}
+
+std::vector<std::size_t> lengths_of(std::span<const std::vector<double>> vs) {
+  std::vector<std::size_t> lengths;
+  lengths.reserve(vs.size());
+  for (const auto& v : vs) lengths.push_back(v.size());
+  return lengths;
 }
 
 // Solves R·s = y for the upper triangle of R, column by column: each
@@ -97,7 +111,8 @@ Fit olsRegress(std::span<const std::vector<double>> predictors, std::span<const 
   if (predictors.empty()) raise("no predictors given");
   const std::size_t n = predictors.front().size();
   for (const auto& p : predictors) {
-    if (p.size() != n) raise("predictor vector length mismatch " + list_text(predictors));
+    if (p.size() != n)
+      raise("predictor vector length mismatch " + list_text(lengths_of(predictors)));
   }
   if (responder.size() != n) {
     raise("responder/predictor length mismatch " +
@@ -131,15 +146,6 @@ Interval percentileInterval(double v, std::span<const double> values, std::int64
   return Interval(v, types::ConfInt<double>(v - lower, upper - v, cl));
 }
 
-std::string lengths_text(const std::vector<std::size_t>& lengths) {
-  std::string s = "[";
-  for (std::size_t i = 0; i < lengths.size(); ++i) {
-    if (i > 0) s += ",";
-    s += std::to_string(lengths[i]);
-  }
-  return s + "]";
-}
-
 // The checks, in order, before the worker count or the generator is touched.
 std::size_t checked_length(std::int64_t n, std::span<const std::vector<double>> predictors,
                            std::span<const double> responder) {
@@ -155,7 +161,7 @@ std::size_t checked_length(std::int64_t n, std::span<const std::vector<double>> 
     raise(
         "bootstrapRegress: all predictor vectors must be of the same length, lengths provided "
         "are: " +
-        lengths_text(distinct));
+        list_text(distinct));
   }
   if (responder.size() != distinct.front()) {
     raise("bootstrapRegress: responder vector length [" + std::to_string(responder.size()) +
