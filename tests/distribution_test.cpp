@@ -335,14 +335,17 @@ void check_round_trip(const std::string& name, const D& d) {
 TEST(Quantile, CumulativeGivesPBackInBothTails) {
   namespace b = td::beta;
   namespace f = td::f_distribution;
-  const double beta_shapes[][2] = {{0.1, 1000.0}, {0.5, 0.5},  {0.5, 2.5},      {2.5, 5.0},
-                                   {5.0, 0.5},    {30.0, 2.5}, {1000.0, 1000.0}};
+  const double beta_shapes[][2] = {{0.1, 1000.0}, {0.5, 0.5},  {0.5, 2.5},       {2.5, 5.0},
+                                   {5.0, 0.5},    {30.0, 2.5}, {1000.0, 1000.0}, {1e4, 3e4},
+                                   {1e6, 2e6},    {1e9, 1e9}};
   for (const auto& s : beta_shapes) {
     const std::string shapes = std::to_string(s[0]) + ", " + std::to_string(s[1]);
     check_round_trip("beta " + shapes, b::betaDistr(s[0], s[1]));
-    check_round_trip("F " + shapes, f::fDistributionReal(2.0 * s[0], 2.0 * s[1]));
+    // Beyond 10^6 degrees of freedom the F cumulative is too steep in its
+    // beta argument, rounded once from x, for 1e-12.
+    if (s[0] < 1e6) check_round_trip("F " + shapes, f::fDistributionReal(2.0 * s[0], 2.0 * s[1]));
   }
-  for (const double k : {0.1, 1.0, 5.0, 1000.0}) {
+  for (const double k : {0.1, 1.0, 5.0, 1000.0, 1e6, 1e9}) {
     check_round_trip("gamma " + std::to_string(k), td::gamma::gammaDistr(k, 2.0));
   }
   for (const double nu : {0.5, 1.0, 5.0, 30.0}) {
@@ -351,7 +354,7 @@ TEST(Quantile, CumulativeGivesPBackInBothTails) {
   for (const double k : {0.5, 2.5, 30.0}) {
     check_round_trip("Weibull " + std::to_string(k), td::weibull::weibullDistr(k, 2.0));
   }
-  for (const std::int64_t n : {1, 5, 100}) {
+  for (const std::int64_t n : {1, 5, 100, 100000, 100000000}) {
     check_round_trip("chi-squared " + std::to_string(n), td::chi_squared::chiSquared(n));
   }
   check_round_trip("normal", td::normal::normalDistr(1.0, 2.0));

@@ -117,10 +117,12 @@ double horner(const std::array<double, N>& c, double x) {
   return r;
 }
 
-// P(a, x) for a ≥ kLargeGammaShape and finite x > 0.
-double incomplete_gamma_large(double a, double x) {
+// P(a, x), or 1 − P(a, x) when `upper`, for a ≥ kLargeGammaShape and
+// finite x > 0; with `density`, also the derivative in x.
+double incomplete_gamma_large(double a, double x, bool upper = false, double* density = nullptr) {
   const double dev = bd0(a, x);  // a·η²/2
-  if (dev > 750.0) return x < a ? 0.0 : 1.0;
+  if (density != nullptr) *density = 0.0;
+  if (dev > 750.0) return (x < a) != upper ? 0.0 : 1.0;
   const double y = std::copysign(std::sqrt(dev), x - a);  // η·√(a/2)
   const double eta = y * std::sqrt(2.0 / a);
   const double ia = 1.0 / a;
@@ -129,7 +131,11 @@ double incomplete_gamma_large(double a, double x) {
                          ia * (horner(temme_c2, eta) +
                                ia * (horner(temme_c3, eta) + ia * horner(temme_c4, eta))));
   constexpr double sqrt_2pi = 2.5066282746310002;
-  return 0.5 * std::erfc(-y) - std::exp(-dev) / (sqrt_2pi * std::sqrt(a)) * s;
+  const double scale = std::exp(-dev) / (sqrt_2pi * std::sqrt(a));
+  // x^(a−1)·e^(−x)/Γ(a), with Γ(a) in Stirling's form.
+  if (density != nullptr) *density = scale * std::exp(-stirlingError(a)) * a / x;
+  if (upper) return 0.5 * std::erfc(y) + scale * s;
+  return 0.5 * std::erfc(-y) - scale * s;
 }
 }  // namespace
 
@@ -207,6 +213,37 @@ double inv_beta_huge(double a, double b, double p) {
   return mean + sd * w;
 }
 
+// The root of tail(x) = target by Newton steps in ln tail, from x inside
+// (lo, hi); NaN if they do not settle. tail(x, &density) is a lower tail
+// (increasing) or, when `upper`, an upper one, with its density. The tail
+// carries rounding noise, so a step of a few ulps ends the search even
+// where it leaves the bracket; larger steps that leave it bisect instead
+// (doubling while hi = ∞).
+template <class Tail>
+double newton_inverse(Tail tail, double x, double lo, double hi, double target, bool upper) {
+  constexpr double settled = 4.0 * std::numeric_limits<double>::epsilon();
+  for (int i = 0; i < 100; ++i) {
+    double density = 0.0;
+    const double v = tail(x, &density);
+    if (v == target) return x;
+    if ((v < target) != upper) {
+      lo = x;
+    } else {
+      hi = x;
+    }
+    double next = nan;
+    if (v > 0.0 && density > 0.0) {
+      const double step = std::log(v / target) * v / density;
+      next = upper ? x + step : x - step;
+      if (std::fabs(step) <= settled * x) return next;
+    }
+    if (!(next > lo && next < hi)) next = hi == inf ? 2.0 * x : lo + 0.5 * (hi - lo);
+    if (hi - lo <= settled * x) return next;
+    x = next;
+  }
+  return nan;
+}
+
 }  // namespace
 
 double invIncompleteGamma(double a, double p) {
@@ -215,9 +252,118 @@ double invIncompleteGamma(double a, double p) {
   if (p == 0.0) return 0.0;
   if (p == 1.0) return inf;
   if (a >= huge_gamma_shape && a < inf) return inv_gamma_huge(a, p);
+  if (a >= kLargeGammaShape && a < inf) {
+    // Solved on the expansion that the forward function uses, from the
+    // normal approximation: in either tail, on its own terms.
+    const bool upper = p > 0.5;
+    const double x = newton_inverse(
+        [a, upper](double t, double* density) {
+          return incomplete_gamma_large(a, t, upper, density);
+        },
+        std::max(inv_gamma_huge(a, p), std::numeric_limits<double>::min()), 0.0, inf,
+        upper ? 1.0 - p : p, upper);
+    if (x > 0.0) return x;
+  }
   return guarded("invIncompleteGamma",
                  [a, p] { return boost::math::gamma_p_inv(a, p, BoostPolicy()); });
 }
+
+namespace {
+
+// Uniform asymptotic expansion of the incomplete beta ratio for two large
+// shapes (Temme). With r = a + b, p = a/r, q = b/r and
+//   ½ζ² = p·ln(p/t) + q·ln(q/(1 − t)),  sign ζ = sign(t − p),
+// the integrand becomes e^(−rζ²/2)·f(ζ) with f = √(pq)·ζ/(t − p), f(0) = 1,
+// and integrating by parts repeatedly gives, at ζ = η (t = x),
+//   I_x(a, b) = ½·erfc(−η·√(r/2)) − Γ*·e^(−rη²/2)/√(2πr) · Σ_k g_k(η)/r^k,
+// where g_0 = (f − 1)/ζ, g_(k+1) = (g_k' − g_k'(0))/ζ and
+// Γ* = exp(δ(r) − δ(a) − δ(b)) with δ Stirling's error. The Taylor
+// coefficients of f in ζ are polynomials in Λ = (a − b)/√(ab) (series
+// reversion of ½ζ², exact rationals). The k-th term is of order
+// min(a, b)^−k beside the first, so three terms leave about
+// min(a, b)^−3 ≤ 1e-15 from the shape where this path starts.
+constexpr double kLargeBetaShape = 1.0e4;  // measured: see the benchmarks
+
+// −x·ln(1 − d/x) − d: the deviance of a shape x moved by d. The closed
+// form loses a factor 2x/|d| to cancellation; the series, whose terms
+// shrink by (d/(2x − d))², is used up to |d| = x/2 (at most 20 terms).
+double beta_deviance(double x, double d) {
+  if (std::fabs(d) < 0.5 * x) return bd0Series(x, x - d, d);
+  return -x * std::log1p(-d / x) - d;
+}
+
+// I_x(a, b), or 1 − I_x(a, b) when `upper`, for min(a, b) ≥
+// kLargeBetaShape, both finite, and 0 < x < 1; with `density`, also the
+// derivative in x.
+double incomplete_beta_large(double a, double b, double x, bool upper, double* density = nullptr) {
+  if (density != nullptr) *density = 0.0;
+  const double r = a + b;
+  const double b_part = r - a;
+  const double r_err = (a - (r - b_part)) + (b - b_part);  // a + b − r exactly
+  // d = a − r·x, as exactly as the product allows: it is the distance from
+  // the mean that everything below depends on.
+  const double d = std::fma(-r, x, a) - r_err * x;
+  const double dev = beta_deviance(a, d) + beta_deviance(b, -d);  // rη²/2
+  if (dev > 750.0) return (d > 0.0) != upper ? 0.0 : 1.0;         // d > 0: below the mean
+  const double y = std::copysign(std::sqrt(dev), -d);             // η·√(r/2)
+  const double eta = y * std::sqrt(2.0 / r);
+  const double lam = (a - b) / (std::sqrt(a) * std::sqrt(b));
+  const double l2 = lam * lam;
+  // Taylor coefficients φ_n of f.
+  const double phi1 = lam / 3.0;
+  const double phi2 = l2 / 12.0 + 0.25;
+  const double phi3 = lam * (l2 * (2.0 / 135.0) + 1.0 / 15.0);
+  const double phi4 = l2 * (l2 / 864.0 + 1.0 / 144.0) + 1.0 / 96.0;
+  const double phi5 = -lam * (l2 * (l2 / 2835.0 + 1.0 / 378.0) + 1.0 / 210.0);
+  const double phi6 =
+      -(l2 * (l2 * (l2 * (139.0 / 777600.0) + 139.0 / 86400.0) + 41.0 / 9600.0) + 1.0 / 384.0);
+  double g0;
+  double g1;
+  double g2;
+  if (std::fabs(y) < 0.7) {
+    // Within a standard deviation of the mean, where the closed forms below
+    // cancel: |η|·|Λ| < 1/√min(a, b), so a few terms of each series do.
+    const double e = eta;
+    g0 = phi1 + e * (phi2 + e * (phi3 + e * (phi4 + e * phi5)));
+    g1 = 2.0 * phi3 + e * (3.0 * phi4 + e * (4.0 * phi5 + e * 5.0 * phi6));
+    g2 = 8.0 * phi5 + e * 15.0 * phi6;
+  } else {
+    // f and its first two derivatives in closed form, from
+    // dt/dζ = ζ·t·(1 − t)/(t − p).
+    const double e = eta;
+    const double t = x;
+    const double tq = t * (1.0 - t);
+    const double u = -d / r;  // t − p
+    const double s = std::sqrt(a / r) * std::sqrt(b / r);
+    const double t1 = e * tq / u;
+    const double t2 = tq / u + e * (1.0 - 2.0 * t) * t1 / u - e * tq * t1 / (u * u);
+    const double f = s * e / u;
+    const double f1 = s / u - s * e * t1 / (u * u);
+    const double f2 =
+        -2.0 * s * t1 / (u * u) - s * e * t2 / (u * u) + 2.0 * s * e * t1 * t1 / (u * u * u);
+    const double fm1 = f - 1.0;
+    g0 = fm1 / e;
+    const double h1 = (f1 * e - fm1) / (e * e);  // g_0'
+    const double h1d = (f2 * e * e - 2.0 * (f1 * e - fm1)) / (e * e * e);
+    g1 = (h1 - phi2) / e;
+    const double h2 = (h1d * e - (h1 - phi2)) / (e * e);  // g_1'
+    g2 = (h2 - 3.0 * phi4) / e;
+  }
+  const double sum = g0 + (g1 + g2 / r) / r;
+  constexpr double sqrt_2pi = 2.5066282746310002;
+  const double scale = std::exp(stirlingError(r) - stirlingError(a) - stirlingError(b) - dev) /
+                       (sqrt_2pi * std::sqrt(r));
+  // x^(a−1)·(1 − x)^(b−1)/B(a, b), with B in Stirling's form.
+  if (density != nullptr) *density = scale * std::sqrt(a) * std::sqrt(b) / (x * (1.0 - x));
+  if (upper) return 0.5 * std::erfc(y) + scale * sum;
+  return 0.5 * std::erfc(-y) - scale * sum;
+}
+
+bool large_beta_shapes(double a, double b, double x) {
+  return std::min(a, b) >= kLargeBetaShape && std::max(a, b) < inf && x > 0.0 && x < 1.0;
+}
+
+}  // namespace
 
 double incompleteBeta(double a, double b, double x) {
   check_shape("incompleteBeta", a);
@@ -225,6 +371,7 @@ double incompleteBeta(double a, double b, double x) {
   if (!(x >= 0.0 && x <= 1.0)) {
     raise("Tabulon.Special.incompleteBeta: x must be in [0,1], got " + show(x));
   }
+  if (large_beta_shapes(a, b, x)) return incomplete_beta_large(a, b, x, false);
   return guarded("incompleteBeta",
                  [a, b, x] { return boost::math::ibeta(a, b, x, BoostPolicy()); });
 }
@@ -324,6 +471,17 @@ double invIncompleteBeta(double a, double b, double p) {
           ", b = " + show(b));
   }
   if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
+  if (std::min(a, b) >= kLargeBetaShape) {
+    const bool upper = p > 0.5;
+    double start = inv_beta_huge(a, b, p);
+    if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
+    const double x = newton_inverse(
+        [a, b, upper](double t, double* density) {
+          return incomplete_beta_large(a, b, t, upper, density);
+        },
+        start, 0.0, 1.0, upper ? 1.0 - p : p, upper);
+    if (x > 0.0 && x < 1.0) return x;
+  }
   if (p < far_tail) {
     const double x = inv_beta_lower_tail(a, b, std::log(p));
     if (!std::isnan(x)) return x;
@@ -348,6 +506,7 @@ double complIncompleteBeta(double a, double b, double x) {
   if (!(x >= 0.0 && x <= 1.0)) {
     raise("Tabulon.Special.complIncompleteBeta: x must be in [0,1], got " + show(x));
   }
+  if (large_beta_shapes(a, b, x)) return incomplete_beta_large(a, b, x, true);
   return guarded("complIncompleteBeta",
                  [a, b, x] { return boost::math::ibetac(a, b, x, BoostPolicy()); });
 }

@@ -186,6 +186,56 @@ TEST(Special, IncompleteBeta) {
                    "Tabulon.Special.incompleteBeta: x must be in [0,1], got 1.25");
 }
 
+// From shapes of 10^4 on, the ratio comes from the uniform asymptotic
+// expansion in both shapes: right in both tails and out to 10^15, where the
+// general methods were off in the third digit. mpmath, 60 digits: the
+// continued fraction for the small tail, else quadrature of the integrand.
+// Far out the relative error is that of rη²/2 (up to 700) in ulps.
+TEST(Special, IncompleteBetaLargeShapes) {
+  struct Row {
+    double a, b, x;
+    bool upper;
+    double expected, tol;
+  };
+  const Row rows[] = {
+      {1e4, 1e4, 0.49, false, 0.0023370593301101495056, 1e-14},
+      {1e4, 1e4, 0.5, false, 0.5, 1e-15},
+      {1e4, 1e4, 0.47, false, 1.0083525732793529442e-17, 1e-13},
+      {1e4, 1e4, 0.42, false, 4.1514518516519441515e-115, 2e-13},
+      {1e4, 3e4, 0.26, true, 2.315332462520565578e-6, 1e-13},
+      {3e4, 1e4, 0.7, false, 1.4199023433506951614e-109, 2e-13},
+      {3e4, 1e4, 0.76, true, 1.5872922895640495604e-6, 1e-13},
+      {1e5, 1e7, 0.0099, false, 0.48773718388486049923, 1e-14},
+      {1e5, 1e7, 0.0101, true, 1.0975064421085423525e-10, 1e-13},
+      {1e6, 2e6, 0.333, false, 0.11032283951664961864, 1e-14},
+      {1e6, 2e6, 1.0 / 3.0, true, 0.49994571082927318483, 1e-14},
+      {1e6, 2e6, 0.34, true, 5.9164818527328967839e-132, 2e-13},
+      {1e9, 1e5, 0.99989, false, 9.275933317389828393e-207, 3e-13},
+      {1e9, 1e5, 0.9999, true, 0.51303400883087133012, 1e-14},
+      {2.5e14 + 1, 7.5e14, 0.25, true, 0.50000001699519780921, 1e-15},
+      {2.5e14 + 1, 7.5e14, 0.2499999931534688, false, 0.30853754234428178645, 1e-15},
+      {1e15, 1e15 + 1, 0.5, false, 0.50000000892062058076, 1e-15},
+      {1e15, 1e15 + 1, 0.5000000559016995, true, 2.8665153143293584981e-7, 1e-14},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.x);
+    const double tail =
+        r.upper ? sf::complIncompleteBeta(r.a, r.b, r.x) : sf::incompleteBeta(r.a, r.b, r.x);
+    EXPECT_REL(r.expected, tail, r.tol);
+    // The other tail is its complement, formed without cancellation.
+    const double other =
+        r.upper ? sf::incompleteBeta(r.a, r.b, r.x) : sf::complIncompleteBeta(r.a, r.b, r.x);
+    EXPECT_NEAR(1.0 - r.expected, other, 1e-15);
+  }
+  // Beyond e^-750 from the centre the ratio is 0 or 1, on the right side.
+  EXPECT_BITS(0.0, sf::incompleteBeta(1e6, 2e6, 0.3));
+  EXPECT_BITS(1.0, sf::complIncompleteBeta(1e6, 2e6, 0.3));
+  EXPECT_BITS(1.0, sf::incompleteBeta(1e6, 2e6, 0.4));
+  EXPECT_BITS(0.0, sf::complIncompleteBeta(1e6, 2e6, 0.4));
+  EXPECT_BITS(0.0, sf::incompleteBeta(1e6, 2e6, 0.0));
+  EXPECT_BITS(1.0, sf::incompleteBeta(1e6, 2e6, 1.0));
+}
+
 TEST(Special, InvIncompleteBeta) {
   struct Row {
     double a, b, p, expected;
@@ -229,6 +279,30 @@ TEST(Special, InvIncompleteBetaFarTails) {
   EXPECT_THROW_MSG(sf::invIncompleteBeta(inf, inf, 5e-324), tabulon::Error,
                    "Tabulon.Special.invIncompleteBeta: shape must be finite, got a = Infinity, "
                    "b = Infinity");
+}
+
+// From shapes of 10^4 on, the inverses solve on the same expansions as the
+// forward functions, so that the cumulative of a quantile gives p back.
+// mpmath, 50 digits: the root of the reference ratio (continued fraction,
+// quadrature, 1F1); R 4.2 qgamma(p, 1e9) where mpmath is too slow.
+TEST(Special, InversesAtLargeShapes) {
+  struct Row {
+    double a, b, p, expected;  // b = 0: the gamma inverse
+  };
+  const Row rows[] = {
+      {1e4, 3e4, 1e-300, 0.17602572201823737962}, {1e4, 3e4, 0.3, 0.24886162066082317654},
+      {1e6, 2e6, 0.3, 0.33319058273526209786},    {1e6, 2e6, 1.0 - 1e-10, 0.33506612732547228631},
+      {1e8, 3e8, 0.999, 0.25006690905398323143},  {1e4, 0.0, 1e-300, 6737.6871915903292373},
+      {1e5, 0.0, 0.3, 99833.928639285127865},     {1e6, 0.0, 0.7, 1000524.1587467300529},
+      {1e9, 0.0, 1e-300, 998828925.06798887},     {1e9, 0.0, 0.3, 999983416.75807190},
+      {1e9, 0.0, 0.999, 1000097724.57571745},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.p);
+    const double x =
+        r.b == 0.0 ? sf::invIncompleteGamma(r.a, r.p) : sf::invIncompleteBeta(r.a, r.b, r.p);
+    EXPECT_REL(r.expected, x, 2e-15);
+  }
 }
 
 // At huge shapes the inverses take the Cornish–Fisher expansion, exact to

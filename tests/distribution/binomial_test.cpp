@@ -94,6 +94,14 @@ TEST(Binomial, Cumulative) {
                    "Tabulon.Distribution.Binomial.complCumulative: NaN input");
 }
 
+// At n = 10^15 the cumulative is still right to the last digits: at the
+// mean it is 1 − I_0.25(2.5e14 + 1, 7.5e14) (mpmath, 60 digits, quadrature).
+TEST(Binomial, CumulativeAtHugeTrials) {
+  const auto d = binomial(1000000000000000, 0.25);
+  EXPECT_REL(0.50000001699519780921, d.cumulative(2.5e14), 1e-15);
+  EXPECT_REL(0.49999998300480219079, d.complCumulative(2.5e14), 1e-15);
+}
+
 TEST(Binomial, Values) {
   // R: dbinom, pbinom (lower and upper tails); -1 where not checked.
   // The logarithmic form (n ≥ 1000, or a power below 2^−1022) adds terms of

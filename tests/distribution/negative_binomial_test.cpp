@@ -165,6 +165,14 @@ TEST(NegativeBinomial, TailWhereOneMinusPRoundsToOne) {
   EXPECT_BITS(744.0 * tiny, d.complCumulative(0.0));
 }
 
+// At r = 10^15 the cumulative at 10^15 failures is I_0.5(10^15, 10^15 + 1)
+// (mpmath, 60 digits, quadrature).
+TEST(NegativeBinomial, CumulativeAtHugeSuccesses) {
+  const auto d = negativeBinomial(1e15, 0.5);
+  EXPECT_REL(0.50000000892062058076, d.cumulative(1e15), 1e-15);
+  EXPECT_REL(0.49999999107937941924, d.complCumulative(1e15), 1e-15);
+}
+
 TEST(NegativeBinomial, Moments) {
   const auto d = negativeBinomial(2.0, 0.5);
   EXPECT_BITS(2.0, d.mean());
