@@ -15,18 +15,26 @@ using Pairs = std::span<const std::pair<double, double>>;
 double count(std::size_t n) noexcept { return static_cast<double>(n); }
 
 // x^n by n − 1 successive multiplications, n ≥ 1; the order fixes the bits.
-// Once the product is 0, ±∞ or NaN, or |x| = 1, further multiplications can
-// only flip its sign (when x is negative), so the loop ends there: a huge n
-// costs no more than the way to underflow or overflow.
+// Once a multiplication leaves the product's magnitude as it was (at 0,
+// ±∞, |x| = 1, or a subnormal that x no longer moves), further ones can
+// only flip its sign, so the loop ends there. Where |x| > 1 and n is beyond
+// the steps that surely overflow — each rounding keeps at least
+// |x|·(1 − 2^−53) of the growth — the product is ±∞ without running them.
 double ipow(double x, std::int64_t n) noexcept {
-  double p = x;
-  const bool unit = std::fabs(x) == 1.0;
-  for (std::int64_t i = 1; i < n; ++i) {
-    if (unit || p == 0.0 || !std::isfinite(p)) {
-      if (std::isnan(p)) return p;
-      return std::signbit(x) && (n - i) % 2 == 1 ? -p : p;
+  const bool flips = std::signbit(x);
+  if (std::fabs(x) > 1.0 && std::isfinite(x)) {
+    constexpr double ln_max = 709.782712893384;  // ln DBL_MAX
+    const double growth = std::log1p(std::fabs(x) - 1.0) + std::log1p(-0x1p-53);
+    if (growth > 0.0 && static_cast<double>(n) > ln_max / growth * (1.0 + 1e-9) + 2.0) {
+      return flips && n % 2 == 1 ? -HUGE_VAL : HUGE_VAL;
     }
-    p = x * p;
+  }
+  double p = x;
+  for (std::int64_t i = 1; i < n; ++i) {
+    if (std::isnan(p)) return p;
+    const double next = x * p;
+    if (std::fabs(next) == std::fabs(p)) return flips && (n - i) % 2 == 1 ? -p : p;
+    p = next;
   }
   return p;
 }

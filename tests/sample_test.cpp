@@ -173,8 +173,9 @@ TEST(CentralMoment, OneToFourAndFallbacks) {
 }
 
 // Orders up to 2^63 − 1 end: the integer power stops once its value can
-// only change sign (0, ±∞, NaN, |x| = 1), and agrees bit for bit with the
-// k − 1 plain multiplications wherever those can be run.
+// only change sign (0, ±∞, NaN, |x| = 1, a subnormal that x no longer
+// moves) or must overflow, and agrees bit for bit with the k − 1 plain
+// multiplications wherever those can be run.
 TEST(CentralMoment, HugeOrdersEnd) {
   constexpr std::int64_t big = std::numeric_limits<std::int64_t>::max();
   EXPECT_BITS(0.0, s::centralMoment(big, V{1.0}));
@@ -189,6 +190,14 @@ TEST(CentralMoment, HugeOrdersEnd) {
   EXPECT_BITS(nan, s::centralMoment(big, V{-1.0, 3.0}));
   EXPECT_BITS(inf, s::centralMoments(big - 1, 2, V{-1.0, 3.0}).first);
   EXPECT_BITS(0.0, s::centralMoment(big, V{0.5, 1.5}));
+  // Deviations ±0.75 end on twice the smallest subnormal, which 0.75 no
+  // longer moves (1.5 times the smallest is a tie, rounded to even: 2).
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  EXPECT_BITS(2.0 * tiny, s::centralMoment(big - 1, V{-0.5, 1.0}));
+  // Deviations ±(1 + 2^-52) grow by one or two ulps a step, yet surely
+  // overflow within about 6.4e18 steps: the result comes without them.
+  EXPECT_BITS(inf, s::centralMoments(big - 1, 2, V{0.0, 2.0 + 0x1p-51}).first);
+  EXPECT_BITS(nan, s::centralMoment(big, V{0.0, 2.0 + 0x1p-51}));
 
   const auto plain = [](const V& xs, std::int64_t k) {
     const double m = s::mean(xs);
