@@ -335,9 +335,10 @@ void check_round_trip(const std::string& name, const D& d) {
 TEST(Quantile, CumulativeGivesPBackInBothTails) {
   namespace b = td::beta;
   namespace f = td::f_distribution;
-  const double beta_shapes[][2] = {{0.1, 1000.0}, {0.5, 0.5},  {0.5, 2.5},       {2.5, 5.0},
-                                   {5.0, 0.5},    {30.0, 2.5}, {1000.0, 1000.0}, {1e4, 3e4},
-                                   {1e6, 2e6},    {1e9, 1e9}};
+  const double beta_shapes[][2] = {{0.1, 1000.0},  {0.5, 0.5},       {0.5, 2.5},  {2.5, 5.0},
+                                   {5.0, 0.5},     {30.0, 2.5},      {30.0, 5.0}, {30.0, 30.0},
+                                   {1000.0, 30.0}, {1000.0, 1000.0}, {1e4, 3e4},  {1e6, 2e6},
+                                   {1e9, 1e9}};
   for (const auto& s : beta_shapes) {
     const std::string shapes = std::to_string(s[0]) + ", " + std::to_string(s[1]);
     check_round_trip("beta " + shapes, b::betaDistr(s[0], s[1]));

@@ -359,6 +359,18 @@ double incomplete_beta_large(double a, double b, double x, bool upper, double* d
   return 0.5 * std::erfc(-y) - scale * sum;
 }
 
+double log_beta_lower_tail(double a, double b, double log_beta, double x);
+
+// Boost.Math's ratio loses digits below about 1e-260, and then all of them
+// (0 at I = 1e-272 for a = 1000, b = 30): such a tail is taken again from
+// the continued fraction in logarithms, where that converges.
+constexpr double boost_tail_floor = 1e-250;
+double refine_far_tail(double a, double b, double x, double boost_value) {
+  if (!(boost_value < boost_tail_floor) || !(x > 0.0)) return boost_value;
+  const double log_i = log_beta_lower_tail(a, b, logBeta(a, b), x);
+  return std::isnan(log_i) ? boost_value : std::exp(log_i);
+}
+
 bool large_beta_shapes(double a, double b, double x) {
   return std::min(a, b) >= kLargeBetaShape && std::max(a, b) < inf && x > 0.0 && x < 1.0;
 }
@@ -372,8 +384,9 @@ double incompleteBeta(double a, double b, double x) {
     raise("Tabulon.Special.incompleteBeta: x must be in [0,1], got " + show(x));
   }
   if (large_beta_shapes(a, b, x)) return incomplete_beta_large(a, b, x, false);
-  return guarded("incompleteBeta",
-                 [a, b, x] { return boost::math::ibeta(a, b, x, BoostPolicy()); });
+  const double v =
+      guarded("incompleteBeta", [a, b, x] { return boost::math::ibeta(a, b, x, BoostPolicy()); });
+  return refine_far_tail(a, b, x, v);
 }
 
 namespace {
@@ -507,8 +520,10 @@ double complIncompleteBeta(double a, double b, double x) {
     raise("Tabulon.Special.complIncompleteBeta: x must be in [0,1], got " + show(x));
   }
   if (large_beta_shapes(a, b, x)) return incomplete_beta_large(a, b, x, true);
-  return guarded("complIncompleteBeta",
-                 [a, b, x] { return boost::math::ibetac(a, b, x, BoostPolicy()); });
+  const double v = guarded("complIncompleteBeta",
+                           [a, b, x] { return boost::math::ibetac(a, b, x, BoostPolicy()); });
+  // 1 − x is exact where the upper tail is far out.
+  return x >= 0.5 ? refine_far_tail(b, a, 1.0 - x, v) : v;
 }
 
 double invErfc(double z) {

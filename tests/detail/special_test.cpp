@@ -236,6 +236,18 @@ TEST(Special, IncompleteBetaLargeShapes) {
   EXPECT_BITS(1.0, sf::incompleteBeta(1e6, 2e6, 1.0));
 }
 
+// Below about 1e-260 the general method lost digits, then all of them
+// (0 for a = 1000, b = 30); such tails come from the continued fraction in
+// logarithms. mpmath, 40 digits, continued fraction.
+TEST(Special, IncompleteBetaFarTail) {
+  EXPECT_REL(1.0000000000000530494e-290, sf::incompleteBeta(1000.0, 30.0, 0.4586461073386934),
+             3e-13);
+  EXPECT_REL(1.0000000000000530494e-290, sf::complIncompleteBeta(30.0, 1000.0, 0.5413538926613066),
+             3e-13);
+  EXPECT_REL(1.000000000000095343e-290, sf::incompleteBeta(30.0, 30.0, 5.946651804273788e-11),
+             3e-13);
+}
+
 TEST(Special, InvIncompleteBeta) {
   struct Row {
     double a, b, p, expected;
