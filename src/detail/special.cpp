@@ -280,9 +280,12 @@ namespace {
 // Γ* = exp(δ(r) − δ(a) − δ(b)) with δ Stirling's error. The Taylor
 // coefficients of f in ζ are polynomials in Λ = (a − b)/√(ab) (series
 // reversion of ½ζ², exact rationals). The k-th term is of order
-// min(a, b)^−k beside the first, so three terms leave about
-// min(a, b)^−3 ≤ 1e-15 from the shape where this path starts.
-constexpr double kLargeBetaShape = 1.0e4;  // measured: see the benchmarks
+// min(a, b)^−k beside the first: from the shape where this path starts,
+// three terms are right to 1e-14 down to 1e-140 and to 3e-13 beyond, where
+// the rounding of rη²/2 (up to 700) dominates. Boost.Math's ratio drifts
+// as the shapes grow (4e-13 at 3000, 1.5e-11 at 1e5, 7e-3 at 1e15) and
+// slows down (5 µs at 1e15).
+constexpr double kLargeBetaShape = 3.0e3;
 
 // −x·ln(1 − d/x) − d: the deviance of a shape x moved by d. The closed
 // form loses a factor 2x/|d| to cancellation; the series, whose terms
@@ -375,6 +378,120 @@ bool large_beta_shapes(double a, double b, double x) {
   return std::min(a, b) >= kLargeBetaShape && std::max(a, b) < inf && x > 0.0 && x < 1.0;
 }
 
+// One shape small, the other large: with u = −ln(1 − t) the integrand is
+// u^(a−1)·((1 − e^−u)/u)^(a−1)·e^(−bu), and the middle factor's power series
+// Σ c_k u^k integrates term by term to incomplete gamma ratios:
+//   I_x(a, b) = G·Σ_k c_k·(a)_k/b^k·P(a + k, bξ),  ξ = −ln(1 − x),
+// G = Γ(a + b)/(Γ(b)·b^a), and likewise 1 − I with Q. The terms shrink
+// about as (a²/2b)^k/k!. Neighbouring ratios differ by a Poisson term, so
+// one ratio is computed and the rest follow by adding positive terms:
+// downwards for P, upwards for Q. Boost.Math's ratio was off by up to
+// 1e-9 here (a = 2 … 30, b = 1e8); below a = 2 it is right and stays.
+constexpr double kLopsidedSmall = 2.0;
+constexpr double kLopsidedLarge = 1e5;
+
+// y^n·e^(−y)/Γ(n + 1) for real n > 0, in the saddle-point form.
+double poisson_term(double n, double y) {
+  constexpr double two_pi = 6.283185307179586;
+  return std::exp(-stirlingError(n) - bd0(n, y)) / std::sqrt(two_pi * n);
+}
+
+// I (or 1 − I when `upper`) for kLopsidedSmall ≤ a < kLargeBetaShape,
+// b ≥ max(a², kLopsidedLarge), from ξ = −ln(1 − x) > 0; NaN where the series
+// does not settle.
+double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
+  // ln((1 − e^−u)/u) = −u/2 + Σ B_2n·u^2n/(2n·(2n)!).
+  constexpr std::array<double, 13> ell = {0.0,
+                                          -0.5,
+                                          1.0 / 24.0,
+                                          0.0,
+                                          -1.0 / 2880.0,
+                                          0.0,
+                                          1.0 / 181440.0,
+                                          0.0,
+                                          -1.0 / 9676800.0,
+                                          0.0,
+                                          1.0 / 479001600.0,
+                                          0.0,
+                                          -691.0 / 15692092416000.0};
+  constexpr int max_terms = 60;
+  std::array<double, max_terms + 1> c{};  // c_k
+  std::array<double, max_terms + 1> t{};  // c_k·(a)_k/b^k
+  c[0] = 1.0;
+  t[0] = 1.0;
+  double pochhammer = 1.0;  // (a)_k/b^k
+  double size = 1.0;
+  int last = -1;
+  for (int k = 1; k <= max_terms; ++k) {
+    // Coefficients of exp((a − 1)·ln(...)): k·c_k = Σ j·h_j·c_(k−j).
+    double ck = 0.0;
+    for (int j = 1; j <= k && j < static_cast<int>(ell.size()); ++j) {
+      ck += j * (a - 1.0) * ell[static_cast<std::size_t>(j)] * c[static_cast<std::size_t>(k - j)];
+    }
+    c[static_cast<std::size_t>(k)] = ck / k;
+    pochhammer *= (a + (k - 1)) / b;
+    t[static_cast<std::size_t>(k)] = c[static_cast<std::size_t>(k)] * pochhammer;
+    size += std::fabs(t[static_cast<std::size_t>(k)]);
+    if (std::fabs(t[static_cast<std::size_t>(k)]) <= 1e-17 * size &&
+        std::fabs(t[static_cast<std::size_t>(k - 1)]) <= 1e-17 * size) {
+      last = k;
+      break;
+    }
+  }
+  if (last < 0) return nan;
+  const double y = b * xi;
+  double sum = 0.0;
+  if (!upper) {
+    double ratio = incompleteGamma(a + last, y);    // P(a + k, y) from k = last down
+    double term = poisson_term(a + (last - 1), y);  // y^(a+k)·e^−y/Γ(a + k + 1), k = last − 1
+    sum = t[static_cast<std::size_t>(last)] * ratio;
+    for (int k = last - 1; k >= 0; --k) {
+      ratio += term;
+      sum += t[static_cast<std::size_t>(k)] * ratio;
+      term *= (a + k) / y;
+    }
+  } else {
+    double ratio = guarded("complIncompleteBeta", [a, y] {
+      return boost::math::gamma_q(a, y, BoostPolicy());
+    });  // Q(a + k, y) from k = 0 up
+    double term = poisson_term(a, y);
+    for (int k = 0; k <= last; ++k) {
+      sum += t[static_cast<std::size_t>(k)] * ratio;
+      ratio += term;
+      term *= y / (a + (k + 1));
+    }
+  }
+  // ln G = −bd0(b, a + b) + (a − ½)·ln(1 + a/b) + δ(a + b) − δ(b).
+  const double log_g =
+      -bd0(b, a + b) + (a - 0.5) * std::log1p(a / b) + stirlingError(a + b) - stirlingError(b);
+  return std::exp(log_g) * sum;
+}
+
+// I_x(a, b), or 1 − I_x(a, b) when `upper`, by the series above where it
+// applies; NaN elsewhere.
+double incomplete_beta_lopsided_at(double a, double b, double x, bool upper) {
+  const double small = std::min(a, b);
+  const double large = std::max(a, b);
+  if (!(small >= kLopsidedSmall && small < kLargeBetaShape && large >= kLopsidedLarge &&
+        large < inf && small * small <= large && x > 0.0 && x < 1.0)) {
+    return nan;
+  }
+  // The tail that the series gives directly: below the mean P, above it Q.
+  if (a <= b) {
+    const double xi = -std::log1p(-x);
+    const bool lower_small = b * xi < a;
+    const double v = incomplete_beta_lopsided(a, b, xi, !lower_small);
+    if (std::isnan(v)) return v;
+    return lower_small != upper ? v : 1.0 - v;
+  }
+  // I_x(a, b) = 1 − I_(1−x)(b, a), and −ln(1 − (1 − x)) = −ln x exactly.
+  const double xi = -std::log(x);
+  const bool lower_small = a * xi < b;  // of the mirrored ratio
+  const double v = incomplete_beta_lopsided(b, a, xi, !lower_small);
+  if (std::isnan(v)) return v;
+  return lower_small == upper ? v : 1.0 - v;
+}
+
 }  // namespace
 
 double incompleteBeta(double a, double b, double x) {
@@ -384,6 +501,7 @@ double incompleteBeta(double a, double b, double x) {
     raise("Tabulon.Special.incompleteBeta: x must be in [0,1], got " + show(x));
   }
   if (large_beta_shapes(a, b, x)) return incomplete_beta_large(a, b, x, false);
+  if (const double w = incomplete_beta_lopsided_at(a, b, x, false); !std::isnan(w)) return w;
   const double v =
       guarded("incompleteBeta", [a, b, x] { return boost::math::ibeta(a, b, x, BoostPolicy()); });
   return refine_far_tail(a, b, x, v);
@@ -520,6 +638,7 @@ double complIncompleteBeta(double a, double b, double x) {
     raise("Tabulon.Special.complIncompleteBeta: x must be in [0,1], got " + show(x));
   }
   if (large_beta_shapes(a, b, x)) return incomplete_beta_large(a, b, x, true);
+  if (const double w = incomplete_beta_lopsided_at(a, b, x, true); !std::isnan(w)) return w;
   const double v = guarded("complIncompleteBeta",
                            [a, b, x] { return boost::math::ibetac(a, b, x, BoostPolicy()); });
   // 1 − x is exact where the upper tail is far out.

@@ -236,6 +236,31 @@ TEST(Special, IncompleteBetaLargeShapes) {
   EXPECT_BITS(1.0, sf::incompleteBeta(1e6, 2e6, 1.0));
 }
 
+// One shape from 2 up and the other at least its square and 1e5: a series
+// in incomplete gamma ratios. The general method was off by up to 1e-9
+// here (a = 2 … 30, b = 1e8). mpmath, 50 digits: quadrature, or the
+// continued fraction for the small tail.
+TEST(Special, IncompleteBetaOneLargeShape) {
+  struct Row {
+    double a, b, x;
+    bool upper;
+    double expected;
+  };
+  const Row rows[] = {
+      {30.0, 1e8, 3.5477214931887181e-07, false, 0.84253526938164611861},
+      {1e8, 30.0, 0.9999996452278507, false, 0.15746473059557662544},
+      {5.0, 1e8, 5e-9, false, 0.00017211564772529437609},
+      {10.0, 1e8, 3e-7, true, 7.1217211701725104174e-6},
+      {30.0, 1e5, 0.0003546658559937185, false, 0.84256645071636083811},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.x);
+    const double tail =
+        r.upper ? sf::complIncompleteBeta(r.a, r.b, r.x) : sf::incompleteBeta(r.a, r.b, r.x);
+    EXPECT_REL(r.expected, tail, 1e-14);
+  }
+}
+
 // Below about 1e-260 the general method lost digits, then all of them
 // (0 for a = 1000, b = 30); such tails come from the continued fraction in
 // logarithms. mpmath, 40 digits, continued fraction.

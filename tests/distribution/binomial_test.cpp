@@ -100,6 +100,12 @@ TEST(Binomial, CumulativeAtHugeTrials) {
   const auto d = binomial(1000000000000000, 0.25);
   EXPECT_REL(0.50000001699519780921, d.cumulative(2.5e14), 1e-15);
   EXPECT_REL(0.49999998300480219079, d.complCumulative(2.5e14), 1e-15);
+  // A few successes in 10^8 trials: the exact sum of the six masses
+  // (mpmath, 50 digits). p = 2^-23 keeps 1 − p exact, which the cumulative
+  // at this n is too steep to do without.
+  const auto rare = binomial(100000000, 0x1p-23);
+  EXPECT_REL(0.021371996452193337257, rare.cumulative(5.0), 1e-14);
+  EXPECT_REL(0.97862800354780666274, rare.complCumulative(5.0), 1e-14);
 }
 
 TEST(Binomial, Values) {
