@@ -338,7 +338,7 @@ TEST(Quantile, CumulativeGivesPBackInBothTails) {
   const double beta_shapes[][2] = {{0.1, 1000.0},  {0.5, 0.5},       {0.5, 2.5},  {2.5, 5.0},
                                    {5.0, 0.5},     {30.0, 2.5},      {30.0, 5.0}, {30.0, 30.0},
                                    {1000.0, 30.0}, {1000.0, 1000.0}, {1e4, 3e4},  {1e6, 2e6},
-                                   {1e9, 1e9}};
+                                   {1e9, 1e9},     {5.0, 1e8},       {1e8, 30.0}};
   for (const auto& s : beta_shapes) {
     const std::string shapes = std::to_string(s[0]) + ", " + std::to_string(s[1]);
     check_round_trip("beta " + shapes, b::betaDistr(s[0], s[1]));

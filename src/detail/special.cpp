@@ -226,6 +226,7 @@ double newton_inverse(Tail tail, double x, double lo, double hi, double target, 
     double density = 0.0;
     const double v = tail(x, &density);
     if (v == target) return x;
+    if (std::isnan(v)) return nan;
     if ((v < target) != upper) {
       lo = x;
     } else {
@@ -441,7 +442,24 @@ double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
   if (last < 0) return nan;
   const double y = b * xi;
   double sum = 0.0;
-  if (!upper) {
+  if (!upper && y <= 0.5 * a) {
+    // Far below the mean the higher ratios underflow on the way down. With
+    // D_k = y^(a+k)·e^−y/Γ(a + k + 1), P(a + k, y) = D_k·Σ_j y^j/((a+k+1)…(a+k+j)),
+    // whose terms shrink by at least 1/2, and D_k/D_0 = y^k/((a+1)…(a+k)).
+    double scaled = 1.0;  // D_k/D_0
+    for (int k = 0; k <= last; ++k) {
+      if (k > 0) scaled *= y / (a + k);
+      double kummer = 1.0;
+      double step = 1.0;
+      for (int j = 1; j < 200; ++j) {
+        step *= y / (a + (k + j));
+        kummer += step;
+        if (step <= 1e-17 * kummer) break;
+      }
+      sum += t[static_cast<std::size_t>(k)] * scaled * kummer;
+    }
+    sum *= poisson_term(a, y);
+  } else if (!upper) {
     double ratio = incompleteGamma(a + last, y);    // P(a + k, y) from k = last down
     double term = poisson_term(a + (last - 1), y);  // y^(a+k)·e^−y/Γ(a + k + 1), k = last − 1
     sum = t[static_cast<std::size_t>(last)] * ratio;
@@ -467,15 +485,17 @@ double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
   return std::exp(log_g) * sum;
 }
 
+bool lopsided_shapes(double a, double b) {
+  const double small = std::min(a, b);
+  const double large = std::max(a, b);
+  return small >= kLopsidedSmall && small < kLargeBetaShape && large >= kLopsidedLarge &&
+         large < inf && small * small <= large;
+}
+
 // I_x(a, b), or 1 − I_x(a, b) when `upper`, by the series above where it
 // applies; NaN elsewhere.
 double incomplete_beta_lopsided_at(double a, double b, double x, bool upper) {
-  const double small = std::min(a, b);
-  const double large = std::max(a, b);
-  if (!(small >= kLopsidedSmall && small < kLargeBetaShape && large >= kLopsidedLarge &&
-        large < inf && small * small <= large && x > 0.0 && x < 1.0)) {
-    return nan;
-  }
+  if (!(lopsided_shapes(a, b) && x > 0.0 && x < 1.0)) return nan;
   // The tail that the series gives directly: below the mean P, above it Q.
   if (a <= b) {
     const double xi = -std::log1p(-x);
@@ -623,6 +643,19 @@ double invIncompleteBeta(double a, double b, double p) {
                 [a, b, p] { return boost::math::ibeta_inv(a, b, p, InversePolicy()); });
   } catch (const tabulon::Error&) {
     x = nan;
+  }
+  if (x > 0.0 && x < 1.0 && lopsided_shapes(a, b)) {
+    // Boost.Math's inverse solves on its own forward ratio, which is off
+    // here: a few more steps on ours.
+    const bool upper = p > 0.5;
+    const double log_beta = logBeta(a, b);
+    const double refined = newton_inverse(
+        [a, b, upper, log_beta](double t, double* density) {
+          *density = std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - log_beta);
+          return incomplete_beta_lopsided_at(a, b, t, upper);
+        },
+        x, 0.0, 1.0, upper ? 1.0 - p : p, upper);
+    if (refined > 0.0 && refined < 1.0) return refined;
   }
   if (x >= 0.0 && x <= 1.0) return x;
   x = inv_beta_tail(a, b, p);

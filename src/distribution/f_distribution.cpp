@@ -15,6 +15,9 @@ namespace sf = tabulon::detail::special;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
+// Below this y = t/(m + t), 1 − y has lost three digits or more of y.
+constexpr double small_ratio = 1e-3;
+
 constexpr const char* dof_message =
     "Tabulon.Distribution.FDistribution.fDistribution: non-positive number of degrees of freedom";
 
@@ -60,7 +63,10 @@ double FDistribution::cumulative(double x) const {
   if (n >= (n + m) * y) {
     return sf::incompleteBeta(n * 0.5, m * 0.5, y);
   }
-  // Upper part (and NaN): the complement's argument directly, not 1 − y.
+  // Upper part (and NaN): the complement's argument directly, not 1 − y;
+  // but where y is so small that m/(m + t), near 1, has lost its digits,
+  // the upper tail is taken at y itself.
+  if (y < small_ratio) return 1.0 - sf::complIncompleteBeta(n * 0.5, m * 0.5, y);
   return 1.0 - sf::incompleteBeta(m * 0.5, n * 0.5, m / (m + t));
 }
 
@@ -72,6 +78,8 @@ double FDistribution::complCumulative(double x) const {
   const double t = n * x;
   const double z = m / (m + t);
   if (m >= (n + m) * z) {
+    const double y = t / (m + t);
+    if (y < small_ratio) return sf::complIncompleteBeta(n * 0.5, m * 0.5, y);
     return sf::incompleteBeta(m * 0.5, n * 0.5, z);
   }
   return 1.0 - sf::incompleteBeta(n * 0.5, m * 0.5, t / (m + t));

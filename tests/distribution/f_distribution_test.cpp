@@ -102,6 +102,15 @@ TEST(FDistribution, CumulativeValues) {
 }
 
 // R 4.2 df(x, n, m) and df(x, n, m, log = TRUE). Relative 1e-13.
+// With m ≫ n the mean of the beta variable y = nx/(m + nx) is tiny, and
+// above it m/(m + nx), near 1, has lost the digits of y: the upper tail is
+// taken at y itself. mpmath, 50 digits: I_y(5, 1e8) at the exact y.
+TEST(FDistribution, CumulativeWithFarMoreDenominatorDegrees) {
+  const auto d = fDistributionReal(10.0, 2e8);
+  EXPECT_REL(0.89999999999999997656, d.cumulative(1.5987179491336423), 1e-15);
+  EXPECT_REL(0.10000000000000002344, d.complCumulative(1.5987179491336423), 1e-14);
+}
+
 TEST(FDistribution, Density) {
   struct Row {
     double n, m, x, density, logDensity;
