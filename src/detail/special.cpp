@@ -672,6 +672,13 @@ double complIncompleteBeta(double a, double b, double x) {
   }
   if (large_beta_shapes(a, b, x)) return incomplete_beta_large(a, b, x, true);
   if (const double w = incomplete_beta_lopsided_at(a, b, x, true); !std::isnan(w)) return w;
+  if (a < std::numeric_limits<double>::min() && x > 0.0 && x * b < 1e-17) {
+    // A subnormal a, where Boost.Math's ratio underflows to 0: with
+    // 1/B(a, b) = a·(1 + O(a)), 1 − I_x(a, b) = a·∫_x^1 (1 − t)^(b−1)/t dt
+    // = a·(−ln x − ψ(b) − γ) + O(a·x·b).
+    constexpr double euler_gamma = 0.57721566490153286;
+    return a * (-std::log(x) - (digamma(b) + euler_gamma));
+  }
   const double v = guarded("complIncompleteBeta",
                            [a, b, x] { return boost::math::ibetac(a, b, x, BoostPolicy()); });
   // 1 − x is exact where the upper tail is far out.

@@ -163,6 +163,13 @@ TEST(NegativeBinomial, TailWhereOneMinusPRoundsToOne) {
   const auto d = negativeBinomial(tiny, tiny);
   EXPECT_BITS(1.0, d.cumulative(0.0));
   EXPECT_BITS(744.0 * tiny, d.complCumulative(0.0));
+  // Further out the tail is r·(−ln p − H_k): 743.44 and 742.16 times the
+  // smallest subnormal, rounded.
+  EXPECT_BITS(1.0, d.cumulative(1.0));
+  EXPECT_BITS(743.0 * tiny, d.complCumulative(1.0));
+  EXPECT_BITS(742.0 * tiny, d.complCumulative(5.0));
+  // r = 1e-310, p = 1e-300: 1e-310·(300·ln 10 − 1) (mpmath, 30 digits).
+  EXPECT_REL(6.8977552789821160e-308, negativeBinomial(1e-310, 1e-300).complCumulative(1.0), 1e-13);
 }
 
 // At r = 10^15 the cumulative at 10^15 failures is I_0.5(10^15, 10^15 + 1)
