@@ -202,6 +202,8 @@ double inv_gamma_huge(double a, double p) {
 double inv_beta_huge(double a, double b, double p) {
   const double z = normal_quantile(p);
   const double s = a + b;
+  // Where a + b overflows the spread, about 1e-154, is far below an ulp.
+  if (std::isinf(s)) return 1.0 / (1.0 + b / a);
   const double mean = a / s;
   const double sd = std::sqrt(a / s * (b / s) / (s + 1.0));
   const double skew =
@@ -302,6 +304,21 @@ double beta_deviance(double x, double d) {
 double incomplete_beta_large(double a, double b, double x, bool upper, double* density = nullptr) {
   if (density != nullptr) *density = 0.0;
   const double r = a + b;
+  if (std::isinf(r)) {
+    // Shapes near the largest double: rη²/2 is homogeneous in (a, b, d), so
+    // it comes from the halves; the corrections, O(r^−½), are below 1e-154.
+    const double ha = 0.5 * a;
+    const double hb = 0.5 * b;
+    const double hd = std::fma(-(ha + hb), x, ha);
+    const double dev = 2.0 * (beta_deviance(ha, hd) + beta_deviance(hb, -hd));
+    if (dev > 750.0) return (hd > 0.0) != upper ? 0.0 : 1.0;
+    const double y = std::copysign(std::sqrt(dev), -hd);
+    if (density != nullptr) {
+      constexpr double pi = 3.141592653589793;
+      *density = std::exp(-dev) * std::sqrt(ha / (ha + hb)) * std::sqrt(hb / pi) / (x * (1.0 - x));
+    }
+    return 0.5 * std::erfc(upper ? y : -y);
+  }
   const double b_part = r - a;
   const double r_err = (a - (r - b_part)) + (b - b_part);  // a + b − r exactly
   // d = a − r·x, as exactly as the product allows: it is the distance from
@@ -375,8 +392,15 @@ double refine_far_tail(double a, double b, double x, double boost_value) {
   return std::isnan(log_i) ? boost_value : std::exp(log_i);
 }
 
+// Beyond this ratio of the shapes the Taylor coefficients, powers of Λ up
+// to the sixth, overflow; the series in incomplete gamma ratios takes over.
+constexpr double kLargeBetaRatio = 1e100;
+
 bool large_beta_shapes(double a, double b, double x) {
-  return std::min(a, b) >= kLargeBetaShape && std::max(a, b) < inf && x > 0.0 && x < 1.0;
+  const double small = std::min(a, b);
+  const double large = std::max(a, b);
+  return small >= kLargeBetaShape && large < inf && large <= kLargeBetaRatio * small && x > 0.0 &&
+         x < 1.0;
 }
 
 // One shape small, the other large: with u = −ln(1 − t) the integrand is
@@ -488,8 +512,8 @@ double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
 bool lopsided_shapes(double a, double b) {
   const double small = std::min(a, b);
   const double large = std::max(a, b);
-  return small >= kLopsidedSmall && small < kLargeBetaShape && large >= kLopsidedLarge &&
-         large < inf && small * small <= large;
+  return small >= kLopsidedSmall && (small < kLargeBetaShape || large > kLargeBetaRatio * small) &&
+         large >= kLopsidedLarge && large < inf && small * small <= large;
 }
 
 // I_x(a, b), or 1 − I_x(a, b) when `upper`, by the series above where it
@@ -622,7 +646,7 @@ double invIncompleteBeta(double a, double b, double p) {
           ", b = " + show(b));
   }
   if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
-  if (std::min(a, b) >= kLargeBetaShape) {
+  if (large_beta_shapes(a, b, 0.5)) {
     const bool upper = p > 0.5;
     double start = inv_beta_huge(a, b, p);
     if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
@@ -644,18 +668,32 @@ double invIncompleteBeta(double a, double b, double p) {
   } catch (const tabulon::Error&) {
     x = nan;
   }
-  if (x > 0.0 && x < 1.0 && lopsided_shapes(a, b)) {
+  if (lopsided_shapes(a, b)) {
     // Boost.Math's inverse solves on its own forward ratio, which is off
-    // here: a few more steps on ours.
+    // here: a few more steps on ours. Where it fails, the start is the
+    // gamma limit of the small shape, Beta(a, b) ≈ Gamma(a)/b.
     const bool upper = p > 0.5;
+    double start = x;
+    if (!(start > 0.0 && start < 1.0)) {
+      start = a <= b ? invIncompleteGamma(a, p) / b : 1.0 - invIncompleteGamma(b, 1.0 - p) / a;
+      if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
+    }
     const double log_beta = logBeta(a, b);
     const double refined = newton_inverse(
         [a, b, upper, log_beta](double t, double* density) {
           *density = std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - log_beta);
           return incomplete_beta_lopsided_at(a, b, t, upper);
         },
-        x, 0.0, 1.0, upper ? 1.0 - p : p, upper);
+        start, 0.0, 1.0, upper ? 1.0 - p : p, upper);
     if (refined > 0.0 && refined < 1.0) return refined;
+    // A root beyond the doubles inside (0, 1) rounds to an end.
+    const double target = upper ? 1.0 - p : p;
+    const auto beyond = [&](double t) {
+      const double v = incomplete_beta_lopsided_at(a, b, t, upper);
+      return upper ? v <= target : v >= target;
+    };
+    if (beyond(std::numeric_limits<double>::denorm_min())) return 0.0;
+    if (!beyond(1.0 - 0x1p-53)) return 1.0;
   }
   if (x >= 0.0 && x <= 1.0) return x;
   x = inv_beta_tail(a, b, p);
@@ -773,9 +811,11 @@ double bd0(double x, double np) {
 double bd0Series(double x, double np, double d) {
   // With v = d/(x + np): a series of positive terms that shrink by v² at
   // least, so it ends long before the bound on the steps.
-  double v = d / (x + np);
+  // Halved where x + np overflows (the bits are the same elsewhere).
+  const double sum = x + np;
+  double v = std::isinf(sum) ? (0.5 * d) / (0.5 * x + 0.5 * np) : d / sum;
   double s = d * v;
-  double ej = 2.0 * x * v;
+  double ej = 2.0 * (x * v);
   v = v * v;
   for (int j = 1; j < 1000; ++j) {
     ej *= v;

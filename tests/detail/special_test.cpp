@@ -261,6 +261,22 @@ TEST(Special, IncompleteBetaOneLargeShape) {
   }
 }
 
+// Shapes up to the largest doubles: no NaN from a + b or the deviance
+// overflowing, and quantiles that round to an end give the end.
+TEST(Special, ShapesNearTheLargestDouble) {
+  EXPECT_BITS(0.5, sf::incompleteBeta(1e308, 1e308, 0.5));
+  EXPECT_BITS(0.5, sf::complIncompleteBeta(1e308, 1e308, 0.5));
+  EXPECT_BITS(0.0, sf::incompleteBeta(1e308, 1e308, 0.49));
+  EXPECT_BITS(0.5, sf::invIncompleteBeta(1e308, 1e308, 0.3));
+  EXPECT_BITS(0.5, sf::incompleteGamma(1.7e308, 1.7e308));
+  // 1 − (1 − x)^(b+1) − (b + 1)·x·(1 − x)^b at the doubles nearest 1e-300
+  // and 1e300 (mpmath, 40 digits): close to 1 − 2/e.
+  EXPECT_REL(0.26424111765711538534, sf::incompleteBeta(2.0, 1e300, 1e-300), 1e-14);
+  // The root near 8e-459 rounds to 0; the one near 1 − 3e-200 to 1.
+  EXPECT_BITS(0.0, sf::invIncompleteBeta(2.0, 1.7e308, 1e-300));
+  EXPECT_BITS(1.0, sf::invIncompleteBeta(1e200, 3.0, 0.3));
+}
+
 // Below about 1e-260 the general method lost digits, then all of them
 // (0 for a = 1000, b = 30); such tails come from the continued fraction in
 // logarithms. mpmath, 40 digits, continued fraction.
