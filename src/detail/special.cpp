@@ -206,10 +206,15 @@ double inv_beta_huge(double a, double b, double p) {
   if (std::isinf(s)) return 1.0 / (1.0 + b / a);
   const double mean = a / s;
   const double sd = std::sqrt(a / s * (b / s) / (s + 1.0));
-  const double skew =
-      2.0 * (b - a) * std::sqrt(s + 1.0) / ((s + 2.0) * std::sqrt(a) * std::sqrt(b));
-  const double kurt =
+  double skew = 2.0 * (b - a) * std::sqrt(s + 1.0) / ((s + 2.0) * std::sqrt(a) * std::sqrt(b));
+  double kurt =
       6.0 * ((a - b) / a * ((a - b) / b) * (s + 1.0) - (s + 2.0)) / ((s + 2.0) * (s + 3.0));
+  if (!std::isfinite(skew) || !std::isfinite(kurt)) {
+    // The same, grouped so that no product overflows (shapes beyond 1e150).
+    skew = 2.0 * ((b - a) / std::sqrt(a) / std::sqrt(b)) * (std::sqrt(s + 1.0) / (s + 2.0));
+    kurt =
+        6.0 * ((a - b) / a * ((a - b) / b) / (s + 2.0) * ((s + 1.0) / (s + 3.0)) - 1.0 / (s + 3.0));
+  }
   const double w = z + skew / 6.0 * (z * z - 1.0) + kurt / 24.0 * (z * z * z - 3.0 * z) -
                    skew * skew / 36.0 * (2.0 * z * z * z - 5.0 * z);
   return mean + sd * w;
@@ -223,7 +228,11 @@ double inv_beta_huge(double a, double b, double p) {
 // (doubling while hi = ∞).
 template <class Tail>
 double newton_inverse(Tail tail, double x, double lo, double hi, double target, bool upper) {
-  constexpr double settled = 4.0 * std::numeric_limits<double>::epsilon();
+  // A few ulps, and among the subnormals, whose ulp is fixed, two of them.
+  const auto tolerance = [](double x) {
+    return std::max(4.0 * std::numeric_limits<double>::epsilon() * x,
+                    2.0 * std::numeric_limits<double>::denorm_min());
+  };
   for (int i = 0; i < 100; ++i) {
     double density = 0.0;
     const double v = tail(x, &density);
@@ -238,12 +247,32 @@ double newton_inverse(Tail tail, double x, double lo, double hi, double target, 
     if (v > 0.0 && density > 0.0) {
       const double step = std::log(v / target) * v / density;
       next = upper ? x + step : x - step;
-      if (std::fabs(step) <= settled * x) return next;
+      if (std::fabs(step) <= tolerance(x)) return next;
     }
     if (!(next > lo && next < hi)) next = hi == inf ? 2.0 * x : lo + 0.5 * (hi - lo);
-    if (hi - lo <= settled * x) return next;
+    if (hi - lo <= tolerance(x)) return next;
     x = next;
   }
+  return nan;
+}
+
+// The x in (0, 1) where a ratio meets its target, by newton_inverse over
+// the whole interval; where the root lies beyond the doubles inside it, the
+// end it rounds to; NaN if neither.
+template <class Tail>
+double ratio_inverse(Tail tail, double start, double target, bool upper) {
+  const auto beyond = [&](double t) {
+    double density = 0.0;
+    const double v = tail(t, &density);
+    return upper ? v <= target : v >= target;
+  };
+  constexpr double tiny = std::numeric_limits<double>::denorm_min();
+  const double x = newton_inverse(tail, start, 0.0, 1.0, target, upper);
+  // The search ends within two subnormals; a root at or below the
+  // smallest of them rounds to 0.
+  if (x > 0.0 && x < 1.0) return x <= 2.0 * tiny && beyond(tiny) ? 0.0 : x;
+  if (beyond(tiny)) return 0.0;
+  if (!beyond(1.0 - 0x1p-53)) return 1.0;
   return nan;
 }
 
@@ -290,6 +319,12 @@ namespace {
 // slows down (5 µs at 1e15).
 constexpr double kLargeBetaShape = 3.0e3;
 
+// Beyond this ratio of the shapes the Taylor coefficients, powers of Λ up
+// to the sixth, overflow; the series in incomplete gamma ratios takes over.
+constexpr double kLargeBetaRatio = 1e100;
+// From here on both shapes are so large that only the leading term counts.
+constexpr double kNormalLimitShape = 1e34;
+
 // −x·ln(1 − d/x) − d: the deviance of a shape x moved by d. The closed
 // form loses a factor 2x/|d| to cancellation; the series, whose terms
 // shrink by (d/(2x − d))², is used up to |d| = x/2 (at most 20 terms).
@@ -304,18 +339,24 @@ double beta_deviance(double x, double d) {
 double incomplete_beta_large(double a, double b, double x, bool upper, double* density = nullptr) {
   if (density != nullptr) *density = 0.0;
   const double r = a + b;
-  if (std::isinf(r)) {
-    // Shapes near the largest double: rη²/2 is homogeneous in (a, b, d), so
-    // it comes from the halves; the corrections, O(r^−½), are below 1e-154.
-    const double ha = 0.5 * a;
-    const double hb = 0.5 * b;
-    const double hd = std::fma(-(ha + hb), x, ha);
-    const double dev = 2.0 * (beta_deviance(ha, hd) + beta_deviance(hb, -hd));
+  if (std::isinf(r) || std::min(a, b) >= kNormalLimitShape) {
+    // The corrections, O(min(a, b)^−½), are below an ulp: the leading term
+    // alone. rη²/2 is homogeneous in (a, b, d), so where a + b overflows it
+    // comes from the halves.
+    const double s = std::isinf(r) ? 0.5 : 1.0;
+    const double ha = s * a;
+    const double hb = s * b;
+    const double hr = ha + hb;
+    const double hb_part = hr - ha;
+    const double hr_err = (ha - (hr - hb_part)) + (hb - hb_part);
+    const double hd = std::fma(-hr, x, ha) - hr_err * x;
+    const double dev = (beta_deviance(ha, hd) + beta_deviance(hb, -hd)) / s;
     if (dev > 750.0) return (hd > 0.0) != upper ? 0.0 : 1.0;
     const double y = std::copysign(std::sqrt(dev), -hd);
     if (density != nullptr) {
-      constexpr double pi = 3.141592653589793;
-      *density = std::exp(-dev) * std::sqrt(ha / (ha + hb)) * std::sqrt(hb / pi) / (x * (1.0 - x));
+      constexpr double two_pi = 6.283185307179586;
+      *density =
+          std::exp(-dev) * std::sqrt(ha / hr) * std::sqrt(hb / (two_pi * s)) / (x * (1.0 - x));
     }
     return 0.5 * std::erfc(upper ? y : -y);
   }
@@ -392,15 +433,11 @@ double refine_far_tail(double a, double b, double x, double boost_value) {
   return std::isnan(log_i) ? boost_value : std::exp(log_i);
 }
 
-// Beyond this ratio of the shapes the Taylor coefficients, powers of Λ up
-// to the sixth, overflow; the series in incomplete gamma ratios takes over.
-constexpr double kLargeBetaRatio = 1e100;
-
 bool large_beta_shapes(double a, double b, double x) {
   const double small = std::min(a, b);
   const double large = std::max(a, b);
-  return small >= kLargeBetaShape && large < inf && large <= kLargeBetaRatio * small && x > 0.0 &&
-         x < 1.0;
+  return small >= kLargeBetaShape && large < inf &&
+         (large <= kLargeBetaRatio * small || small >= kNormalLimitShape) && x > 0.0 && x < 1.0;
 }
 
 // One shape small, the other large: with u = −ln(1 − t) the integrand is
@@ -465,6 +502,7 @@ double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
   }
   if (last < 0) return nan;
   const double y = b * xi;
+  if (std::isinf(y)) return upper ? 0.0 : 1.0;
   double sum = 0.0;
   if (!upper && y <= 0.5 * a) {
     // Far below the mean the higher ratios underflow on the way down. With
@@ -493,9 +531,11 @@ double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
       term *= (a + k) / y;
     }
   } else {
-    double ratio = guarded("complIncompleteBeta", [a, y] {
-      return boost::math::gamma_q(a, y, BoostPolicy());
-    });  // Q(a + k, y) from k = 0 up
+    // Q(a + k, y) from k = 0 up.
+    double ratio = a >= kLargeGammaShape ? incomplete_gamma_large(a, y, true)
+                                         : guarded("complIncompleteBeta", [a, y] {
+                                             return boost::math::gamma_q(a, y, BoostPolicy());
+                                           });
     double term = poisson_term(a, y);
     for (int k = 0; k <= last; ++k) {
       sum += t[static_cast<std::size_t>(k)] * ratio;
@@ -509,17 +549,31 @@ double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
   return std::exp(log_g) * sum;
 }
 
-bool lopsided_shapes(double a, double b) {
+// Where the series is used: also below kLopsidedSmall beside a shape
+// beyond 1e100, where Boost.Math's ratio takes 0.2 ms and can give NaN,
+// and with `any_small` wherever it has failed.
+bool lopsided_shapes(double a, double b, bool any_small = false) {
   const double small = std::min(a, b);
   const double large = std::max(a, b);
-  return small >= kLopsidedSmall && (small < kLargeBetaShape || large > kLargeBetaRatio * small) &&
-         large >= kLopsidedLarge && large < inf && small * small <= large;
+  return (any_small || small >= kLopsidedSmall || large > kLargeBetaRatio) &&
+         (small < kLargeBetaShape || large > kLargeBetaRatio * small) && large >= kLopsidedLarge &&
+         large < inf && small * small <= large;
+}
+
+// The density x^(a−1)·(1 − x)^(b−1)/B(a, b) in the same limit, to the
+// leading term (relative error about a²/2b, enough for Newton steps): in
+// logarithms it would lose everything to cancellation at such shapes.
+double lopsided_density(double a, double b, double x) {
+  if (a > b) return lopsided_density(b, a, 1.0 - x);
+  const double y = -b * std::log1p(-x);
+  return b / (1.0 - x) * poisson_term(a, y) * a / y;
 }
 
 // I_x(a, b), or 1 − I_x(a, b) when `upper`, by the series above where it
 // applies; NaN elsewhere.
-double incomplete_beta_lopsided_at(double a, double b, double x, bool upper) {
-  if (!(lopsided_shapes(a, b) && x > 0.0 && x < 1.0)) return nan;
+double incomplete_beta_lopsided_at(double a, double b, double x, bool upper,
+                                   bool any_small = false) {
+  if (!(lopsided_shapes(a, b, any_small) && x > 0.0 && x < 1.0)) return nan;
   // The tail that the series gives directly: below the mean P, above it Q.
   if (a <= b) {
     const double xi = -std::log1p(-x);
@@ -548,6 +602,7 @@ double incompleteBeta(double a, double b, double x) {
   if (const double w = incomplete_beta_lopsided_at(a, b, x, false); !std::isnan(w)) return w;
   const double v =
       guarded("incompleteBeta", [a, b, x] { return boost::math::ibeta(a, b, x, BoostPolicy()); });
+  if (std::isnan(v)) return incomplete_beta_lopsided_at(a, b, x, false, true);
   return refine_far_tail(a, b, x, v);
 }
 
@@ -646,60 +701,71 @@ double invIncompleteBeta(double a, double b, double p) {
           ", b = " + show(b));
   }
   if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
+  const bool upper = p > 0.5;
+  const double target = upper ? 1.0 - p : p;
+  const auto no_convergence = [&] {
+    raise("Tabulon.Special.invIncompleteBeta: no convergence at a = " + show(a) +
+          ", b = " + show(b) + ", p = " + show(p));
+  };
   if (large_beta_shapes(a, b, 0.5)) {
-    const bool upper = p > 0.5;
     double start = inv_beta_huge(a, b, p);
     if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
-    const double x = newton_inverse(
+    const double x = ratio_inverse(
         [a, b, upper](double t, double* density) {
           return incomplete_beta_large(a, b, t, upper, density);
         },
-        start, 0.0, 1.0, upper ? 1.0 - p : p, upper);
-    if (x > 0.0 && x < 1.0) return x;
+        start, target, upper);
+    if (std::isnan(x)) no_convergence();
+    return x;
   }
   if (p < far_tail) {
     const double x = inv_beta_lower_tail(a, b, std::log(p));
     if (!std::isnan(x)) return x;
   }
-  double x = nan;
-  try {
-    x = guarded("invIncompleteBeta",
-                [a, b, p] { return boost::math::ibeta_inv(a, b, p, InversePolicy()); });
-  } catch (const tabulon::Error&) {
-    x = nan;
-  }
   if (lopsided_shapes(a, b)) {
     // Boost.Math's inverse solves on its own forward ratio, which is off
-    // here: a few more steps on ours. Where it fails, the start is the
-    // gamma limit of the small shape, Beta(a, b) ≈ Gamma(a)/b.
-    const bool upper = p > 0.5;
-    double start = x;
-    if (!(start > 0.0 && start < 1.0)) {
-      start = a <= b ? invIncompleteGamma(a, p) / b : 1.0 - invIncompleteGamma(b, 1.0 - p) / a;
-      if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
-    }
-    const double log_beta = logBeta(a, b);
-    const double refined = newton_inverse(
-        [a, b, upper, log_beta](double t, double* density) {
-          *density = std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - log_beta);
+    // here, and its bracketing can run without end at such shapes (b =
+    // 4e228): Newton steps on ours instead, from the gamma limit of the
+    // small shape, Beta(a, b) ≈ Gamma(a)/b.
+    double start = a <= b ? invIncompleteGamma(a, p) / b : 1.0 - invIncompleteGamma(b, 1.0 - p) / a;
+    if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
+    const double x = ratio_inverse(
+        [a, b, upper](double t, double* density) {
+          *density = lopsided_density(a, b, t);
           return incomplete_beta_lopsided_at(a, b, t, upper);
         },
-        start, 0.0, 1.0, upper ? 1.0 - p : p, upper);
-    if (refined > 0.0 && refined < 1.0) return refined;
-    // A root beyond the doubles inside (0, 1) rounds to an end.
-    const double target = upper ? 1.0 - p : p;
-    const auto beyond = [&](double t) {
-      const double v = incomplete_beta_lopsided_at(a, b, t, upper);
-      return upper ? v <= target : v >= target;
-    };
-    if (beyond(std::numeric_limits<double>::denorm_min())) return 0.0;
-    if (!beyond(1.0 - 0x1p-53)) return 1.0;
+        start, target, upper);
+    if (std::isnan(x)) no_convergence();
+    return x;
+  }
+  double x = nan;
+  // Beyond 1e100 Boost.Math's inverse takes milliseconds to fail.
+  if (std::max(a, b) <= kLargeBetaRatio) {
+    try {
+      x = guarded("invIncompleteBeta",
+                  [a, b, p] { return boost::math::ibeta_inv(a, b, p, InversePolicy()); });
+    } catch (const tabulon::Error&) {
+      x = nan;
+    }
   }
   if (x >= 0.0 && x <= 1.0) return x;
+  if (lopsided_shapes(a, b, true)) {
+    // A small shape below 2 beside a huge one, where Boost.Math's inverse
+    // failed: Newton steps on the forward ratio, from the gamma limit.
+    double start = a <= b ? invIncompleteGamma(a, p) / b : 1.0 - invIncompleteGamma(b, 1.0 - p) / a;
+    if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
+    x = ratio_inverse(
+        [a, b, upper](double t, double* density) {
+          *density = lopsided_density(a, b, t);
+          return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
+        },
+        start, target, upper);
+    if (x >= 0.0 && x <= 1.0) return x;
+  }
   x = inv_beta_tail(a, b, p);
   if (x >= 0.0 && x <= 1.0) return x;
-  raise("Tabulon.Special.invIncompleteBeta: no convergence at a = " + show(a) + ", b = " + show(b) +
-        ", p = " + show(p));
+  no_convergence();
+  return nan;
 }
 
 double complIncompleteBeta(double a, double b, double x) {
@@ -719,6 +785,7 @@ double complIncompleteBeta(double a, double b, double x) {
   }
   const double v = guarded("complIncompleteBeta",
                            [a, b, x] { return boost::math::ibetac(a, b, x, BoostPolicy()); });
+  if (std::isnan(v)) return incomplete_beta_lopsided_at(a, b, x, true, true);
   // 1 − x is exact where the upper tail is far out.
   return x >= 0.5 ? refine_far_tail(b, a, 1.0 - x, v) : v;
 }
