@@ -229,8 +229,8 @@ double inv_beta_huge(double a, double b, double p) {
 template <class Tail>
 double newton_inverse(Tail tail, double x, double lo, double hi, double target, bool upper) {
   // A few ulps, and among the subnormals, whose ulp is fixed, two of them.
-  const auto tolerance = [](double x) {
-    return std::max(4.0 * std::numeric_limits<double>::epsilon() * x,
+  const auto tolerance = [](double at) {
+    return std::max(4.0 * std::numeric_limits<double>::epsilon() * at,
                     2.0 * std::numeric_limits<double>::denorm_min());
   };
   for (int i = 0; i < 100; ++i) {
