@@ -24,6 +24,7 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 using constants::ln_sqrt_2pi;
+using constants::sqrt_2pi;
 __extension__ typedef unsigned __int128 u128;
 
 std::string show(double x) { return text::showDouble(x); }
@@ -130,7 +131,6 @@ double incomplete_gamma_large(double a, double x, bool upper = false, double* de
                    ia * (horner(temme_c1, eta) +
                          ia * (horner(temme_c2, eta) +
                                ia * (horner(temme_c3, eta) + ia * horner(temme_c4, eta))));
-  constexpr double sqrt_2pi = 2.5066282746310002;
   const double scale = std::exp(-dev) / (sqrt_2pi * std::sqrt(a));
   // x^(a−1)·e^(−x)/Γ(a), with Γ(a) in Stirling's form.
   if (density != nullptr) *density = scale * std::exp(-stirlingError(a)) * a / x;
@@ -267,13 +267,15 @@ double ratio_inverse(Tail tail, double start, double target, bool upper) {
     return upper ? v <= target : v >= target;
   };
   constexpr double tiny = std::numeric_limits<double>::denorm_min();
+  constexpr double top = 1.0 - 0x1p-53;  // the largest double below 1
   const double x = newton_inverse(tail, start, 0.0, 1.0, target, upper);
-  // The search ends within two subnormals; a root at or below the
-  // smallest of them rounds to 0.
-  if (x > 0.0 && x < 1.0) return x <= 2.0 * tiny && beyond(tiny) ? 0.0 : x;
-  if (beyond(tiny)) return 0.0;
-  if (!beyond(1.0 - 0x1p-53)) return 1.0;
-  return nan;
+  // The search ends within a few ulps (two subnormals near 0): a root at or
+  // below the smallest double rounds to 0, one above the largest below 1
+  // to 1.
+  if (x > 2.0 * tiny && x < 1.0 - 0x1p-52) return x;
+  if ((x <= 2.0 * tiny || std::isnan(x)) && beyond(tiny)) return 0.0;
+  if ((x >= 1.0 - 0x1p-52 || std::isnan(x)) && !beyond(top)) return 1.0;
+  return x > 0.0 && x < 1.0 ? x : nan;
 }
 
 }  // namespace
@@ -338,36 +340,29 @@ double beta_deviance(double x, double d) {
 // derivative in x.
 double incomplete_beta_large(double a, double b, double x, bool upper, double* density = nullptr) {
   if (density != nullptr) *density = 0.0;
-  const double r = a + b;
-  if (std::isinf(r) || std::min(a, b) >= kNormalLimitShape) {
+  // rη²/2 is homogeneous in (a, b, d): where a + b overflows it comes from
+  // the halves.
+  const double shrink = std::isinf(a + b) ? 0.5 : 1.0;
+  const double sa = shrink * a;
+  const double sb = shrink * b;
+  const double r = sa + sb;
+  const double b_part = r - sa;
+  const double r_err = (sa - (r - b_part)) + (sb - b_part);  // sa + sb − r exactly
+  // d = sa − r·x, as exactly as the product allows: it is the distance from
+  // the mean that everything below depends on.
+  const double d = std::fma(-r, x, sa) - r_err * x;
+  const double dev = (beta_deviance(sa, d) + beta_deviance(sb, -d)) / shrink;  // rη²/2
+  if (dev > 750.0) return (d > 0.0) != upper ? 0.0 : 1.0;  // d > 0: below the mean
+  const double y = std::copysign(std::sqrt(dev), -d);      // η·√(r/2)
+  if (shrink != 1.0 || std::min(a, b) >= kNormalLimitShape) {
     // The corrections, O(min(a, b)^−½), are below an ulp: the leading term
-    // alone. rη²/2 is homogeneous in (a, b, d), so where a + b overflows it
-    // comes from the halves.
-    const double s = std::isinf(r) ? 0.5 : 1.0;
-    const double ha = s * a;
-    const double hb = s * b;
-    const double hr = ha + hb;
-    const double hb_part = hr - ha;
-    const double hr_err = (ha - (hr - hb_part)) + (hb - hb_part);
-    const double hd = std::fma(-hr, x, ha) - hr_err * x;
-    const double dev = (beta_deviance(ha, hd) + beta_deviance(hb, -hd)) / s;
-    if (dev > 750.0) return (hd > 0.0) != upper ? 0.0 : 1.0;
-    const double y = std::copysign(std::sqrt(dev), -hd);
+    // alone.
     if (density != nullptr) {
-      constexpr double two_pi = 6.283185307179586;
       *density =
-          std::exp(-dev) * std::sqrt(ha / hr) * std::sqrt(hb / (two_pi * s)) / (x * (1.0 - x));
+          std::exp(-dev) * std::sqrt(sa / r) * std::sqrt(sb / shrink) / (sqrt_2pi * x * (1.0 - x));
     }
     return 0.5 * std::erfc(upper ? y : -y);
   }
-  const double b_part = r - a;
-  const double r_err = (a - (r - b_part)) + (b - b_part);  // a + b − r exactly
-  // d = a − r·x, as exactly as the product allows: it is the distance from
-  // the mean that everything below depends on.
-  const double d = std::fma(-r, x, a) - r_err * x;
-  const double dev = beta_deviance(a, d) + beta_deviance(b, -d);  // rη²/2
-  if (dev > 750.0) return (d > 0.0) != upper ? 0.0 : 1.0;         // d > 0: below the mean
-  const double y = std::copysign(std::sqrt(dev), -d);             // η·√(r/2)
   const double eta = y * std::sqrt(2.0 / r);
   const double lam = (a - b) / (std::sqrt(a) * std::sqrt(b));
   const double l2 = lam * lam;
@@ -412,7 +407,6 @@ double incomplete_beta_large(double a, double b, double x, bool upper, double* d
     g2 = (h2 - 3.0 * phi4) / e;
   }
   const double sum = g0 + (g1 + g2 / r) / r;
-  constexpr double sqrt_2pi = 2.5066282746310002;
   const double scale = std::exp(stirlingError(r) - stirlingError(a) - stirlingError(b) - dev) /
                        (sqrt_2pi * std::sqrt(r));
   // x^(a−1)·(1 − x)^(b−1)/B(a, b), with B in Stirling's form.
@@ -451,12 +445,6 @@ bool large_beta_shapes(double a, double b, double x) {
 // 1e-9 here (a = 2 … 30, b = 1e8); below a = 2 it is right and stays.
 constexpr double kLopsidedSmall = 2.0;
 constexpr double kLopsidedLarge = 1e5;
-
-// y^n·e^(−y)/Γ(n + 1) for real n > 0, in the saddle-point form.
-double poisson_term(double n, double y) {
-  constexpr double two_pi = 6.283185307179586;
-  return std::exp(-stirlingError(n) - bd0(n, y)) / std::sqrt(two_pi * n);
-}
 
 // I (or 1 − I when `upper`) for kLopsidedSmall ≤ a < kLargeBetaShape,
 // b ≥ max(a², kLopsidedLarge), from ξ = −ln(1 − x) > 0; NaN where the series
@@ -520,10 +508,10 @@ double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
       }
       sum += t[static_cast<std::size_t>(k)] * scaled * kummer;
     }
-    sum *= poisson_term(a, y);
+    sum *= poissonTerm(a, y);
   } else if (!upper) {
-    double ratio = incompleteGamma(a + last, y);    // P(a + k, y) from k = last down
-    double term = poisson_term(a + (last - 1), y);  // y^(a+k)·e^−y/Γ(a + k + 1), k = last − 1
+    double ratio = incompleteGamma(a + last, y);   // P(a + k, y) from k = last down
+    double term = poissonTerm(a + (last - 1), y);  // y^(a+k)·e^−y/Γ(a + k + 1), k = last − 1
     sum = t[static_cast<std::size_t>(last)] * ratio;
     for (int k = last - 1; k >= 0; --k) {
       ratio += term;
@@ -536,7 +524,7 @@ double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
                                          : guarded("complIncompleteBeta", [a, y] {
                                              return boost::math::gamma_q(a, y, BoostPolicy());
                                            });
-    double term = poisson_term(a, y);
+    double term = poissonTerm(a, y);
     for (int k = 0; k <= last; ++k) {
       sum += t[static_cast<std::size_t>(k)] * ratio;
       ratio += term;
@@ -566,7 +554,7 @@ bool lopsided_shapes(double a, double b, bool any_small = false) {
 double lopsided_density(double a, double b, double x) {
   if (a > b) return lopsided_density(b, a, 1.0 - x);
   const double y = -b * std::log1p(-x);
-  return b / (1.0 - x) * poisson_term(a, y) * a / y;
+  return b / (1.0 - x) * poissonTerm(a, y) * a / y;
 }
 
 // I_x(a, b), or 1 − I_x(a, b) when `upper`, by the series above where it
@@ -590,20 +578,40 @@ double incomplete_beta_lopsided_at(double a, double b, double x, bool upper,
   return lower_small == upper ? v : 1.0 - v;
 }
 
+// I_x(a, b), or 1 − I_x(a, b) when `upper`, for `function`.
+double beta_ratio(const char* function, double a, double b, double x, bool upper) {
+  check_shape(function, a);
+  check_shape(function, b);
+  if (!(x >= 0.0 && x <= 1.0)) {
+    raise(std::string("Tabulon.Special.") + function + ": x must be in [0,1], got " + show(x));
+  }
+  if (large_beta_shapes(a, b, x)) return incomplete_beta_large(a, b, x, upper);
+  if (const double w = incomplete_beta_lopsided_at(a, b, x, upper); !std::isnan(w)) return w;
+  if (upper && a < std::numeric_limits<double>::min() && x > 0.0 && x * b < 1e-17) {
+    // A subnormal a, where Boost.Math's ratio underflows to 0: with
+    // 1/B(a, b) = a·(1 + O(a)), 1 − I_x(a, b) = a·∫_x^1 (1 − t)^(b−1)/t dt
+    // = a·(−ln x − ψ(b) − γ) + O(a·x·b).
+    constexpr double euler_gamma = 0.57721566490153286;
+    return a * (-std::log(x) - (digamma(b) + euler_gamma));
+  }
+  const double v = guarded(function, [a, b, x, upper] {
+    return upper ? boost::math::ibetac(a, b, x, BoostPolicy())
+                 : boost::math::ibeta(a, b, x, BoostPolicy());
+  });
+  if (std::isnan(v)) return incomplete_beta_lopsided_at(a, b, x, upper, true);
+  if (!upper) return refine_far_tail(a, b, x, v);
+  // 1 − x is exact where the upper tail is far out.
+  return x >= 0.5 ? refine_far_tail(b, a, 1.0 - x, v) : v;
+}
+
 }  // namespace
 
 double incompleteBeta(double a, double b, double x) {
-  check_shape("incompleteBeta", a);
-  check_shape("incompleteBeta", b);
-  if (!(x >= 0.0 && x <= 1.0)) {
-    raise("Tabulon.Special.incompleteBeta: x must be in [0,1], got " + show(x));
-  }
-  if (large_beta_shapes(a, b, x)) return incomplete_beta_large(a, b, x, false);
-  if (const double w = incomplete_beta_lopsided_at(a, b, x, false); !std::isnan(w)) return w;
-  const double v =
-      guarded("incompleteBeta", [a, b, x] { return boost::math::ibeta(a, b, x, BoostPolicy()); });
-  if (std::isnan(v)) return incomplete_beta_lopsided_at(a, b, x, false, true);
-  return refine_far_tail(a, b, x, v);
+  return beta_ratio("incompleteBeta", a, b, x, false);
+}
+
+double complIncompleteBeta(double a, double b, double x) {
+  return beta_ratio("complIncompleteBeta", a, b, x, true);
 }
 
 namespace {
@@ -722,72 +730,41 @@ double invIncompleteBeta(double a, double b, double p) {
     const double x = inv_beta_lower_tail(a, b, std::log(p));
     if (!std::isnan(x)) return x;
   }
-  if (lopsided_shapes(a, b)) {
-    // Boost.Math's inverse solves on its own forward ratio, which is off
-    // here, and its bracketing can run without end at such shapes (b =
-    // 4e228): Newton steps on ours instead, from the gamma limit of the
-    // small shape, Beta(a, b) ≈ Gamma(a)/b.
+  // Newton steps on the forward ratio with one large shape, from the gamma
+  // limit of the small one, Beta(a, b) ≈ Gamma(a)/b.
+  const auto lopsided_inverse = [&] {
     double start = a <= b ? invIncompleteGamma(a, p) / b : 1.0 - invIncompleteGamma(b, 1.0 - p) / a;
     if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
-    const double x = ratio_inverse(
-        [a, b, upper](double t, double* density) {
-          *density = lopsided_density(a, b, t);
-          return incomplete_beta_lopsided_at(a, b, t, upper);
-        },
-        start, target, upper);
-    if (std::isnan(x)) no_convergence();
-    return x;
-  }
-  double x = nan;
-  // Beyond 1e100 Boost.Math's inverse takes milliseconds to fail.
-  if (std::max(a, b) <= kLargeBetaRatio) {
-    try {
-      x = guarded("invIncompleteBeta",
-                  [a, b, p] { return boost::math::ibeta_inv(a, b, p, InversePolicy()); });
-    } catch (const tabulon::Error&) {
-      x = nan;
-    }
-  }
-  if (x >= 0.0 && x <= 1.0) return x;
-  if (lopsided_shapes(a, b, true)) {
-    // A small shape below 2 beside a huge one, where Boost.Math's inverse
-    // failed: Newton steps on the forward ratio, from the gamma limit.
-    double start = a <= b ? invIncompleteGamma(a, p) / b : 1.0 - invIncompleteGamma(b, 1.0 - p) / a;
-    if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
-    x = ratio_inverse(
+    return ratio_inverse(
         [a, b, upper](double t, double* density) {
           *density = lopsided_density(a, b, t);
           return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
         },
         start, target, upper);
-    if (x >= 0.0 && x <= 1.0) return x;
+  };
+  if (lopsided_shapes(a, b)) {
+    // Boost.Math's inverse solves on its own forward ratio, which is off
+    // here, and its bracketing can run without end at such shapes (b =
+    // 4e228).
+    const double x = lopsided_inverse();
+    if (std::isnan(x)) no_convergence();
+    return x;
   }
+  double x = nan;
+  try {
+    x = guarded("invIncompleteBeta",
+                [a, b, p] { return boost::math::ibeta_inv(a, b, p, InversePolicy()); });
+  } catch (const tabulon::Error&) {
+    x = nan;
+  }
+  if (x >= 0.0 && x <= 1.0) return x;
+  // A small shape below 2 beside a large one, where Boost.Math's inverse
+  // failed.
+  if (lopsided_shapes(a, b, true)) x = lopsided_inverse();
   x = inv_beta_tail(a, b, p);
   if (x >= 0.0 && x <= 1.0) return x;
   no_convergence();
   return nan;
-}
-
-double complIncompleteBeta(double a, double b, double x) {
-  check_shape("complIncompleteBeta", a);
-  check_shape("complIncompleteBeta", b);
-  if (!(x >= 0.0 && x <= 1.0)) {
-    raise("Tabulon.Special.complIncompleteBeta: x must be in [0,1], got " + show(x));
-  }
-  if (large_beta_shapes(a, b, x)) return incomplete_beta_large(a, b, x, true);
-  if (const double w = incomplete_beta_lopsided_at(a, b, x, true); !std::isnan(w)) return w;
-  if (a < std::numeric_limits<double>::min() && x > 0.0 && x * b < 1e-17) {
-    // A subnormal a, where Boost.Math's ratio underflows to 0: with
-    // 1/B(a, b) = a·(1 + O(a)), 1 − I_x(a, b) = a·∫_x^1 (1 − t)^(b−1)/t dt
-    // = a·(−ln x − ψ(b) − γ) + O(a·x·b).
-    constexpr double euler_gamma = 0.57721566490153286;
-    return a * (-std::log(x) - (digamma(b) + euler_gamma));
-  }
-  const double v = guarded("complIncompleteBeta",
-                           [a, b, x] { return boost::math::ibetac(a, b, x, BoostPolicy()); });
-  if (std::isnan(v)) return incomplete_beta_lopsided_at(a, b, x, true, true);
-  // 1 − x is exact where the upper tail is far out.
-  return x >= 0.5 ? refine_far_tail(b, a, 1.0 - x, v) : v;
 }
 
 double invErfc(double z) {
@@ -891,6 +868,10 @@ double bd0Series(double x, double np, double d) {
     s = s1;
   }
   return s;
+}
+
+double poissonTerm(double n, double y) {
+  return std::exp(-stirlingError(n) - bd0(n, y)) / (std::sqrt(n) * sqrt_2pi);
 }
 
 int log2(std::int64_t n) {

@@ -75,6 +75,11 @@ double bd0(double x, double np);
 /// |v| well below 1, where it converges fast.
 double bd0Series(double x, double np, double d);
 
+/// yⁿ·e^(−y)/Γ(n + 1) for real n > 0 and y > 0, the Poisson mass at real n,
+/// in the saddle-point form e^(−stirlingError(n) − bd0(n, y))/√(2πn): no
+/// overflow and no cancellation at large n and y.
+double poissonTerm(double n, double y);
+
 /// ⌊log₂ n⌋ for n ≥ 1. Raises "Tabulon.Transform.log2: nonpositive input,
 /// got " followed by n for n ≤ 0.
 int log2(std::int64_t n);

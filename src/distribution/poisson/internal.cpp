@@ -13,7 +13,6 @@ namespace {
 namespace sf = tabulon::detail::special;
 
 using tabulon::detail::constants::smallest_normal;
-using tabulon::detail::constants::sqrt_2pi;
 
 // Coefficients of λ^−1, λ^−2, … of the two asymptotic series of the
 // entropy on each interval of λ: A bounds it from above, A − B from below.
@@ -125,7 +124,7 @@ double probability(double lambda, double x) {
   if (lambda < x * smallest_normal) {
     return std::exp((-lambda + x * std::log(lambda)) - sf::logGamma(x + 1.0));
   }
-  return std::exp(-sf::stirlingError(x) - sf::bd0(x, lambda)) / (std::sqrt(x) * sqrt_2pi);
+  return sf::poissonTerm(x, lambda);
 }
 
 double poissonEntropy(double lambda) {
