@@ -10,6 +10,7 @@
 #include <utility>    // std::swap
 #include <vector>     // std::vector
 
+#include "detail/constants.hpp"  // detail::constants::pi
 #include "detail/special.hpp"  // detail::special::log2
 #include "tabulon/error.hpp"   // tabulon::raise
 
@@ -17,7 +18,7 @@ namespace tabulon::transform {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using tabulon::detail::constants::pi;
 
 // The length test of every transform: the integer logarithm first (it
 // refuses an empty input with its own error), then the power of two.

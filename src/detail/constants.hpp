@@ -4,6 +4,16 @@
 
 namespace tabulon::detail::constants {
 
+/// π.
+inline constexpr double pi = 3.141592653589793;
+/// 2π.
+inline constexpr double two_pi = 6.283185307179586;
+/// π².
+inline constexpr double pi_sq = 9.869604401089358;
+/// √2.
+inline constexpr double sqrt_2 = 1.4142135623730951;
+/// 1/π.
+inline constexpr double inv_pi = 0.3183098861837907;
 /// The smallest positive normal double, 2^−1022.
 inline constexpr double smallest_normal = 2.2250738585072014e-308;
 /// √(2π).

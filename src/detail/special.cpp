@@ -190,7 +190,7 @@ constexpr double huge_beta_shape = 1e15;
 
 // The standard normal quantile of p.
 double normal_quantile(double p) {
-  return -1.4142135623730951 * boost::math::erfc_inv(p + p, BoostPolicy());
+  return -constants::sqrt_2 * boost::math::erfc_inv(p + p, BoostPolicy());
 }
 
 double inv_gamma_huge(double a, double p) {

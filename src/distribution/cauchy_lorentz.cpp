@@ -4,6 +4,7 @@
 #include <limits>   // std::numeric_limits
 #include <utility>  // std::move
 
+#include "detail/constants.hpp"
 #include "distribution/probability.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/text.hpp"
@@ -12,11 +13,11 @@ namespace tabulon::distribution::cauchy_lorentz {
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double pi = 3.141592653589793;
-constexpr double inv_pi = 0.3183098861837907;
+using tabulon::detail::constants::inv_pi;
+using tabulon::detail::constants::pi;
 
 double log_4pi() {
-  static const double v = std::log(12.566370614359172);
+  static const double v = std::log(4.0 * pi);
   return v;
 }
 

@@ -18,8 +18,8 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 // The doubles nearest to √(2π) and √2 (√ of the double 2π would be one unit
 // lower).
 using tabulon::detail::constants::sqrt_2pi;
-constexpr double sqrt_2 = 1.4142135623730951;
-constexpr double two_pi = 6.283185307179586;
+using tabulon::detail::constants::sqrt_2;
+using tabulon::detail::constants::two_pi;
 
 std::string sigma_message(double sigma) {
   return "Tabulon.Distribution.Normal.normalDistr: standard deviation must be positive. Got " +

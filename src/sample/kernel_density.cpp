@@ -6,6 +6,7 @@
 #include <span>        // std::span
 #include <vector>      // std::vector
 
+#include "detail/constants.hpp"          // detail::constants::pi, pi_sq, sqrt_2pi
 #include "detail/ridders.hpp"            // detail::special::riddersIterations, matchRoot
 #include "tabulon/detail/kbn.hpp"        // detail::KBNSum
 #include "tabulon/error.hpp"             // tabulon::raise
@@ -17,9 +18,9 @@ namespace tabulon::sample::kernel_density {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-constexpr double pi_sq = 9.869604401089358;
-constexpr double sqrt_2pi = 2.5066282746310007;
+using tabulon::detail::constants::pi;
+using tabulon::detail::constants::pi_sq;
+using tabulon::detail::constants::sqrt_2pi;
 
 // The fixed-point function ξ(t) = t − ((N·2√π)·G(t))^−0.4 of the smoothing
 // parameter, G being the end of the chain of estimates of orders 7 to 2 over

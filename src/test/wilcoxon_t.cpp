@@ -7,6 +7,7 @@
 #include <limits>     // std::numeric_limits
 #include <stdexcept>  // std::length_error, std::out_of_range
 
+#include "detail/constants.hpp"
 #include "detail/gmp_round.hpp"
 #include "tabulon/detail/convert.hpp"
 #include "tabulon/distribution/normal.hpp"
@@ -174,7 +175,7 @@ PValue<double> wilcoxonMatchedPairSignificance(std::int64_t n, double t) {
     p = s[static_cast<std::size_t>(std::floor(t))] / std::pow(2.0, static_cast<double>(n));
   } else {
     const Normal d = normal_of(n);
-    p = std::erfc((d.mu - t) / (d.sigma * 1.4142135623730951)) / 2.0;
+    p = std::erfc((d.mu - t) / (d.sigma * tabulon::detail::constants::sqrt_2)) / 2.0;
   }
   return mkPValue(p);
 }
