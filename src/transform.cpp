@@ -11,7 +11,6 @@
 #include <vector>     // std::vector
 
 #include "detail/constants.hpp"  // detail::constants::pi
-#include "detail/special.hpp"  // detail::special::log2
 #include "tabulon/error.hpp"   // tabulon::raise
 
 namespace tabulon::transform {
@@ -20,10 +19,16 @@ namespace {
 
 using tabulon::detail::constants::pi;
 
+// ⌊log₂ n⌋ for n ≥ 1.
+int log2(std::int64_t n) {
+  if (n <= 0) raise("Tabulon.Transform.log2: nonpositive input, got " + std::to_string(n));
+  return 63 - std::countl_zero(static_cast<std::uint64_t>(n));
+}
+
 // The length test of every transform: the integer logarithm first (it
 // refuses an empty input with its own error), then the power of two.
 void check_length(std::size_t n, const char* message) {
-  const int m = tabulon::detail::special::log2(static_cast<std::int64_t>(n));
+  const int m = log2(static_cast<std::int64_t>(n));
   if ((std::size_t{1} << m) != n) raise(message);
 }
 

@@ -216,7 +216,7 @@ TEST(Transforms, LengthMessages) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    for (const std::size_t n : {3u, 5u, 6u, 12u}) {
+    for (const std::size_t n : {3u, 5u, 6u, 12u, 1023u, 2047u}) {
       EXPECT_THROW_MSG(r.call(n), tabulon::Error, r.message);
     }
     // An empty input fails in the integer logarithm, before the length test.

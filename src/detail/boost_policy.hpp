@@ -2,11 +2,13 @@
 
 // The one Boost.Math policy of the library. Doubles are computed in double
 // (no promotion to long double), and the policy never throws: every wrapper
-// in special.cpp checks its arguments first and raises tabulon::Error with a
-// message of its own, so what is left for the policy to report (an overflow
-// to infinity, an underflow) is answered with the value itself.
+// in the special_*.cpp files checks its arguments first and raises
+// tabulon::Error with a message of its own, so what is left for the policy
+// to report (an overflow to infinity, an underflow) is answered with the
+// value itself.
 //
-// Include only where Boost.Math is used (special.cpp, benchmarks).
+// Include only where Boost.Math is used (the special_*.cpp files,
+// benchmarks).
 
 #include <boost/math/policies/policy.hpp>
 

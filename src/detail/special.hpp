@@ -8,6 +8,16 @@
 // thread-safe: no std::lgamma (it writes a global), no state.
 // The header is private and not installed; tests reach the functions
 // through the static library.
+//
+// The definitions, by family:
+//   special_gamma.cpp          ln Γ, ψ, P(a, x) (Temme's expansion at large a)
+//   special_beta.cpp           ln B, I_x(a, b) and the map of its regions
+//   special_beta_large.cpp     I_x(a, b) at two large shapes (Temme)
+//   special_beta_lopsided.cpp  I_x(a, b) at one small and one large shape
+//   special_inverse.cpp        the inverses of P(a, x), I_x(a, b) and erfc
+//   special_saddle_point.cpp   Stirling's error, bd0, the Poisson term
+//   special_combinatorics.cpp  ln k!, C(n, k), ln C(n, k)
+// and special_internal.hpp, what they share.
 
 #include <cstdint>  // std::int64_t
 
@@ -79,9 +89,5 @@ double bd0Series(double x, double np, double d);
 /// in the saddle-point form e^(−stirlingError(n) − bd0(n, y))/√(2πn): no
 /// overflow and no cancellation at large n and y.
 double poissonTerm(double n, double y);
-
-/// ⌊log₂ n⌋ for n ≥ 1. Raises "Tabulon.Transform.log2: nonpositive input,
-/// got " followed by n for n ≤ 0.
-int log2(std::int64_t n);
 
 }  // namespace tabulon::detail::special

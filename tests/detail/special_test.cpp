@@ -527,17 +527,6 @@ TEST(Special, Bd0) {
   EXPECT_BITS(nan, sf::bd0(inf, 1.0));
 }
 
-TEST(Special, IntegerLog2) {
-  EXPECT_EQ(0, sf::log2(1));
-  EXPECT_EQ(1, sf::log2(3));
-  EXPECT_EQ(10, sf::log2(1024));
-  EXPECT_EQ(10, sf::log2(2047));
-  EXPECT_EQ(62, sf::log2(INT64_MAX));
-  EXPECT_THROW_MSG(sf::log2(0), tabulon::Error, "Tabulon.Transform.log2: nonpositive input, got 0");
-  EXPECT_THROW_MSG(sf::log2(-8), tabulon::Error,
-                   "Tabulon.Transform.log2: nonpositive input, got -8");
-}
-
 TEST(Special, ThreadSafe) {
   // The same answers from many threads at once (no shared state to race on;
   // the sanitizer build watches for it).

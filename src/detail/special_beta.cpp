@@ -1,0 +1,159 @@
+#include "detail/special.hpp"
+
+// The beta family: ln B and the regularised incomplete beta ratio. The
+// ratio's dispatcher is here; its expansions at large shapes live beside
+// it (special_beta_large.cpp, special_beta_lopsided.cpp).
+
+#include <algorithm>  // std::min, std::max
+#include <cmath>      // std::exp, std::fabs, std::isinf, std::isnan, std::log, std::log1p
+#include <limits>     // std::numeric_limits
+#include <string>     // std::string
+
+#include <boost/math/special_functions/beta.hpp>
+
+#include "detail/boost_policy.hpp"
+#include "detail/constants.hpp"
+#include "detail/special_internal.hpp"
+
+namespace tabulon::detail::special {
+
+using constants::ln_sqrt_2pi;
+using internal::check_shape;
+using internal::guarded;
+using internal::incomplete_beta_large;
+using internal::incomplete_beta_lopsided_at;
+using internal::inf;
+using internal::large_beta_shapes;
+using internal::log_beta_lower_tail;
+using internal::nan;
+using internal::show;
+
+double logBeta(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return nan;
+  const double p = std::min(a, b);
+  const double q = std::max(a, b);
+  if (p < 0.0) return nan;
+  if (p == 0.0) return inf;
+  if (std::isinf(q)) return -inf;
+  if (p >= 10.0) {
+    // Both large: Stirling's form with its corrections; no lnΓ of a large
+    // argument, so nothing cancels.
+    const double corr = stirlingError(p) + stirlingError(q) - stirlingError(p + q);
+    return std::log(q) * -0.5 + ln_sqrt_2pi + corr + (p - 0.5) * std::log(p / (p + q)) +
+           q * std::log1p(-p / (p + q));
+  }
+  if (q >= 10.0) {
+    const double corr = stirlingError(q) - stirlingError(p + q);
+    return logGamma(p) + corr + p - p * std::log(p + q) + (q - 0.5) * std::log1p(-p / (p + q));
+  }
+  return logGamma(p) + logGamma(q) - logGamma(p + q);
+}
+
+// ln I_x(a, b) below the mean, where the continued fraction
+//   I_x(a, b) = x^a (1 − x)^b / (a B(a, b)) · 1/(1 + d₁/(1 + d₂/(1 + …)))
+// converges fast; NaN elsewhere. Logarithms keep it finite far below the
+// smallest double.
+double internal::log_beta_lower_tail(double a, double b, double log_beta, double x) {
+  if (!(x < (a + 1.0) / (a + b + 2.0))) return nan;
+  // Modified Lentz evaluation of the fraction.
+  constexpr double tiny = 1e-300;
+  double c = 1.0;
+  double d = 1.0 - (a + b) * x / (a + 1.0);
+  if (std::fabs(d) < tiny) d = tiny;
+  d = 1.0 / d;
+  double h = d;
+  for (int m = 1; m <= 10000; ++m) {
+    const double m2 = 2.0 * m;
+    const double even = m * (b - m) * x / ((a + m2 - 1.0) * (a + m2));
+    d = 1.0 + even * d;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = 1.0 + even / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    h *= d * c;
+    const double odd = -(a + m) * (a + b + m) * x / ((a + m2) * (a + m2 + 1.0));
+    d = 1.0 + odd * d;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = 1.0 + odd / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    const double delta = d * c;
+    h *= delta;
+    if (std::fabs(delta - 1.0) <= 1e-16) {
+      return a * std::log(x) + b * std::log1p(-x) - std::log(a) - log_beta + std::log(h);
+    }
+  }
+  return nan;
+}
+
+namespace {
+
+// Boost.Math's ratio loses digits below about 1e-260, and then all of them
+// (0 at I = 1e-272 for a = 1000, b = 30): such a tail is taken again from
+// the continued fraction in logarithms, where that converges.
+constexpr double boost_tail_floor = 1e-250;
+double refine_far_tail(double a, double b, double x, double boost_value) {
+  if (!(boost_value < boost_tail_floor) || !(x > 0.0)) return boost_value;
+  const double log_i = log_beta_lower_tail(a, b, logBeta(a, b), x);
+  return std::isnan(log_i) ? boost_value : std::exp(log_i);
+}
+
+// I_x(a, b), or 1 − I_x(a, b) when `upper`, for `function`. The regions,
+// with s = min(a, b) and l = max(a, b), in the order tried (the first two
+// need 0 < x < 1 and a finite l; Boost.Math answers x = 0 and 1 with 0 or
+// 1, and an infinite shape with NaN):
+//
+//  1. Two large shapes: s ≥ 3e3 (large_beta_shape) and l ≤ 1e100·s
+//     (large_beta_ratio, beyond which the expansion's coefficients
+//     overflow), or s ≥ 1e34, where its leading term alone is exact.
+//     Temme's expansion (special_beta_large.cpp): Boost.Math's ratio
+//     drifts as the shapes grow (1.5e-11 at 1e5, 7e-3 at 1e15) and slows
+//     down.
+//  2. One small shape beside a large one: l ≥ 1e5 and s² ≤ l, with s ≥ 2
+//     or l > 1e100, outside region 1. The series in gamma ratios
+//     (special_beta_lopsided.cpp): Boost.Math's ratio is off by up to 1e-9
+//     there (s = 2 … 30, l = 1e8), and beside l > 1e100 slow and at times
+//     NaN. Where the series does not settle, on to 3.
+//  3. The upper tail at a subnormal a with x·b < 1e-17: the leading term
+//     a·(−ln x − ψ(b) − γ), where Boost.Math's ratio underflows to 0.
+//  4. Everything else: Boost.Math's ratio. Where it gives NaN, the series
+//     of 2 at any small shape. A lower tail below 1e-250, whose digits
+//     Boost.Math loses, again from the continued fraction
+//     (refine_far_tail); an upper one likewise where x ≥ 0.5, as the lower
+//     tail of I_(1−x)(b, a).
+double beta_ratio(const char* function, double a, double b, double x, bool upper) {
+  check_shape(function, a);
+  check_shape(function, b);
+  if (!(x >= 0.0 && x <= 1.0)) {
+    raise(std::string("Tabulon.Special.") + function + ": x must be in [0,1], got " + show(x));
+  }
+  if (large_beta_shapes(a, b, x)) return incomplete_beta_large(a, b, x, upper);
+  if (const double w = incomplete_beta_lopsided_at(a, b, x, upper); !std::isnan(w)) return w;
+  if (upper && a < std::numeric_limits<double>::min() && x > 0.0 && x * b < 1e-17) {
+    // A subnormal a, where Boost.Math's ratio underflows to 0: with
+    // 1/B(a, b) = a·(1 + O(a)), 1 − I_x(a, b) = a·∫_x^1 (1 − t)^(b−1)/t dt
+    // = a·(−ln x − ψ(b) − γ) + O(a·x·b).
+    constexpr double euler_gamma = 0.57721566490153286;
+    return a * (-std::log(x) - (digamma(b) + euler_gamma));
+  }
+  const double v = guarded(function, [a, b, x, upper] {
+    return upper ? boost::math::ibetac(a, b, x, BoostPolicy())
+                 : boost::math::ibeta(a, b, x, BoostPolicy());
+  });
+  if (std::isnan(v)) return incomplete_beta_lopsided_at(a, b, x, upper, true);
+  if (!upper) return refine_far_tail(a, b, x, v);
+  // 1 − x is exact where the upper tail is far out.
+  return x >= 0.5 ? refine_far_tail(b, a, 1.0 - x, v) : v;
+}
+
+}  // namespace
+
+double incompleteBeta(double a, double b, double x) {
+  return beta_ratio("incompleteBeta", a, b, x, false);
+}
+
+double complIncompleteBeta(double a, double b, double x) {
+  return beta_ratio("complIncompleteBeta", a, b, x, true);
+}
+
+}  // namespace tabulon::detail::special

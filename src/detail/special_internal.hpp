@@ -1,0 +1,97 @@
+#pragma once
+
+// What the files of the special-function layer share with one another and
+// with nobody else: the argument checks that own their messages, the wrapper
+// that turns a failure inside Boost.Math into our error, and the expansions
+// that one family borrows from another (the gamma ratio at a large shape in
+// the one-large-shape beta series and the inverses, the beta expansions and
+// the continued fraction of the lower tail in the inverse). No Boost.Math
+// here: each file includes the Boost.Math headers that it calls.
+
+#include <exception>  // std::exception
+#include <limits>     // std::numeric_limits
+#include <string>     // std::string
+
+#include "tabulon/error.hpp"  // tabulon::Error, tabulon::raise
+#include "tabulon/text.hpp"   // tabulon::text::showDouble
+
+namespace tabulon::detail::special::internal {
+
+inline constexpr double inf = std::numeric_limits<double>::infinity();
+inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+inline std::string show(double x) { return text::showDouble(x); }
+
+// A few paths inside Boost.Math report with a default policy of their own
+// (the root finders of the inverses, for instance), which throws. Such a
+// failure reaches the caller as our error, with Boost's text.
+template <class F>
+double guarded(const char* function, F f) {
+  try {
+    return f();
+  } catch (const tabulon::Error&) {
+    throw;
+  } catch (const std::exception& e) {
+    raise(std::string("Tabulon.Special.") + function + ": " + e.what());
+  }
+}
+
+inline void check_shape(const char* function, double a) {
+  if (!(a > 0.0)) {
+    raise(std::string("Tabulon.Special.") + function + ": shape must be positive, got " + show(a));
+  }
+}
+
+inline void check_probability(const char* function, double p) {
+  if (!(p >= 0.0 && p <= 1.0)) {
+    raise(std::string("Tabulon.Special.") + function + ": probability must be in [0,1], got " +
+          show(p));
+  }
+}
+
+// The gamma ratio at a large shape (special_gamma.cpp): from this shape on,
+// Temme's expansion replaces Boost.Math's ratio.
+inline constexpr double large_gamma_shape = 1.0e4;  // measured: see the benchmarks
+
+// P(a, x), or 1 − P(a, x) when `upper`, for a ≥ large_gamma_shape and
+// finite x > 0; with `density`, also the derivative in x.
+double incomplete_gamma_large(double a, double x, bool upper = false, double* density = nullptr);
+
+// Q(a, y) = 1 − P(a, y) for a > 0 and finite y > 0, arguments unchecked; a
+// failure inside Boost.Math is reported as `function`'s.
+double upper_gamma_ratio(const char* function, double a, double y);
+
+// The beta ratio at two large shapes (special_beta_large.cpp): from
+// large_beta_shape on, Temme's expansion, as long as the shapes are within
+// large_beta_ratio of each other. Beyond that ratio its Taylor
+// coefficients, powers of Λ up to the sixth, overflow, and the series in
+// incomplete gamma ratios (special_beta_lopsided.cpp) takes over.
+inline constexpr double large_beta_shape = 3.0e3;
+inline constexpr double large_beta_ratio = 1e100;
+
+// Whether incomplete_beta_large applies at (a, b, x).
+bool large_beta_shapes(double a, double b, double x);
+
+// I_x(a, b), or 1 − I_x(a, b) when `upper`, for min(a, b) ≥
+// large_beta_shape, both finite, and 0 < x < 1; with `density`, also the
+// derivative in x.
+double incomplete_beta_large(double a, double b, double x, bool upper, double* density = nullptr);
+
+// Whether the one-large-shape series applies at (a, b); with `any_small`
+// also below its usual smallest small shape (where Boost.Math has failed).
+bool lopsided_shapes(double a, double b, bool any_small = false);
+
+// The density x^(a−1)·(1 − x)^(b−1)/B(a, b) where lopsided_shapes holds, to
+// the leading term (enough for Newton steps).
+double lopsided_density(double a, double b, double x);
+
+// I_x(a, b), or 1 − I_x(a, b) when `upper`, by the one-large-shape series
+// where it applies; NaN elsewhere.
+double incomplete_beta_lopsided_at(double a, double b, double x, bool upper,
+                                   bool any_small = false);
+
+// ln I_x(a, b) below the mean, from the continued fraction, given
+// log_beta = ln B(a, b); NaN elsewhere (special_beta.cpp).
+double log_beta_lower_tail(double a, double b, double log_beta, double x);
+
+}  // namespace tabulon::detail::special::internal

@@ -1,0 +1,285 @@
+#include "detail/special.hpp"
+
+// The inverses of the gamma and beta ratios, and of erfc. Near-normal
+// shapes take the Cornish–Fisher expansion, large ones Newton steps on the
+// expansions that the forward ratios use, the far lower tail of the beta a
+// search on its continued fraction; the rest is Boost.Math's.
+
+#include <algorithm>  // std::clamp, std::max, std::min
+#include <cmath>      // std::exp, std::fabs, std::isfinite, std::isinf, std::isnan, std::log, ...
+#include <limits>     // std::numeric_limits
+
+#include <boost/math/special_functions/beta.hpp>
+#include <boost/math/special_functions/erf.hpp>
+#include <boost/math/special_functions/gamma.hpp>
+
+#include "detail/boost_policy.hpp"
+#include "detail/constants.hpp"
+#include "detail/special_internal.hpp"
+
+namespace tabulon::detail::special {
+
+using internal::check_probability;
+using internal::check_shape;
+using internal::guarded;
+using internal::incomplete_beta_large;
+using internal::incomplete_gamma_large;
+using internal::inf;
+using internal::large_beta_shapes;
+using internal::large_gamma_shape;
+using internal::log_beta_lower_tail;
+using internal::lopsided_density;
+using internal::lopsided_shapes;
+using internal::nan;
+using internal::show;
+
+namespace {
+
+// Above these shapes the distributions are so close to normal that the
+// Cornish–Fisher expansion, carried to the terms below, is exact to double
+// precision out to |z| = 38 (p = 1e-300): the first term left out is
+// O(z⁴/a) beside x ≈ a (gamma) and O(z⁵/a²)·σ/μ (beta). There the general
+// inverses are slow and, for the gamma, lose monotonicity.
+constexpr double huge_gamma_shape = 1e10;
+constexpr double huge_beta_shape = 1e15;
+
+// The standard normal quantile of p.
+double normal_quantile(double p) {
+  return -constants::sqrt_2 * boost::math::erfc_inv(p + p, BoostPolicy());
+}
+
+double inv_gamma_huge(double a, double p) {
+  const double z = normal_quantile(p);
+  const double r = std::sqrt(a);
+  return a + r * z + (z * z - 1.0) / 3.0 + (z * z * z - 7.0 * z) / (36.0 * r);
+}
+
+double inv_beta_huge(double a, double b, double p) {
+  const double z = normal_quantile(p);
+  const double s = a + b;
+  // Where a + b overflows the spread, about 1e-154, is far below an ulp.
+  if (std::isinf(s)) return 1.0 / (1.0 + b / a);
+  const double mean = a / s;
+  const double sd = std::sqrt(a / s * (b / s) / (s + 1.0));
+  double skew = 2.0 * (b - a) * std::sqrt(s + 1.0) / ((s + 2.0) * std::sqrt(a) * std::sqrt(b));
+  double kurt =
+      6.0 * ((a - b) / a * ((a - b) / b) * (s + 1.0) - (s + 2.0)) / ((s + 2.0) * (s + 3.0));
+  if (!std::isfinite(skew) || !std::isfinite(kurt)) {
+    // The same, grouped so that no product overflows (shapes beyond 1e150).
+    skew = 2.0 * ((b - a) / std::sqrt(a) / std::sqrt(b)) * (std::sqrt(s + 1.0) / (s + 2.0));
+    kurt =
+        6.0 * ((a - b) / a * ((a - b) / b) / (s + 2.0) * ((s + 1.0) / (s + 3.0)) - 1.0 / (s + 3.0));
+  }
+  const double w = z + skew / 6.0 * (z * z - 1.0) + kurt / 24.0 * (z * z * z - 3.0 * z) -
+                   skew * skew / 36.0 * (2.0 * z * z * z - 5.0 * z);
+  return mean + sd * w;
+}
+
+// The root of tail(x) = target by Newton steps in ln tail, from x inside
+// (lo, hi); NaN if they do not settle. tail(x, &density) is a lower tail
+// (increasing) or, when `upper`, an upper one, with its density. The tail
+// carries rounding noise, so a step of a few ulps ends the search even
+// where it leaves the bracket; larger steps that leave it bisect instead
+// (doubling while hi = ∞).
+template <class Tail>
+double newton_inverse(Tail tail, double x, double lo, double hi, double target, bool upper) {
+  // A few ulps, and among the subnormals, whose ulp is fixed, two of them.
+  const auto tolerance = [](double at) {
+    return std::max(4.0 * std::numeric_limits<double>::epsilon() * at,
+                    2.0 * std::numeric_limits<double>::denorm_min());
+  };
+  for (int i = 0; i < 100; ++i) {
+    double density = 0.0;
+    const double v = tail(x, &density);
+    if (v == target) return x;
+    if (std::isnan(v)) return nan;
+    if ((v < target) != upper) {
+      lo = x;
+    } else {
+      hi = x;
+    }
+    double next = nan;
+    if (v > 0.0 && density > 0.0) {
+      const double step = std::log(v / target) * v / density;
+      next = upper ? x + step : x - step;
+      if (std::fabs(step) <= tolerance(x)) return next;
+    }
+    if (!(next > lo && next < hi)) next = hi == inf ? 2.0 * x : lo + 0.5 * (hi - lo);
+    if (hi - lo <= tolerance(x)) return next;
+    x = next;
+  }
+  return nan;
+}
+
+// The x in (0, 1) where a ratio meets its target, by newton_inverse over
+// the whole interval; where the root lies beyond the doubles inside it, the
+// end it rounds to; NaN if neither.
+template <class Tail>
+double ratio_inverse(Tail tail, double start, double target, bool upper) {
+  const auto beyond = [&](double t) {
+    double density = 0.0;
+    const double v = tail(t, &density);
+    return upper ? v <= target : v >= target;
+  };
+  constexpr double tiny = std::numeric_limits<double>::denorm_min();
+  constexpr double top = 1.0 - 0x1p-53;  // the largest double below 1
+  const double x = newton_inverse(tail, start, 0.0, 1.0, target, upper);
+  // The search ends within a few ulps (two subnormals near 0): a root at or
+  // below the smallest double rounds to 0, one above the largest below 1
+  // to 1.
+  if (x > 2.0 * tiny && x < 1.0 - 0x1p-52) return x;
+  if ((x <= 2.0 * tiny || std::isnan(x)) && beyond(tiny)) return 0.0;
+  if ((x >= 1.0 - 0x1p-52 || std::isnan(x)) && !beyond(top)) return 1.0;
+  return x > 0.0 && x < 1.0 ? x : nan;
+}
+
+}  // namespace
+
+double invIncompleteGamma(double a, double p) {
+  check_shape("invIncompleteGamma", a);
+  check_probability("invIncompleteGamma", p);
+  if (p == 0.0) return 0.0;
+  if (p == 1.0) return inf;
+  if (a >= huge_gamma_shape && a < inf) return inv_gamma_huge(a, p);
+  if (a >= large_gamma_shape && a < inf) {
+    // Solved on the expansion that the forward function uses, from the
+    // normal approximation: in either tail, on its own terms.
+    const bool upper = p > 0.5;
+    const double x = newton_inverse(
+        [a, upper](double t, double* density) {
+          return incomplete_gamma_large(a, t, upper, density);
+        },
+        std::max(inv_gamma_huge(a, p), std::numeric_limits<double>::min()), 0.0, inf,
+        upper ? 1.0 - p : p, upper);
+    if (x > 0.0) return x;
+  }
+  return guarded("invIncompleteGamma",
+                 [a, p] { return boost::math::gamma_p_inv(a, p, BoostPolicy()); });
+}
+
+namespace {
+
+// The inverse's own root finder reports running out of iterations as an
+// evaluation error; under the library's policy it would pass its last guess
+// on as the result. Here it throws, and the caller refines or refuses.
+using InversePolicy = boost::math::policies::normalise<
+    BoostPolicy,
+    boost::math::policies::evaluation_error<boost::math::policies::throw_on_error>>::type;
+
+// Below this probability the lower tail is solved from its asymptotic form:
+// it is where the general inverse slows down and, further out, fails.
+constexpr double far_tail = 1e-20;
+
+// The x with ln I_x(a, b) = log_p by Newton steps in ln x, started from the
+// leading term x^a / (a B(a, b)). NaN when the root lies where the fraction
+// is not used or the steps do not settle.
+double inv_beta_lower_tail(double a, double b, double log_p) {
+  const double log_beta = logBeta(a, b);
+  double x = std::exp((log_p + std::log(a) + log_beta) / a);
+  // The logarithms carry an absolute error of a few ulps of |ln p|: once the
+  // steps are that small they only wander, so a few more end the search.
+  int settled = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (!(x > 0.0 && x < 1.0)) return nan;
+    const double log_i = log_beta_lower_tail(a, b, log_beta, x);
+    if (std::isnan(log_i)) return nan;
+    // d ln I / d ln x = x^a (1 − x)^(b−1) / (B(a, b) I).
+    const double slope = std::exp(a * std::log(x) + (b - 1.0) * std::log1p(-x) - log_beta - log_i);
+    const double step = std::clamp((log_i - log_p) / slope, -1.0, 1.0);
+    x *= std::exp(-step);
+    if (std::fabs(step) <= 4.0 * std::numeric_limits<double>::epsilon() ||
+        (std::fabs(step) < 1e-9 && ++settled == 3)) {
+      return x > 0.0 && x < 1.0 ? x : nan;
+    }
+  }
+  return nan;
+}
+
+// The far tails refined from their asymptotic forms: the lower tail of
+// I_x(a, b) directly, the upper one as the lower tail of I_{1−x}(b, a).
+double inv_beta_tail(double a, double b, double p) {
+  if (p <= 0.5) return inv_beta_lower_tail(a, b, std::log(p));
+  return 1.0 - inv_beta_lower_tail(b, a, std::log1p(-p));
+}
+
+}  // namespace
+
+double invIncompleteBeta(double a, double b, double p) {
+  check_shape("invIncompleteBeta", a);
+  check_shape("invIncompleteBeta", b);
+  check_probability("invIncompleteBeta", p);
+  if (p == 0.0) return 0.0;
+  if (p == 1.0) return 1.0;
+  if (std::isinf(a) || std::isinf(b)) {
+    raise("Tabulon.Special.invIncompleteBeta: shape must be finite, got a = " + show(a) +
+          ", b = " + show(b));
+  }
+  if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
+  const bool upper = p > 0.5;
+  const double target = upper ? 1.0 - p : p;
+  const auto no_convergence = [&] {
+    raise("Tabulon.Special.invIncompleteBeta: no convergence at a = " + show(a) +
+          ", b = " + show(b) + ", p = " + show(p));
+  };
+  if (large_beta_shapes(a, b, 0.5)) {
+    double start = inv_beta_huge(a, b, p);
+    if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
+    const double x = ratio_inverse(
+        [a, b, upper](double t, double* density) {
+          return incomplete_beta_large(a, b, t, upper, density);
+        },
+        start, target, upper);
+    if (std::isnan(x)) no_convergence();
+    return x;
+  }
+  if (p < far_tail) {
+    const double x = inv_beta_lower_tail(a, b, std::log(p));
+    if (!std::isnan(x)) return x;
+  }
+  // Newton steps on the forward ratio with one large shape, from the gamma
+  // limit of the small one, Beta(a, b) ≈ Gamma(a)/b.
+  const auto lopsided_inverse = [&] {
+    double start = a <= b ? invIncompleteGamma(a, p) / b : 1.0 - invIncompleteGamma(b, 1.0 - p) / a;
+    if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
+    return ratio_inverse(
+        [a, b, upper](double t, double* density) {
+          *density = lopsided_density(a, b, t);
+          return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
+        },
+        start, target, upper);
+  };
+  if (lopsided_shapes(a, b)) {
+    // Boost.Math's inverse solves on its own forward ratio, which is off
+    // here, and its bracketing can run without end at such shapes (b =
+    // 4e228).
+    const double x = lopsided_inverse();
+    if (std::isnan(x)) no_convergence();
+    return x;
+  }
+  double x = nan;
+  try {
+    x = guarded("invIncompleteBeta",
+                [a, b, p] { return boost::math::ibeta_inv(a, b, p, InversePolicy()); });
+  } catch (const tabulon::Error&) {
+    x = nan;
+  }
+  if (x >= 0.0 && x <= 1.0) return x;
+  // A small shape below 2 beside a large one, where Boost.Math's inverse
+  // failed.
+  if (lopsided_shapes(a, b, true)) x = lopsided_inverse();
+  x = inv_beta_tail(a, b, p);
+  if (x >= 0.0 && x <= 1.0) return x;
+  no_convergence();
+  return nan;
+}
+
+double invErfc(double z) {
+  if (!(z >= 0.0 && z <= 2.0)) {
+    raise("Tabulon.Special.invErfc: argument must be in [0,2], got " + show(z));
+  }
+  if (z == 0.0) return inf;
+  if (z == 2.0) return -inf;
+  return guarded("invErfc", [z] { return boost::math::erfc_inv(z, BoostPolicy()); });
+}
+
+}  // namespace tabulon::detail::special
