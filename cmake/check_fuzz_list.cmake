@@ -1,6 +1,8 @@
 # Fails unless tests/fuzz/fuzz_types.hpp names every record that has external
 # forms: a `tabulon_forms` description or a hand-written `from_json_value` /
-# `read_binary` reader in a public header.
+# `read_binary` reader in a public header; and, given SEEDS (the fuzz.seeds
+# program) and CORPUS, unless the corpus holds for every type listed an input
+# that its reader accepts in each of its forms.
 file(GLOB_RECURSE headers ${INCLUDE_DIR}/tabulon/*.hpp)
 file(READ ${FUZZ_LIST} list)
 set(records)
@@ -28,3 +30,12 @@ if(missing)
 endif()
 list(LENGTH records n)
 message(STATUS "fuzz_types.hpp lists all ${n} records with forms")
+
+if(DEFINED SEEDS)
+  # Its table goes out as it is (a message would rewrap it).
+  execute_process(COMMAND ${EMULATOR} ${SEEDS} check ${CORPUS} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "fuzz.seeds check ${CORPUS}: ${rc}")
+  endif()
+  message(STATUS "the corpus seeds every reader in every form")
+endif()
