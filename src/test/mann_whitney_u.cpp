@@ -1,7 +1,7 @@
 #include "tabulon/test/mann_whitney_u.hpp"
 
 #include <algorithm>  // std::clamp, std::max, std::min
-#include <cmath>      // std::sqrt, std::fabs
+#include <cmath>      // std::fabs, std::log, std::sqrt
 #include <cstddef>    // std::size_t
 #include <cstdint>    // std::int64_t
 #include <map>        // std::map
@@ -174,12 +174,28 @@ CountTable& count_table() {
   return table;
 }
 
+// The most additions a new prefix may take (half a minute or so): beyond,
+// the sizes are refused rather than worked on without end. The table's
+// earlier form held every cell it added, some 8 bytes each, so no prefix it
+// could form within 64 GB is refused.
+constexpr double most_additions = 0x1p35;
+
+// At least the additions that forming a prefix up to cap takes: the live
+// cells (j, r) number min(K, cap/r + 1) at each r ≤ R, each at most cap + 1
+// counts long.
+double additions(std::int64_t K, std::int64_t R, std::int64_t cap) {
+  const auto r = static_cast<double>(std::clamp<std::int64_t>(cap, 1, R));
+  const auto c = static_cast<double>(cap);
+  return std::min(static_cast<double>(K) * r, c * (std::log(r) + 1.0) + r) * (c + 1.0);
+}
+
 // The counts u = 0 … min(cap, k(N − k)) of entry (N, k) at least: the kept
 // prefix when it reaches that far, otherwise a new one (offered to the
 // table), at least 64 counts and twice the kept prefix long, so that an
 // entry read further and further is formed a logarithmic number of times.
-// The callers have checked that k(N − k) fits.
-Entry entry_with(std::int64_t N, std::int64_t k, std::int64_t cap) {
+// Raises `std::length_error` with `too_large` when the new prefix would take
+// more than most_additions. The callers have checked that k(N − k) fits.
+Entry entry_with(std::int64_t N, std::int64_t k, std::int64_t cap, const char* too_large) {
   CountTable& t = count_table();
   const std::pair key{N, k};
   const std::int64_t rest = N - k;
@@ -193,6 +209,7 @@ Entry entry_with(std::int64_t N, std::int64_t k, std::int64_t cap) {
     }
   }
   cap = std::min(top, std::max({cap, std::int64_t{64}, kept > top / 2 ? top : 2 * kept}));
+  if (additions(k, rest, cap) > most_additions) throw std::length_error(too_large);
   // Formed outside the lock: a thread that races for the same entry forms
   // the same counts.
   Entry made = std::make_shared<const Counts>(Grid(k, rest, cap).counts());
@@ -211,6 +228,26 @@ Entry entry_with(std::int64_t N, std::int64_t k, std::int64_t cap) {
   return made;
 }
 
+// The entry (N, k) as the table holds it, or nothing.
+Entry kept_entry(std::int64_t N, std::int64_t k) {
+  CountTable& t = count_table();
+  const std::lock_guard<std::mutex> lock(t.mutex);
+  const auto it = t.entries.find({N, k});
+  return it == t.entries.end() ? nullptr : it->second;
+}
+
+// The first prefix to form for the critical value of (m, n) at p: σ/2 + 64
+// past the normal approximation of u*, which covers u* + 1 at once for all
+// sizes up to 40 at the levels tried (1e-9 to 0.99).
+std::int64_t first_prefix(std::int64_t m, std::int64_t n, double p) {
+  const auto dm = static_cast<double>(m);
+  const auto dn = static_cast<double>(n);
+  const double sigma = std::sqrt(dm * dn * (dm + dn + 1.0) / 12.0);
+  const double z = distribution::normal::standard().quantile(p);
+  const double guess = dm * dn / 2.0 + z * sigma + sigma / 2.0 + 64.0;
+  return std::min(m * n, std::max<std::int64_t>(64, tabulon::detail::floor_to_int64(guess)));
+}
+
 }  // namespace
 
 std::pair<double, double> wilcoxonRankSums(Sample a, Sample b) { return detail::rank_sums(a, b); }
@@ -223,12 +260,13 @@ double alookup(std::int64_t N, std::int64_t k, std::int64_t u) {
   if (N < 2 || k < 1 || k > N - 1 || u < 0) {
     throw std::out_of_range("Tabulon.Test.MannWhitneyU.alookup: no such count");
   }
+  const char* const too_large = "Tabulon.Test.MannWhitneyU.alookup: sizes too large";
   std::int64_t top = 0;
   if (__builtin_mul_overflow(k, N - k, &top)) {
-    throw std::length_error("Tabulon.Test.MannWhitneyU.alookup: sizes too large");
+    throw std::length_error(too_large);
   }
   if (u > top) return tabulon::detail::special::choose(N, k);
-  return (*entry_with(N, k, u))[static_cast<std::size_t>(u)];
+  return (*entry_with(N, k, u, too_large))[static_cast<std::size_t>(u)];
 }
 
 std::optional<std::int64_t> mannWhitneyUCriticalValue(std::pair<std::int64_t, std::int64_t> sizes,
@@ -237,32 +275,30 @@ std::optional<std::int64_t> mannWhitneyUCriticalValue(std::pair<std::int64_t, st
   if (m < 1 || n < 1) return std::nullopt;
   std::int64_t N = 0;
   std::int64_t mn = 0;
+  const char* const too_large =
+      "Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes too large";
   if (__builtin_add_overflow(m, n, &N) || __builtin_mul_overflow(m, n, &mn)) {
-    throw std::length_error("Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes too large");
+    throw std::length_error(too_large);
   }
   const double t = tabulon::detail::special::choose(N, n) * p.pValue();
   // A NaN t (C(N, n) overflowed and p = 0) is never reached by a count.
   if (!(t > 1.0)) return std::nullopt;
   const std::int64_t k = std::min(m, n);
-  // The first prefix reaches σ/2 + 64 past the normal approximation of u*,
-  // which covers u* + 1 at once for all sizes up to 40 at the levels tried
-  // (1e-9 to 0.99); a longer one follows where it falls short. The results
-  // do not depend on it: a longer prefix kept from an earlier call is
-  // scanned whole, and k(N − k) = m·n, so the scan ends where the entry does.
-  const auto dm = static_cast<double>(m);
-  const auto dn = static_cast<double>(n);
-  const double sigma = std::sqrt(dm * dn * (dm + dn + 1.0) / 12.0);
-  const double z = distribution::normal::standard().quantile(p.pValue());
-  const double guess = dm * dn / 2.0 + z * sigma + sigma / 2.0 + 64.0;
-  const std::int64_t first = std::max<std::int64_t>(64, tabulon::detail::floor_to_int64(guess));
-  for (std::int64_t cap = std::min(mn, first);;) {
-    const Entry e = entry_with(N, k, cap);
-    for (std::size_t u = 1; u < e->size(); ++u) {
-      if ((*e)[u] >= t) return static_cast<std::int64_t>(u) - 1;
+  // k(N − k) = m·n: the scan ends where the entry does. The prefixes scanned
+  // change the time taken, never the answer.
+  Entry e = kept_entry(N, k);
+  for (std::int64_t cap = 0;;) {
+    if (e) {
+      for (std::size_t u = 1; u < e->size(); ++u) {
+        if ((*e)[u] >= t) return static_cast<std::int64_t>(u) - 1;
+      }
+      const auto scanned = static_cast<std::int64_t>(e->size()) - 1;
+      if (scanned == mn) return std::nullopt;
+      cap = scanned > mn / 2 ? mn : 2 * scanned;
+    } else {
+      cap = first_prefix(m, n, p.pValue());
     }
-    const auto scanned = static_cast<std::int64_t>(e->size()) - 1;
-    if (scanned == mn) return std::nullopt;
-    cap = scanned > mn / 2 ? mn : 2 * scanned;
+    e = entry_with(N, k, cap, too_large);
   }
 }
 

@@ -117,6 +117,17 @@ TEST(MannWhitneyU, CriticalValues) {
   EXPECT_THROW(
       mw::mannWhitneyUCriticalValue({std::int64_t{1} << 32, std::int64_t{1} << 32}, mkPValue(0.05)),
       std::length_error);
+  // Counts that would take more than some 3·10^10 additions are refused at
+  // once, rather than worked on for hours; far in the tail the same sizes
+  // need few of them.
+  EXPECT_THROW_MSG(mw::mannWhitneyUCriticalValue({2, 1'000'000'000}, mkPValue(0.05)),
+                   std::length_error,
+                   "Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes too large");
+  EXPECT_THROW_MSG(mw::alookup(2'000'000'000, 1'000'000'000, 1'000'000'000), std::length_error,
+                   "Tabulon.Test.MannWhitneyU.alookup: sizes too large");
+  // ⌊u/2⌋ + 1 arrangements of a group of 2 have U = u: 484 have U ≤ 42 and
+  // 506 have U ≤ 43, about C(10^9 + 2, 2)·10^-15 ≈ 500 between them.
+  EXPECT_EQ(mw::mannWhitneyUCriticalValue({2, 1'000'000'000}, mkPValue(1e-15)), 42);
 }
 
 TEST(MannWhitneyU, CountTable) {
