@@ -236,13 +236,16 @@ Entry kept_entry(std::int64_t N, std::int64_t k) {
   return it == t.entries.end() ? nullptr : it->second;
 }
 
+// The standard deviation of U under the null hypothesis, √(m·n(m + n + 1)/12).
+double sigma_of(double m, double n) { return std::sqrt(m * n * (m + n + 1.0) / 12.0); }
+
 // The first prefix to form for the critical value of (m, n) at p: σ/2 + 64
 // past the normal approximation of u*, which covers u* + 1 at once for all
 // sizes up to 40 at the levels tried (1e-9 to 0.99).
 std::int64_t first_prefix(std::int64_t m, std::int64_t n, double p) {
   const auto dm = static_cast<double>(m);
   const auto dn = static_cast<double>(n);
-  const double sigma = std::sqrt(dm * dn * (dm + dn + 1.0) / 12.0);
+  const double sigma = sigma_of(dm, dn);
   const double z = distribution::normal::standard().quantile(p);
   const double guess = dm * dn / 2.0 + z * sigma + sigma / 2.0 + 64.0;
   return std::min(m * n, std::max<std::int64_t>(64, tabulon::detail::floor_to_int64(guess)));
@@ -310,8 +313,7 @@ std::optional<TestResult> mannWhitneyUSignificant(PositionTest test,
   if (m > 20 || n > 20) {
     const auto dm = static_cast<double>(m);
     const auto dn = static_cast<double>(n);
-    const double sigma = std::sqrt(dm * dn * (dm + dn + 1.0) / 12.0);
-    const double z = (dm * dn / 2.0 - ua) / sigma;
+    const double z = (dm * dn / 2.0 - ua) / sigma_of(dm, dn);
     const auto& q = distribution::normal::standard();
     bool significant = false;
     switch (test) {
