@@ -1,13 +1,16 @@
 // The three rank tests on 10^6 values, each beside std::sort of a copy of the
 // same values in the same run: every one of them sorts a pool of the values
 // once, so the plain sort is the floor they are measured against. Also the
-// exact signed-rank counts of the largest size they accept.
+// exact signed-rank counts of the largest size they accept, and the
+// Mann–Whitney critical values: read from the kept count table, and formed
+// afresh for an entry the table does not hold yet.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <span>
 #include <utility>
@@ -86,6 +89,37 @@ void BM_summedCoefficients(benchmark::State& st) {
   }
 }
 
+// Every exact-path size pair, (1, 1) … (20, 20), at 0.05 and 0.025: after
+// the first pass every entry is in the table.
+void BM_mannWhitneyUCriticalValueExactPath(benchmark::State& st) {
+  const auto p05 = tabulon::types::mkPValue(0.05);
+  const auto p025 = tabulon::types::mkPValue(0.025);
+  for (auto _ : st) {
+    for (std::int64_t m = 1; m <= 20; ++m) {
+      for (std::int64_t n = 1; n <= 20; ++n) {
+        benchmark::DoNotOptimize(
+            tabulon::test::mann_whitney_u::mannWhitneyUCriticalValue({m, n}, p05));
+        benchmark::DoNotOptimize(
+            tabulon::test::mann_whitney_u::mannWhitneyUCriticalValue({m, n}, p025));
+      }
+    }
+  }
+  st.SetItemsProcessed(st.iterations() * 800);
+}
+
+// Sizes (k, k + i) at 0.05, i counting on over the iterations and the
+// repetitions: each call forms an entry that no call has asked for before.
+// The number of iterations is fixed, so every run asks for the same sizes.
+void BM_mannWhitneyUCriticalValueNewEntry(benchmark::State& st) {
+  const std::int64_t k = st.range(0);
+  const auto p = tabulon::types::mkPValue(0.05);
+  static std::map<std::int64_t, std::int64_t> next;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(
+        tabulon::test::mann_whitney_u::mannWhitneyUCriticalValue({k, k + next[k]++}, p));
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_std_sort_copy)->Unit(benchmark::kMillisecond);
@@ -93,3 +127,10 @@ BENCHMARK(BM_mannWhitneyUtest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_wilcoxonMatchedPairTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_kruskalWallisTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_summedCoefficients)->Arg(99)->Arg(1023)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mannWhitneyUCriticalValueExactPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mannWhitneyUCriticalValueNewEntry)
+    ->Arg(20)
+    ->Arg(50)
+    ->Arg(200)
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);

@@ -7,6 +7,8 @@
 #include <utility>    // std::move
 #include <variant>    // std::variant
 
+#include "tabulon/error.hpp"  // tabulon::raise
+
 namespace tabulon {
 
 /// A task's value, or its failure; `get` rethrows the failure, so a failed
@@ -18,15 +20,19 @@ class Outcome {
   Outcome() = default;
   /// A value.
   explicit Outcome(T value) : m_state(std::move(value)) {}
-  /// A failure.
+  /// A failure; a null pointer leaves the outcome empty.
   explicit Outcome(std::exception_ptr failure) : m_state(std::move(failure)) {}
 
   /// True when the task gave a value.
   bool hasValue() const noexcept { return m_state.index() == 1; }
 
-  /// The value; rethrows the task's failure.
+  /// The value; rethrows the task's failure. An empty outcome (no value and
+  /// no failure) raises "Tabulon.Outcome.get: empty outcome (no value and no
+  /// failure)".
   const T& get() const {
     if (const auto* failure = std::get_if<std::exception_ptr>(&m_state)) {
+      // Rethrowing a null pointer is undefined behaviour.
+      if (!*failure) raise("Tabulon.Outcome.get: empty outcome (no value and no failure)");
       std::rethrow_exception(*failure);
     }
     return std::get<T>(m_state);

@@ -141,11 +141,14 @@ std::vector<double> summedCoefficients(std::int64_t n) {
 
 namespace {
 
-// n(n + 1)/2, the largest rank sum, saturating at the int64 maximum.
-std::int64_t largest_sum(std::int64_t n) {
-  const u128 m = static_cast<u128>(n) * (static_cast<u128>(n) + 1) / 2;
-  constexpr auto most = static_cast<u128>(std::numeric_limits<std::int64_t>::max());
-  return static_cast<std::int64_t>(m < most ? m : most);
+// n(n + 1)/2, the largest rank sum, exactly: it passes the int64 range from
+// n = 2^32 on.
+u128 largest_sum(std::int64_t n) { return static_cast<u128>(n) * (static_cast<u128>(n) + 1) / 2; }
+
+// A critical value beyond the int64 range has no answer to give.
+[[noreturn]] void critical_value_too_large() {
+  throw std::length_error(
+      "Tabulon.Test.WilcoxonT.wilcoxonMatchedPairCriticalValue: sample size too large");
 }
 
 struct Normal {
@@ -189,17 +192,26 @@ std::optional<std::int64_t> wilcoxonMatchedPairCriticalValue(std::int64_t n, PVa
     while (k < s.size() && !(s[k] > m)) ++k;
     // No running sum above m means p = 1: every value, the largest included,
     // has P(W ≤ c) ≤ 1.
-    if (k == s.size()) return largest_sum(n);
+    if (k == s.size()) return static_cast<std::int64_t>(largest_sum(n));
     if (k == 0) return std::nullopt;
     return static_cast<std::int64_t>(k - 1);
   }
   // The quantile at 1 is +∞, which has no integer; the largest sum is the
   // critical value there, as on the exact branch.
-  if (level == 1.0) return largest_sum(n);
+  if (level == 1.0) {
+    const u128 all = largest_sum(n);
+    if (all > static_cast<u128>(std::numeric_limits<std::int64_t>::max())) {
+      critical_value_too_large();
+    }
+    return static_cast<std::int64_t>(all);
+  }
   const Normal d = normal_of(n);
   const double q = distribution::normal::normalDistr(d.mu, d.sigma).quantile(level);
   if (q < 0.0) return std::nullopt;
-  return tabulon::detail::truncate_to_int64(std::nearbyint(q));
+  const double c = std::nearbyint(q);
+  // 2^63 is the first double past the int64 range (from n ≈ 6.07e9 at 0.05).
+  if (!(c < 9223372036854775808.0)) critical_value_too_large();
+  return tabulon::detail::truncate_to_int64(c);
 }
 
 std::optional<TestResult> wilcoxonMatchedPairSignificant(PositionTest test, PValue<double> p,

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>        // mallinfo2
+#include <sys/resource.h>  // setrlimit, RLIMIT_AS
+#include <unistd.h>        // sysconf
+
+#include <atomic>     // std::atomic
 #include <cmath>      // std::nan
 #include <cstdint>    // std::int64_t
+#include <cstdio>     // std::fopen, std::fscanf
+#include <cstdlib>    // std::malloc, std::free, std::_Exit
 #include <limits>     // std::numeric_limits
+#include <new>        // std::bad_alloc
 #include <optional>   // std::optional, std::nullopt
 #include <stdexcept>  // std::length_error, std::out_of_range
 #include <thread>     // std::thread
@@ -13,6 +21,32 @@
 
 #include "tabulon/error.hpp"
 #include "test_util.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TABULON_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TABULON_TEST_ASAN 1
+#endif
+#endif
+
+namespace {
+// The number of allocations that still succeed before one fails; negative:
+// none fails. Set only while a single thread runs.
+std::atomic<std::int64_t> allocations_before_failure{-1};
+}  // namespace
+
+// This program's allocations, with one failure on request. Out of line, so
+// that the compiler does not pair a new expression with the free inside.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  if (allocations_before_failure.load() >= 0 && allocations_before_failure.fetch_sub(1) == 0) {
+    throw std::bad_alloc();
+  }
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -83,6 +117,17 @@ TEST(MannWhitneyU, CriticalValues) {
   EXPECT_THROW(
       mw::mannWhitneyUCriticalValue({std::int64_t{1} << 32, std::int64_t{1} << 32}, mkPValue(0.05)),
       std::length_error);
+  // Counts that would take more than some 3·10^10 additions are refused at
+  // once, rather than worked on for hours; far in the tail the same sizes
+  // need few of them.
+  EXPECT_THROW_MSG(mw::mannWhitneyUCriticalValue({2, 1'000'000'000}, mkPValue(0.05)),
+                   std::length_error,
+                   "Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes too large");
+  EXPECT_THROW_MSG(mw::alookup(2'000'000'000, 1'000'000'000, 1'000'000'000), std::length_error,
+                   "Tabulon.Test.MannWhitneyU.alookup: sizes too large");
+  // ⌊u/2⌋ + 1 arrangements of a group of 2 have U = u: 484 have U ≤ 42 and
+  // 506 have U ≤ 43, about C(10^9 + 2, 2)·10^-15 ≈ 500 between them.
+  EXPECT_EQ(mw::mannWhitneyUCriticalValue({2, 1'000'000'000}, mkPValue(1e-15)), 42);
 }
 
 TEST(MannWhitneyU, CountTable) {
@@ -96,10 +141,119 @@ TEST(MannWhitneyU, CountTable) {
   // python: the counts of the 40-choose-20 arrangements, at the middle and end.
   EXPECT_EQ(mw::alookup(40, 20, 200), 69658563081.0);
   EXPECT_EQ(mw::alookup(40, 20, 400), 137846528820.0);
+  // python: exact counts rounded to doubles, which the sums of doubles also
+  // give, except at (120, 100, 1000): there the recursion's own roundings
+  // leave it 2 ulp above the exact 0x1.90668de67a5a0p+73, and the table
+  // keeps the recursion's value.
+  struct Count {
+    std::int64_t N, k, u;
+    double f;
+  };
+  const Count counts[] = {
+      {100, 50, 1250, 0x1.46e3d8f791622p+95},   // the middle of (100, 50)
+      {120, 100, 1000, 0x1.90668de67a5a2p+73},  // more in the group than out
+      {250, 125, 7000, 0x1.0147a43b5da64p+242},
+      {250, 3, 200, 234073},
+      {600, 590, 50, 493971},
+      {2000, 1000, 100, 1642992568},  // the partitions of 0 … 100
+  };
+  for (const Count& c : counts) {
+    SCOPED_TRACE(testing::Message() << c.N << ", " << c.k << ", " << c.u);
+    EXPECT_BITS(c.f, mw::alookup(c.N, c.k, c.u));
+  }
   EXPECT_THROW(mw::alookup(1, 1, 0), std::out_of_range);
   EXPECT_THROW(mw::alookup(5, 5, 0), std::out_of_range);
   EXPECT_THROW(mw::alookup(5, 0, 0), std::out_of_range);
   EXPECT_THROW(mw::alookup(5, 2, -1), std::out_of_range);
+  EXPECT_THROW(mw::alookup(std::int64_t{1} << 40, std::int64_t{1} << 39, 0), std::length_error);
+}
+
+// Calls f with each of its allocations failing in turn, from the first on,
+// until it runs through; `between` runs after each failure. Returns the
+// number of failures.
+template <class F, class G>
+int fail_each_allocation(F f, G between) {
+  for (std::int64_t before = 0;; ++before) {
+    allocations_before_failure = before;
+    bool failed = false;
+    try {
+      f();
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    allocations_before_failure = -1;
+    if (!failed) return static_cast<int>(before);
+    between();
+  }
+}
+
+// An allocation that fails while the count table grows raises
+// std::bad_alloc and leaves the table as it was: no later read meets a
+// half-built entry, and the call, with each of its allocations failing in
+// turn, ends with the right counts. Both a new entry, beside its two
+// neighbours in the recursion, and the lengthening of a kept one.
+TEST(MannWhitneyU, FailedAllocationLeavesTheTableAsItWas) {
+  // python: exact counts of (50, 20) and of its two neighbours, all below 2^53.
+  constexpr double at10 = 139, at150 = 59238189404, at400 = 46048373311665;
+  EXPECT_EQ(mw::alookup(49, 20, 150), 54606563313.0);
+  EXPECT_EQ(mw::alookup(49, 19, 150), 47201788700.0);
+  double got = 0;
+  EXPECT_GT(fail_each_allocation([&] { got = mw::alookup(50, 20, 150); }, [] {}), 0);
+  EXPECT_EQ(got, at150);
+  EXPECT_EQ(mw::alookup(50, 20, 10), at10);
+  EXPECT_GT(fail_each_allocation([&] { got = mw::alookup(50, 20, 400); },
+                                 [&] {
+                                   EXPECT_EQ(mw::alookup(50, 20, 10), at10);
+                                   EXPECT_EQ(mw::alookup(50, 20, 150), at150);
+                                 }),
+            0);
+  EXPECT_EQ(got, at400);
+  // R 4.2: qwilcox(0.05, 20, 30) − 1, from the same entry.
+  EXPECT_EQ(mw::mannWhitneyUCriticalValue({20, 30}, mkPValue(0.05)), 216);
+}
+
+#ifndef TABULON_TEST_ASAN
+std::size_t address_space() {
+  unsigned long pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+std::size_t heap_in_use() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+#endif
+
+// The critical value of (200, 200) at 0.05 (about 18,700 counts of an entry
+// of C(400, 200) arrangements) and a short prefix of (2000, 1000) are formed
+// within 400 MB of address space beyond what the process holds, and what the
+// table keeps afterwards stays within its stated bound (2^20 counts beside
+// those of the exact path). In a child process, whose address space is
+// limited.
+TEST(MannWhitneyU, LargeSizesWithinBoundedMemory) {
+#ifdef TABULON_TEST_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#else
+  const auto child = [] {
+    const rlimit limit{address_space() + (std::size_t{400} << 20),
+                       address_space() + (std::size_t{400} << 20)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+    const std::size_t before = heap_in_use();
+    try {
+      // R 4.2: qwilcox(0.05, 200, 200) − 1; python's exact counts agree.
+      if (mw::mannWhitneyUCriticalValue({200, 200}, mkPValue(0.05)) != 18097) std::_Exit(1);
+      if (mw::alookup(2000, 1000, 100) != 1642992568.0) std::_Exit(1);
+    } catch (const std::bad_alloc&) {
+      std::_Exit(2);
+    }
+    std::_Exit(heap_in_use() - before <= (std::size_t{9} << 20) ? 0 : 3);
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(MannWhitneyU, RankSumsAndU) {

@@ -153,6 +153,34 @@ TEST(WilcoxonT, CriticalValues) {
                    nonpositive);
 }
 
+// A critical value past the int64 range is an error, not a saturated
+// INT64_MAX that would pass for an answer.
+TEST(WilcoxonT, CriticalValueBeyondTheInt64Range) {
+  const char* const too_large =
+      "Tabulon.Test.WilcoxonT.wilcoxonMatchedPairCriticalValue: sample size too large";
+  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  // mpmath 40 digits: μ + σ·Φ⁻¹(0.05) is 9223372034786710415.06 at n = 6074075012 and
+  // 9223372037823692411.97 (past 2^63) at n = 6074075013.
+  const auto last = w::wilcoxonMatchedPairCriticalValue(6074075012, mkPValue(0.05));
+  ASSERT_TRUE(last);
+  EXPECT_NEAR(static_cast<double>(*last), 9223372034786710415.0, 1024.0);
+  for (std::int64_t n : {std::int64_t{6074075013}, most}) {
+    SCOPED_TRACE(n);
+    EXPECT_THROW_MSG(w::wilcoxonMatchedPairCriticalValue(n, mkPValue(0.05)), std::length_error,
+                     too_large);
+  }
+  // At p = 1 the answer is n(n + 1)/2, which fits up to n = 2^32 − 1.
+  constexpr std::int64_t n32 = std::int64_t{1} << 32;
+  EXPECT_EQ(w::wilcoxonMatchedPairCriticalValue(n32 - 1, mkPValue(1.0)), (n32 - 1) * (n32 / 2));
+  EXPECT_THROW_MSG(w::wilcoxonMatchedPairCriticalValue(n32, mkPValue(1.0)), std::length_error,
+                   too_large);
+  // Small levels still have an answer far beyond 2^32 (n(n + 1)/4 < 2^63).
+  EXPECT_TRUE(w::wilcoxonMatchedPairCriticalValue(n32, mkPValue(0.05)));
+  EXPECT_THROW_MSG(w::wilcoxonMatchedPairSignificant(PositionTest::AGreater, mkPValue(0.05),
+                                                     w::SignedRank{most, 0.0, -0.0}),
+                   std::length_error, too_large);
+}
+
 TEST(WilcoxonT, TestAndVerdict) {
   Pairs up, down;
   for (int i = 1; i <= 6; ++i) {

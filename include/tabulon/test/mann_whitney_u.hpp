@@ -8,6 +8,18 @@
 // approximation. The test gives a verdict only, no p-value, and no verdict
 // where the exact method cannot reach the level asked for.
 //
+// The count table is the only state that grows between calls. It holds, for
+// each (N, k) asked for, the counts up to the largest u formed so far:
+// always for k and N − k up to 20 (the exact path; 44,500 counts at most),
+// and for all other entries together at most 2^20 counts (8 MiB); an entry
+// that would pass that is formed for its call and dropped. A call that forms
+// the counts of (N, k) up to u works in at most about 8·min(k, N − k, u)·u
+// bytes, freed when it returns, and takes about k·min(N − k, u)·u/3
+// additions ((200, 200) at 0.05: u ≈ 18,700, 15 MB and 0.2 s). Counts that
+// would take more than some 3·10^10 additions (around (500, 500) at 0.05)
+// are refused with `std::length_error`. A failure to allocate raises
+// `std::bad_alloc` and leaves the table as it was.
+//
 // A NaN in either sample is refused by the ranking ("Tabulon.Test.Internal.
 // rank: value not equal to itself").
 
@@ -75,17 +87,21 @@ std::pair<double, double> mannWhitneyU(const A& a, const B& b) {
 
 /// F(N, k, u): of the C(N, k) ways to place a group of k among N ranked
 /// positions, the number whose group U is at most u; C(N, k) (as `choose`
-/// gives it) for u > k(N − k). Read from the library's one shared table,
-/// which computes the counts it lacks first; exact for N ≤ 40 (and while
-/// the counts stay below 2^53). Raises `std::out_of_range` unless N ≥ 2,
-/// 1 ≤ k ≤ N − 1 and u ≥ 0.
+/// gives it) for u > k(N − k). Read from the shared count table, which forms
+/// the counts it lacks first; exact for N ≤ 40 (and while the counts stay
+/// below 2^53). Raises `std::out_of_range` unless N ≥ 2, 1 ≤ k ≤ N − 1 and
+/// u ≥ 0, and `std::length_error` ("Tabulon.Test.MannWhitneyU.alookup: sizes
+/// too large") when k(N − k) overflows 64 bits or the counts would take too
+/// long to form (see above).
 TABULON_API double alookup(std::int64_t N, std::int64_t k, std::int64_t u);
 
 /// The critical value u* at level p for sizes (m, n): the largest u with
 /// F(m + n, min(m, n), u) < C(m + n, n)·p, so that P(U ≤ u*) < p under the
 /// null hypothesis. Nothing when a size is below 1 or C(m + n, n)·p is not
-/// above 1 (or NaN). Raises `std::length_error` for sizes whose m + n or m·n
-/// overflows 64 bits.
+/// above 1 (or NaN). Raises `std::length_error` ("Tabulon.Test.MannWhitneyU.
+/// mannWhitneyUCriticalValue: sizes too large") for sizes whose m + n or m·n
+/// overflows 64 bits, or whose counts up to u* would take too long to form
+/// (see above; (2, 10^9) at 0.05, for one).
 TABULON_API std::optional<std::int64_t> mannWhitneyUCriticalValue(
     std::pair<std::int64_t, std::int64_t> sizes, tabulon::types::PValue<double> p);
 

@@ -165,7 +165,10 @@ TABULON_API tabulon::types::PValue<double> wilcoxonMatchedPairSignificance(std::
 /// The largest c with P(W ≤ c) ≤ p: exact for n ≤ 99, the normal quantile at
 /// p rounded half to even from 100. Nothing when even c = 0 is too likely
 /// (the normal quantile below 0); n(n + 1)/2 at p = 1. Raises the error of
-/// `summedCoefficients` for n ≤ 0.
+/// `summedCoefficients` for n ≤ 0, and `std::length_error`
+/// ("Tabulon.Test.WilcoxonT.wilcoxonMatchedPairCriticalValue: sample size too
+/// large") when the critical value passes the 64-bit range (n beyond about
+/// 6.07e9 at p = 0.05, from 2^32 at p = 1).
 TABULON_API std::optional<std::int64_t> wilcoxonMatchedPairCriticalValue(
     std::int64_t n, tabulon::types::PValue<double> p);
 
