@@ -277,8 +277,9 @@ TEST(Beta, InfiniteShapes) {
     EXPECT_NO_THROW(d.entropy());
     EXPECT_NO_THROW(d.variance());
     EXPECT_NO_THROW(d.density(0.5));
-    tabulon::testing::expect_read_back(
-        d, [](const BetaDistribution& r) { return std::array{r.bdAlpha(), r.bdBeta()}; });
+    tabulon::testing::expect_read_back(d, [](const BetaDistribution& r) {
+      return std::array{r.bdAlpha(), r.bdBeta()};
+    });
   }
 }
 
