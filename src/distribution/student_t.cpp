@@ -72,7 +72,8 @@ double tiny_cumulative(double x) {
 }
 
 // ln(ν/(ν + x²)) = −ln(1 + t²) with t = x/√ν formed first, so that neither
-// x² nor ν + x² falls among the subnormals beside ν.
+// x² nor ν + x² falls among the subnormals beside ν; beyond t = 2^500, where
+// t² would overflow, it is ln ν − 2 ln|x|.
 double log_ratio_tiny(double ndf, double x) {
   const double t = std::fabs(x) / std::sqrt(ndf);
   if (t > 0x1p500) return log_ratio_far_out(ndf, x);
@@ -142,8 +143,8 @@ double StudentT::density(double x) const {
   const double e = c * ((ndf + 1.0) * 0.5) - sf::logBeta(0.5, ndf * 0.5);
   const double root = std::sqrt(ndf);
   const double v = std::exp(e);
-  // Below 1 degree of freedom the division lifts the value: where e^e has
-  // fallen below the normal doubles the density itself may not have.
+  // Below 1 degree of freedom the division lifts the value: where exp(e)
+  // has fallen below the normal doubles the density itself may not have.
   if (v < min_normal && root < 1.0) return std::exp(e - std::log(root));
   return v / root;
 }
@@ -163,9 +164,9 @@ double StudentT::quantile(double p) const {
   // I_x(a, 1/2) ≥ x^a / (a B(a, 1/2)) and ln(a B(a, 1/2)) ≤ 2a ln 2 bound
   // the root: ln x ≤ ln(p2)/a + 2 ln 2. Below ln(2^-1022) − 2 ln 2 it is
   // surely subnormal, and the inverse is not asked (at small a and p2 near 1
-  // it may miss such a root, or not converge). Where r ≥ √(ν/x)/2 then
-  // surely overflows, r is +∞: the logarithms below would lose ln p2 beside
-  // ln a there.
+  // it may miss such a root, or not converge). Where even the least r this
+  // allows, √ν·e^(−ln(p2)/(2a))/2, overflows, r is +∞: the logarithms below
+  // would lose ln p2 beside ln a there.
   const double log_root_bound = std::log(p2) / a;
   const bool root_underflows = p2 > 0.0 && log_root_bound < -710.0;
   if (root_underflows && 0.5 * std::log(ndf) - 0.5 * log_root_bound > 711.0) {
