@@ -31,9 +31,8 @@ std::string errMsgI(double a, double b) {
 }
 
 std::optional<BetaDistribution> improperBetaDistrE(double a, double b) {
-  // Infinite shapes are refused too: the mean is ∞/∞ and the special
-  // functions have nothing to work on.
-  if (a >= 0.0 && b >= 0.0 && a < inf && b < inf) return BetaDistribution(a, b);
+  // NaN fails; +∞ passes.
+  if (a >= 0.0 && b >= 0.0) return BetaDistribution(a, b);
   return std::nullopt;
 }
 

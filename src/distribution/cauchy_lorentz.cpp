@@ -1,6 +1,6 @@
 #include "tabulon/distribution/cauchy_lorentz.hpp"
 
-#include <cmath>    // std::atan, std::tan, std::log, std::isfinite
+#include <cmath>    // std::atan, std::tan, std::log
 #include <limits>   // std::numeric_limits
 #include <utility>  // std::move
 
@@ -25,16 +25,15 @@ double log_4pi() {
   distribution::detail::raise_probability("CauchyLorentz.quantile", "p", p, where);
 }
 
-// A NaN or infinite median, or an infinite scale, leaves nothing to compute:
-// every operation would be NaN or constant.
-bool valid(double m, double s) { return std::isfinite(m) && s > 0.0 && s < inf; }
+// Any median passes, NaN and infinities included, and so does s = +∞.
+bool valid(double s) { return s > 0.0; }
 
 }  // namespace
 
 namespace detail {
 
 std::expected<CauchyDistribution, std::string> cauchy_distribution_err(double m, double s) {
-  if (valid(m, s)) return CauchyDistribution(m, s);
+  if (valid(s)) return CauchyDistribution(m, s);
   return std::unexpected(
       "Tabulon.Distribution.CauchyLorentz.cauchyDistribution: FWHM must be positive. Got " +
       text::showDouble(s));
@@ -49,7 +48,7 @@ CauchyDistribution cauchyDistribution(double m, double s) {
 }
 
 std::optional<CauchyDistribution> cauchyDistributionE(double m, double s) noexcept {
-  if (valid(m, s)) return cauchyDistribution(m, s);
+  if (valid(s)) return cauchyDistribution(m, s);
   return std::nullopt;
 }
 

@@ -21,10 +21,8 @@ namespace {
 }  // namespace
 
 std::optional<ExponentialDistribution> exponentialE(double lambda) {
-  // An infinite rate is a point mass at 0 whose density is NaN.
-  if (lambda > 0.0 && lambda < std::numeric_limits<double>::infinity()) {
-    return ExponentialDistribution(lambda);
-  }
+  // +∞ passes: a point mass at 0, whose formulas give what they give.
+  if (lambda > 0.0) return ExponentialDistribution(lambda);
   return std::nullopt;
 }
 
@@ -78,8 +76,9 @@ double ExponentialDistribution::entropy() const { return 1.0 - std::log(m_edLamb
 std::optional<ExponentialDistribution> ExponentialDistribution::fromSample(Sample xs) {
   const double m = sample::mean(xs);
   if (!(m > 0.0)) return std::nullopt;
-  // An infinite mean would give the rate 0, which no reader accepts.
-  return exponentialE(1.0 / m);
+  // Built directly from 1/m: +∞ for a mean below about 5.6e-309, and it
+  // would be 0 for a mean of +∞ (the compensated mean is NaN instead).
+  return ExponentialDistribution(1.0 / m);
 }
 
 }  // namespace tabulon::distribution::exponential

@@ -33,9 +33,8 @@ std::string errMsgI(double k, double theta) {
 }
 
 std::optional<GammaDistribution> improperGammaDistrE(double k, double theta) {
-  // Infinite parameters are refused too: every operation would be NaN or
-  // constant.
-  if (k >= 0.0 && theta >= 0.0 && k < inf && theta < inf) return GammaDistribution(k, theta);
+  // NaN fails; +∞ passes.
+  if (k >= 0.0 && theta >= 0.0) return GammaDistribution(k, theta);
   return std::nullopt;
 }
 

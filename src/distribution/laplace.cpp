@@ -1,6 +1,6 @@
 #include "tabulon/distribution/laplace.hpp"
 
-#include <cmath>    // std::exp, std::log, std::fabs, std::sqrt, std::isfinite
+#include <cmath>    // std::exp, std::log, std::fabs, std::sqrt
 #include <limits>   // std::numeric_limits
 #include <numbers>  // std::numbers::ln2
 #include <utility>  // std::move
@@ -22,16 +22,15 @@ constexpr double ln2 = std::numbers::ln2;
   distribution::detail::raise_probability("Laplace.quantile", "p", p, where);
 }
 
-// A NaN or infinite location, or an infinite scale, leaves nothing to
-// compute: every operation would be NaN or constant.
-bool valid(double mu, double s) { return std::isfinite(mu) && s >= 0.0 && s < inf; }
+// Any location passes, NaN and infinities included; so do s = 0 and s = +∞.
+bool valid(double s) { return s >= 0.0; }
 
 }  // namespace
 
 namespace detail {
 
 std::expected<LaplaceDistribution, std::string> laplace_err(double mu, double s) {
-  if (valid(mu, s)) return LaplaceDistribution(mu, s);
+  if (valid(s)) return LaplaceDistribution(mu, s);
   return std::unexpected(
       "Tabulon.Distribution.Laplace.laplace: scale parameter must be positive. Got " +
       text::showDouble(s));
@@ -46,7 +45,7 @@ LaplaceDistribution laplace(double mu, double s) {
 }
 
 std::optional<LaplaceDistribution> laplaceE(double mu, double s) noexcept {
-  if (valid(mu, s)) return laplace(mu, s);
+  if (valid(s)) return laplace(mu, s);
   return std::nullopt;
 }
 
@@ -100,9 +99,9 @@ std::optional<LaplaceDistribution> LaplaceDistribution::fromSample(Sample xs) {
   std::vector<double> deviations;
   deviations.reserve(xs.size());
   for (const double x : xs) deviations.push_back(std::fabs(x - m));
-  // An infinite value, or a spread beyond the doubles, leaves no record that
-  // the constructor would accept.
-  return laplaceE(m, tabulon::sample::mean(deviations));
+  // Built without the constructor's check: an infinite element gives an
+  // infinite or NaN scale, and the record says so.
+  return LaplaceDistribution(m, tabulon::sample::mean(deviations));
 }
 
 }  // namespace tabulon::distribution::laplace

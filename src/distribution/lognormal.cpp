@@ -6,6 +6,7 @@
 #include <vector>   // std::vector
 
 #include "tabulon/error.hpp"
+#include "tabulon/json.hpp"
 #include "tabulon/text.hpp"
 
 namespace tabulon::distribution::lognormal {
@@ -46,6 +47,13 @@ std::expected<LognormalDistribution, std::string> lognormalDistrMeanStddevErr(do
   const double sigma = std::sqrt(sigma2);
   // normalDistrErr tests σ > 0 and gives the normal's message otherwise.
   auto n = nd::normalDistrErr(std::log(m) - sigma2 / 2.0, sigma);
+  if (!n) return std::unexpected(std::move(n.error()));
+  return LognormalDistribution(*n);
+}
+
+json::Result<LognormalDistribution> from_json_value(const json::Json& j,
+                                                    std::type_identity<LognormalDistribution>) {
+  auto n = json::fromJson<nd::NormalDistribution>(j);
   if (!n) return std::unexpected(std::move(n.error()));
   return LognormalDistribution(*n);
 }

@@ -1,6 +1,6 @@
 #include "tabulon/distribution/normal.hpp"
 
-#include <cmath>    // std::exp, std::log, std::sqrt, std::isfinite
+#include <cmath>    // std::exp, std::log, std::sqrt
 #include <limits>   // std::numeric_limits
 #include <utility>  // std::move
 
@@ -17,8 +17,8 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 // The doubles nearest to √(2π) and √2 (√ of the double 2π would be one unit
 // lower).
-using tabulon::detail::constants::sqrt_2pi;
 using tabulon::detail::constants::sqrt_2;
+using tabulon::detail::constants::sqrt_2pi;
 using tabulon::detail::constants::two_pi;
 
 std::string sigma_message(double sigma) {
@@ -35,9 +35,9 @@ NormalDistribution::NormalDistribution(double mu, double sigma)
       m_ndCdfDenom(sigma * sqrt_2) {}
 
 std::expected<NormalDistribution, std::string> normalDistrErr(double mu, double sigma) {
-  // A NaN or infinite μ, or an infinite σ, leaves nothing to compute: every
-  // operation would be NaN or constant.
-  if (std::isfinite(mu) && sigma > 0.0 && sigma < inf) return NormalDistribution(mu, sigma);
+  // Every μ passes, NaN and infinities included, and so does σ = +∞: the
+  // operations then give what their formulas give.
+  if (sigma > 0.0) return NormalDistribution(mu, sigma);
   return std::unexpected(sigma_message(sigma));
 }
 

@@ -1,8 +1,9 @@
 #include "tabulon/distribution/student_t.hpp"
 
-#include <algorithm>  // std::min
-#include <cmath>      // std::exp, std::log, std::sqrt, std::fabs, std::isinf, std::isnan
+#include <algorithm>  // std::min, std::max
+#include <cmath>      // exp, log, log1p, sqrt, fabs, hypot, isinf, isnan
 #include <limits>     // std::numeric_limits
+#include <numbers>    // std::numbers::ln2
 
 #include "detail/special.hpp"
 #include "distribution/probability.hpp"
@@ -20,6 +21,7 @@ constexpr const char* dof_message =
     "Tabulon.Distribution.StudentT.studentT: non-positive number of degrees of freedom";
 
 constexpr double min_normal = std::numeric_limits<double>::min();
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 // Far out, ν/(ν + x²) falls below the normal doubles (x² may even be +∞):
 // ln(ν/(ν + x²)) is then ln ν − 2 ln|x|, the ratio ν/x² being below 1e-308.
@@ -34,7 +36,9 @@ double log_ratio_far_out(double ndf, double x) {
 // tail is exact to double precision (the next is t times smaller), and its
 // logarithm does not underflow.
 double tail_twice(double ndf, double x) {
-  const double a = ndf * 0.5;
+  // ν/2 rounds to 0 at the smallest ν, where only a NaN x comes here: it is
+  // refused for itself, not for the shape.
+  const double a = std::max(ndf * 0.5, std::numeric_limits<double>::denorm_min());
   if (far_out(ndf, x)) {
     return std::exp(a * log_ratio_far_out(ndf, x) - std::log(a) - sf::logBeta(a, 0.5));
   }
@@ -50,6 +54,31 @@ double log_ratio(double ndf, double x) {
 // At ν = +∞ the t formulas meet ∞/∞; a NaN x still takes the t path so that
 // it raises as at every other ν.
 bool normal_limit(double ndf, double x) { return std::isinf(ndf) && !std::isnan(x); }
+
+// Below 2^-1021 degrees of freedom ν/2 is subnormal (or 0) and has lost
+// digits, and so has the beta function of the formulas; the limits as ν → 0
+// take over, exact to double precision. The mass then sits beyond |x| ~
+// e^(1/ν): P(|T| ≤ x) = (ν/2)·ln(4x²/ν)·(1 + O(ν)), below 1e-304 at every
+// finite x, so the cumulative function is 1/2 to the last bit; every
+// quantile but the median overflows; ln B(1/2, ν/2) = ln 2 − ln ν + O(ν)
+// and the entropy is 1/ν + O(ln ν).
+bool tiny(double ndf) { return ndf < 0x1p-1021; }
+
+// P(T ≤ x) at such a ν, for x not NaN.
+double tiny_cumulative(double x) {
+  if (x == -inf) return 0.0;
+  if (x == inf) return 1.0;
+  return 0.5;
+}
+
+// ln(ν/(ν + x²)) = −ln(1 + t²) with t = x/√ν formed first, so that neither
+// x² nor ν + x² falls among the subnormals beside ν; beyond t = 2^500, where
+// t² would overflow, it is ln ν − 2 ln|x|.
+double log_ratio_tiny(double ndf, double x) {
+  const double t = std::fabs(x) / std::sqrt(ndf);
+  if (t > 0x1p500) return log_ratio_far_out(ndf, x);
+  return -std::log1p(t * t);
+}
 
 }  // namespace
 
@@ -80,12 +109,14 @@ transform::LinearTransform<StudentT> studentTUnstandardized(double ndf, double m
 
 double StudentT::cumulative(double x) const {
   if (normal_limit(m_studentTndf, x)) return standard().cumulative(x);
+  if (tiny(m_studentTndf) && !std::isnan(x)) return tiny_cumulative(x);
   const double i = tail_twice(m_studentTndf, x);
   return x > 0.0 ? 1.0 - i / 2.0 : i / 2.0;
 }
 
 double StudentT::complCumulative(double x) const {
   if (normal_limit(m_studentTndf, x)) return standard().complCumulative(x);
+  if (tiny(m_studentTndf) && !std::isnan(x)) return tiny_cumulative(-x);
   const double i = tail_twice(m_studentTndf, x);
   return x > 0.0 ? i / 2.0 : 1.0 - i / 2.0;
 }
@@ -93,6 +124,9 @@ double StudentT::complCumulative(double x) const {
 double StudentT::logDensity(double x) const {
   const double ndf = m_studentTndf;
   if (std::isinf(ndf)) return standard().logDensity(x);
+  if (tiny(ndf)) {
+    return log_ratio_tiny(ndf, x) * ((ndf + 1.0) * 0.5) + (0.5 * std::log(ndf) - std::numbers::ln2);
+  }
   const double c = log_ratio(ndf, x);
   return c * ((ndf + 1.0) * 0.5) - sf::logBeta(0.5, ndf * 0.5) - std::log(std::sqrt(ndf));
 }
@@ -100,8 +134,19 @@ double StudentT::logDensity(double x) const {
 double StudentT::density(double x) const {
   const double ndf = m_studentTndf;
   if (std::isinf(ndf)) return standard().density(x);
+  if (tiny(ndf)) {
+    // (√ν/2)·(1 + x²/ν)^(−1/2).
+    const double root = std::sqrt(ndf);
+    return (0.5 * root) / std::hypot(1.0, x / root);
+  }
   const double c = log_ratio(ndf, x);
-  return std::exp(c * ((ndf + 1.0) * 0.5) - sf::logBeta(0.5, ndf * 0.5)) / std::sqrt(ndf);
+  const double e = c * ((ndf + 1.0) * 0.5) - sf::logBeta(0.5, ndf * 0.5);
+  const double root = std::sqrt(ndf);
+  const double v = std::exp(e);
+  // Below 1 degree of freedom the division lifts the value: where exp(e)
+  // has fallen below the normal doubles the density itself may not have.
+  if (v < min_normal && root < 1.0) return std::exp(e - std::log(root));
+  return v / root;
 }
 
 double StudentT::quantile(double p) const {
@@ -112,7 +157,22 @@ double StudentT::quantile(double p) const {
   if (std::isinf(ndf)) return standard().quantile(p);
   const double a = ndf * 0.5;
   const double p2 = 2.0 * std::min(p, 1.0 - p);
-  const double x = sf::invIncompleteBeta(a, 0.5, p2);
+  if (tiny(ndf)) {
+    const double r = p2 < 1.0 ? inf : 0.0;
+    return p < 0.5 ? -r : r;
+  }
+  // I_x(a, 1/2) ≥ x^a / (a B(a, 1/2)) and ln(a B(a, 1/2)) ≤ 2a ln 2 bound
+  // the root: ln x ≤ ln(p2)/a + 2 ln 2. Below ln(2^-1022) − 2 ln 2 it is
+  // surely subnormal, and the inverse is not asked (at small a and p2 near 1
+  // it may miss such a root, or not converge). Where even the least r this
+  // allows, √ν·e^(−ln(p2)/(2a))/2, overflows, r is +∞: the logarithms below
+  // would lose ln p2 beside ln a there.
+  const double log_root_bound = std::log(p2) / a;
+  const bool root_underflows = p2 > 0.0 && log_root_bound < -710.0;
+  if (root_underflows && 0.5 * std::log(ndf) - 0.5 * log_root_bound > 711.0) {
+    return p < 0.5 ? -inf : inf;
+  }
+  const double x = root_underflows ? 0.0 : sf::invIncompleteBeta(a, 0.5, p2);
   double r = std::sqrt(ndf * (1.0 - x) / x);
   if (x < min_normal && p2 > 0.0) {
     // The root is below the normal doubles: invert the leading term
@@ -147,6 +207,7 @@ std::optional<double> StudentT::maybeStdDev() const noexcept {
 double StudentT::entropy() const {
   const double ndf = m_studentTndf;
   if (std::isinf(ndf)) return standard().entropy();
+  if (tiny(ndf)) return 1.0 / ndf;
   const double psi_half_up = sf::digamma((ndf + 1.0) / 2.0);
   const double psi_half = sf::digamma(ndf / 2.0);
   return ((ndf + 1.0) * 0.5 * (psi_half_up - psi_half) + std::log(std::sqrt(ndf))) +

@@ -1,5 +1,6 @@
 #include "tabulon/distribution/beta.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "detail/special.hpp"
+#include "read_back.hpp"
 #include "scripted_gen.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/json.hpp"
@@ -52,12 +54,11 @@ TEST(Beta, Constructors) {
   EXPECT_THROW_MSG(betaDistr(nan, 1.0), tabulon::Error, positive + "NaN b = 1.0");
   EXPECT_FALSE(betaDistrE(0.0, 1.0));
   EXPECT_FALSE(betaDistrE(1.0, nan));
-  // Infinite shapes leave nothing to compute (the mean is ∞/∞): refused by
-  // every constructor and reader.
-  EXPECT_FALSE(betaDistrE(inf, 1.0));
-  EXPECT_FALSE(improperBetaDistrE(1.0, inf));
-  EXPECT_THROW_MSG(betaDistr(inf, inf), tabulon::Error, positive + "Infinity b = Infinity");
-  EXPECT_THROW_MSG(improperBetaDistr(inf, 0.0), tabulon::Error, errMsgI(inf, 0.0));
+  // The tests are comparisons: +∞ passes all four constructors.
+  EXPECT_BITS(inf, betaDistr(inf, 1.0).bdAlpha());
+  EXPECT_EQ(betaDistr(2.0, inf), betaDistrE(2.0, inf));
+  EXPECT_BITS(inf, improperBetaDistr(inf, 0.0).bdAlpha());
+  EXPECT_EQ(improperBetaDistr(0.0, inf), improperBetaDistrE(0.0, inf));
 
   const BetaDistribution improper = improperBetaDistr(0.0, 1.0);
   EXPECT_BITS(0.0, improper.bdAlpha());
@@ -244,6 +245,42 @@ TEST(Beta, ImproperRecord) {
   EXPECT_THROW(d.complCumulative(0.75), tabulon::Error);
   EXPECT_THROW(d.quantile(0.5), tabulon::Error);
   EXPECT_BITS(nan, improperBetaDistr(0.0, 0.0).mean());
+}
+
+// Infinite shapes: the edge steps answer as for every record, the formulas
+// give what they give (the mean is ∞/∞ for two of them), and where the
+// inverse has nothing to work on the quantile raises the library's error
+// instead of running the dependency's search. Every form reads them back.
+TEST(Beta, InfiniteShapes) {
+  const BetaDistribution at_one = betaDistr(inf, 1.0);
+  const BetaDistribution at_zero = betaDistr(1.0, inf);
+  const BetaDistribution both = betaDistr(inf, inf);
+  EXPECT_BITS(0.0, at_one.cumulative(0.5));
+  EXPECT_BITS(1.0, at_one.complCumulative(0.25));
+  EXPECT_BITS(1.0, at_zero.cumulative(0.5));
+  EXPECT_BITS(0.0, at_zero.complCumulative(0.75));
+  EXPECT_BITS(nan, at_one.mean());
+  EXPECT_BITS(0.0, at_zero.mean());
+  EXPECT_BITS(nan, both.mean());
+  for (const BetaDistribution& d : {at_one, at_zero, both, improperBetaDistr(0.0, inf)}) {
+    SCOPED_TRACE(tabulon::text::show(d));
+    EXPECT_BITS(0.0, d.cumulative(0.0));
+    EXPECT_BITS(1.0, d.cumulative(1.0));
+    EXPECT_BITS(0.0, d.quantile(0.0));
+    EXPECT_BITS(1.0, d.quantile(1.0));
+    EXPECT_BITS(1.0, d.complQuantile(0.0));
+    EXPECT_THROW(d.quantile(0.5), tabulon::Error);
+    EXPECT_THROW(d.complQuantile(0.25), tabulon::Error);
+    ScriptedGen g{0, std::uint64_t{1} << 63};
+    EXPECT_BITS(0.0, d.genContVar(g));
+    EXPECT_THROW(d.genContVar(g), tabulon::Error);
+    EXPECT_NO_THROW(d.entropy());
+    EXPECT_NO_THROW(d.variance());
+    EXPECT_NO_THROW(d.density(0.5));
+    tabulon::testing::expect_read_back(d, [](const BetaDistribution& r) {
+      return std::array{r.bdAlpha(), r.bdBeta()};
+    });
+  }
 }
 
 TEST(Beta, DrawInvertsTheQuantileAtOneWord) {

@@ -1,11 +1,13 @@
 #include "tabulon/distribution/cauchy_lorentz.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "read_back.hpp"
 #include "scripted_gen.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/error.hpp"
@@ -47,17 +49,58 @@ TEST(CauchyLorentz, Constructors) {
   EXPECT_BITS(-1.0, d.cauchyDistribMedian());
   EXPECT_BITS(2.0, d.cauchyDistribScale());
   EXPECT_EQ(cauchyDistributionE(-1.0, 2.0), d);
-  // An infinite scale, and a NaN or infinite median, leave nothing to
-  // compute: refused with the same message, the scale shown.
-  EXPECT_THROW_MSG(cauchyDistribution(0.0, inf), tabulon::Error,
-                   std::string(scale_msg) + "Infinity");
+  // s > 0 is the whole test: +∞ passes, and so does every median, NaN and
+  // the infinities included.
+  EXPECT_BITS(inf, cauchyDistribution(0.0, inf).cauchyDistribScale());
   for (const double m : {nan, inf, -inf}) {
     SCOPED_TRACE(m);
-    EXPECT_THROW_MSG(cauchyDistribution(m, 1.0), tabulon::Error, std::string(scale_msg) + "1.0");
-    EXPECT_FALSE(cauchyDistributionE(m, 1.0).has_value());
+    EXPECT_BITS(m, cauchyDistribution(m, 1.0).cauchyDistribMedian());
+    EXPECT_TRUE(cauchyDistributionE(m, inf).has_value());
   }
+  // A NaN median makes the record unequal to itself.
+  const CauchyDistribution n = cauchyDistribution(nan, 1.0);
+  EXPECT_FALSE(n == n);
   EXPECT_EQ(standardCauchy(), cauchyDistribution(0.0, 1.0));
   EXPECT_EQ(&standardCauchy(), &standardCauchy());
+}
+
+// Records with a NaN or infinite median or an infinite scale give what the
+// formulas give, and read back from every form.
+TEST(CauchyLorentz, NonFiniteParameters) {
+  const CauchyDistribution n = cauchyDistribution(nan, 1.0);
+  EXPECT_BITS(nan, n.cumulative(0.0));
+  EXPECT_BITS(nan, n.complCumulative(0.0));
+  EXPECT_BITS(nan, n.density(0.0));
+  EXPECT_BITS(nan, n.quantile(0.5));
+  EXPECT_BITS(nan, n.quantile(0.25));
+  EXPECT_BITS(inf, n.complQuantile(0.0));
+  EXPECT_BITS(standardCauchy().entropy(), n.entropy());
+
+  const CauchyDistribution far = cauchyDistribution(-inf, 1.0);
+  EXPECT_BITS(1.0, far.cumulative(0.0));
+  EXPECT_BITS(0.0, far.complCumulative(0.0));
+  EXPECT_BITS(0.0, far.density(1e308));
+  EXPECT_BITS(-inf, far.logDensity(1e308));
+  EXPECT_BITS(-inf, far.quantile(0.9));
+
+  // s = +∞: every finite x is at the centre.
+  const CauchyDistribution wide = cauchyDistribution(2.0, inf);
+  EXPECT_BITS(0.5, wide.cumulative(1e300));
+  EXPECT_BITS(0.5, wide.complCumulative(-1e300));
+  EXPECT_BITS(0.0, wide.density(0.0));
+  EXPECT_BITS(-inf, wide.quantile(0.25));
+  EXPECT_BITS(2.0, wide.quantile(0.5));
+  EXPECT_BITS(inf, wide.complQuantile(0.25));
+  EXPECT_BITS(inf, wide.entropy());
+  ScriptedGen g{std::uint64_t{1} << 62};
+  EXPECT_BITS(-inf, wide.genContVar(g));
+
+  const auto fields = [](const CauchyDistribution& d) {
+    return std::array{d.cauchyDistribMedian(), d.cauchyDistribScale()};
+  };
+  for (const CauchyDistribution& d : {n, far, cauchyDistribution(inf, 3.0), wide}) {
+    tabulon::testing::expect_read_back(d, fields);
+  }
 }
 
 TEST(CauchyLorentz, CumulativeAndDensity) {
@@ -132,7 +175,7 @@ TEST(CauchyLorentz, Quantiles) {
     EXPECT_NEAR(r.q, d.quantile(r.p), 1e-14 * std::fabs(r.q));
     EXPECT_NEAR(r.cq, d.complQuantile(r.p), 1e-14 * std::fabs(r.cq));
   }
-  for (const double m : {-1.0, 0.0, 1e300}) {
+  for (const double m : {-1.0, 0.0, 1e300, nan}) {
     const CauchyDistribution c = cauchyDistribution(m, 3.0);
     EXPECT_BITS(m, c.quantile(0.5));
     EXPECT_BITS(m, c.complQuantile(0.5));
@@ -178,6 +221,7 @@ TEST(CauchyLorentz, Entropy) {
   // R 4.2: log(4*pi) and log(4*pi) + log(2).
   EXPECT_BITS(2.5310242469692907, standardCauchy().entropy());
   EXPECT_NEAR(3.2241714275292361, cauchyDistribution(5.0, 2.0).entropy(), 1e-15 * 3.3);
+  EXPECT_BITS(inf, cauchyDistribution(0.0, inf).entropy());
   EXPECT_EQ(standardCauchy().entropy(), td::maybeEntropy(standardCauchy()));
 }
 

@@ -1,6 +1,7 @@
 #include "tabulon/distribution/exponential.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -41,13 +42,35 @@ TEST(Exponential, Constructors) {
                          r.shown);
     EXPECT_FALSE(exponentialE(r.lambda).has_value());
   }
-  // An infinite rate is a point mass at 0 with a NaN density: refused.
-  EXPECT_THROW_MSG(exponential(inf), tabulon::Error,
-                   "Tabulon.Distribution.Exponential.exponential: scale parameter must be "
-                   "positive. Got Infinity");
-  EXPECT_FALSE(exponentialE(inf).has_value());
+  // +∞ passes the test λ > 0.
+  EXPECT_BITS(inf, exponential(inf).edLambda());
+  EXPECT_EQ(exponential(inf), exponentialE(inf));
   EXPECT_EQ(exponential(2.0), exponentialE(2.0));
   EXPECT_FALSE(exponential(2.0) == exponential(3.0));
+}
+
+// Rate +∞, a point mass at 0: the formulas give their values, NaN where
+// they meet ∞·0 or ∞/∞.
+TEST(Exponential, InfiniteRate) {
+  const ExponentialDistribution d = exponential(inf);
+  EXPECT_BITS(0.0, d.cumulative(0.0));
+  EXPECT_BITS(1.0, d.cumulative(1e-300));
+  EXPECT_BITS(1.0, d.complCumulative(0.0));
+  EXPECT_BITS(0.0, d.complCumulative(1e-300));
+  EXPECT_BITS(nan, d.density(0.0));
+  EXPECT_BITS(nan, d.density(1.0));
+  EXPECT_BITS(0.0, d.density(-1.0));
+  EXPECT_BITS(nan, d.logDensity(1.0));
+  EXPECT_BITS(0.0, d.quantile(0.5));
+  EXPECT_BITS(nan, d.quantile(1.0));
+  EXPECT_BITS(0.0, d.complQuantile(0.5));
+  EXPECT_BITS(0.0, d.mean());
+  EXPECT_BITS(0.0, d.variance());
+  EXPECT_BITS(0.0, d.stdDev());
+  EXPECT_BITS(-inf, d.entropy());
+  ScriptedGen g{0, UINT64_MAX};
+  EXPECT_BITS(0.0, d.genContVar(g));
+  EXPECT_BITS(-0.0, d.genContVar(g));
 }
 
 TEST(Exponential, EdgesOfTheSupport) {
@@ -166,12 +189,12 @@ TEST(Exponential, FromSample) {
   EXPECT_FALSE(ExponentialDistribution::fromSample(negative_mean).has_value());
   EXPECT_EQ(exponential(0.5), ExponentialDistribution::fromSample(ok));
   EXPECT_EQ(exponential(1.0), ExponentialDistribution::fromSample(with_negative));
-  // A sample with an infinity has a NaN compensated mean: no result. An
-  // infinite mean would give the rate 0, which no reader accepts: no result
-  // either.
+  // A sample with an infinity has a NaN compensated mean: no result.
   EXPECT_FALSE(ExponentialDistribution::fromSample(with_inf).has_value());
   EXPECT_FALSE(ExponentialDistribution::fromSample(with_nan).has_value());
   EXPECT_EQ(exponential(0.5), td::fromSample<ExponentialDistribution>(std::vector<int>{1, 3}));
+  // The rate is 1/mean as it comes: +∞ for a mean below 1/DBL_MAX.
+  EXPECT_EQ(exponential(inf), ExponentialDistribution::fromSample(std::vector{1e-320}));
 }
 
 TEST(Exponential, Forms) {
@@ -205,19 +228,13 @@ TEST(Exponential, Forms) {
       "Tabulon.Distribution.Exponential.exponential: scale parameter must be positive. "
       "Got -1.0",
       neg.error().message);
-  // An infinite rate is refused by every reader, as by the constructor.
-  const std::string inf_msg =
-      "Tabulon.Distribution.Exponential.exponential: scale parameter must be positive. Got "
-      "Infinity";
-  EXPECT_FALSE(tabulon::text::read<ExponentialDistribution>("exponential Infinity"));
-  const auto inf_json =
-      tabulon::json::fromJson<ExponentialDistribution>(nlohmann::json{{"edLambda", inf}});
-  ASSERT_FALSE(inf_json.has_value());
-  EXPECT_NE(std::string::npos, inf_json.error().message().find(inf_msg));
-  const auto inf_bin =
-      tabulon::binary::decode<ExponentialDistribution>(tabulon::binary::encode(inf));
-  ASSERT_FALSE(inf_bin.has_value());
-  EXPECT_EQ(inf_msg, inf_bin.error().message);
+  // An infinite rate is a record too, and survives every form.
+  const ExponentialDistribution inf_rate = exponential(inf);
+  EXPECT_EQ(inf_rate, tabulon::text::read<ExponentialDistribution>(tabulon::text::show(inf_rate)));
+  EXPECT_EQ(inf_rate,
+            tabulon::json::fromJson<ExponentialDistribution>(tabulon::json::toJson(inf_rate)));
+  EXPECT_EQ(inf_rate,
+            tabulon::binary::decode<ExponentialDistribution>(tabulon::binary::encode(inf_rate)));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "tabulon/distribution/gamma.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "read_back.hpp"
 #include "scripted_gen.hpp"
 #include "tabulon/binary.hpp"
 #include "tabulon/distribution.hpp"
@@ -28,16 +30,11 @@ static_assert(td::ContDistr<GammaDistribution> && td::Variance<GammaDistribution
               !td::Entropy<GammaDistribution> && !td::FromSample<GammaDistribution>);
 
 TEST(Gamma, Constructors) {
-  // Infinite parameters leave nothing to compute: refused by every
-  // constructor and reader, with each one's message.
-  EXPECT_THROW_MSG(
-      gammaDistr(inf, 1.0), tabulon::Error,
-      "Tabulon.Distribution.Gamma.gammaDistr: k=Infinitytheta=1.0 but must be positive");
-  EXPECT_THROW_MSG(improperGammaDistr(0.0, inf), tabulon::Error,
-                   "Tabulon.Distribution.Gamma.gammaDistr: k=0.0theta=Infinity but must be "
-                   "non-negative");
-  EXPECT_FALSE(gammaDistrE(1.0, inf));
-  EXPECT_FALSE(tabulon::text::read<GammaDistribution>("improperGammaDistr Infinity 1.0"));
+  // The tests are comparisons: +∞ passes all four constructors.
+  EXPECT_BITS(inf, gammaDistr(inf, 1.0).gdShape());
+  EXPECT_BITS(inf, improperGammaDistr(0.0, inf).gdScale());
+  EXPECT_EQ(gammaDistr(1.0, inf), gammaDistrE(1.0, inf));
+  EXPECT_EQ(improperGammaDistr(inf, 0.0), improperGammaDistrE(inf, 0.0));
   EXPECT_THROW_MSG(gammaDistr(1.0, 0.0), tabulon::Error,
                    "Tabulon.Distribution.Gamma.gammaDistr: k=1.0theta=0.0 but must be positive");
   EXPECT_THROW_MSG(gammaDistr(-1.0, 2.0), tabulon::Error,
@@ -231,6 +228,34 @@ TEST(Gamma, MomentsAndEntropy) {
   }
   // k = 1: 1 + ln θ.
   EXPECT_NEAR(1.0 + std::log(7.0), *td::maybeEntropy(gammaDistr(1.0, 7.0)), 1e-15);
+}
+
+// Infinite parameters: the operations give what their formulas give (the
+// compensated sum of the log density is NaN once a term is infinite), and
+// the records read back from every form.
+TEST(Gamma, InfiniteParameters) {
+  for (const GammaDistribution& d : {gammaDistr(inf, 1.0), gammaDistr(2.0, inf)}) {
+    SCOPED_TRACE(tabulon::text::show(d));
+    EXPECT_BITS(0.0, d.cumulative(1.0));
+    EXPECT_BITS(1.0, d.complCumulative(1.0));
+    EXPECT_BITS(0.0, d.density(-1.0));
+    EXPECT_BITS(nan, d.logDensity(0.5));
+    EXPECT_BITS(inf, d.mean());
+    EXPECT_BITS(inf, d.variance());
+    EXPECT_BITS(0.0, d.quantile(0.0));
+    EXPECT_BITS(inf, d.quantile(1.0));
+    SplitMix64 g(7);
+    EXPECT_BITS(inf, d.genContVar(g));
+  }
+  EXPECT_BITS(inf, gammaDistr(2.0, inf).quantile(0.3));
+  EXPECT_BITS(inf, *gammaDistr(2.0, inf).maybeEntropy());
+  const auto fields = [](const GammaDistribution& d) {
+    return std::array{d.gdShape(), d.gdScale()};
+  };
+  for (const GammaDistribution& d : {gammaDistr(inf, 1.0), gammaDistr(2.0, inf),
+                                     improperGammaDistr(0.0, inf), improperGammaDistr(inf, 0.0)}) {
+    tabulon::testing::expect_read_back(d, fields);
+  }
 }
 
 TEST(Gamma, Draws) {

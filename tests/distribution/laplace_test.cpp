@@ -1,5 +1,6 @@
 #include "tabulon/distribution/laplace.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -7,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "read_back.hpp"
 #include "scripted_gen.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/json.hpp"
+#include "tabulon/quantile.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -49,14 +52,60 @@ TEST(Laplace, Constructors) {
   EXPECT_BITS(0.0, z.ldScale());
   EXPECT_EQ(laplaceE(3.0, 0.0), z);
   EXPECT_EQ(laplaceE(-1.0, 2.0), laplace(-1.0, 2.0));
-  // A NaN or infinite location, or an infinite scale, leaves nothing to
-  // compute: refused with the same message, the scale shown.
+  // s ≥ 0 is the whole test: +∞ passes, and so does every location, NaN and
+  // the infinities included.
+  EXPECT_BITS(inf, laplace(0.0, inf).ldScale());
   for (const double mu : {nan, inf, -inf}) {
     SCOPED_TRACE(mu);
-    EXPECT_THROW_MSG(laplace(mu, 1.0), tabulon::Error, std::string(scale_msg) + "1.0");
-    EXPECT_FALSE(laplaceE(mu, 1.0).has_value());
+    EXPECT_BITS(mu, laplace(mu, 1.0).ldLocation());
+    EXPECT_TRUE(laplaceE(mu, inf).has_value());
   }
-  EXPECT_THROW_MSG(laplace(0.0, inf), tabulon::Error, std::string(scale_msg) + "Infinity");
+  // A NaN location makes the record unequal to itself.
+  const LaplaceDistribution n = laplace(nan, 1.0);
+  EXPECT_FALSE(n == n);
+}
+
+// Records with a NaN or infinite location or an infinite scale give what
+// the formulas give, and read back from every form.
+TEST(Laplace, NonFiniteParameters) {
+  const LaplaceDistribution n = laplace(nan, 1.0);
+  EXPECT_BITS(nan, n.cumulative(0.0));
+  EXPECT_BITS(nan, n.complCumulative(0.0));
+  EXPECT_BITS(nan, n.density(0.0));
+  EXPECT_BITS(nan, n.quantile(0.5));
+  EXPECT_BITS(nan, n.quantile(0.25));
+  EXPECT_BITS(nan, n.mean());
+  EXPECT_BITS(2.0, n.variance());
+  EXPECT_BITS(laplace(0.0, 1.0).entropy(), n.entropy());
+
+  const LaplaceDistribution far = laplace(inf, 1.0);
+  EXPECT_BITS(0.0, far.cumulative(1e308));
+  EXPECT_BITS(1.0, far.complCumulative(1e308));
+  EXPECT_BITS(0.0, far.density(0.0));
+  EXPECT_BITS(-inf, far.logDensity(0.0));
+  EXPECT_BITS(inf, far.quantile(0.25));
+
+  // s = +∞: every finite x is at the centre.
+  const LaplaceDistribution wide = laplace(1.0, inf);
+  EXPECT_BITS(0.5, wide.cumulative(-1e300));
+  EXPECT_BITS(0.5, wide.complCumulative(-1e300));
+  EXPECT_BITS(0.5, wide.cumulative(1e300));
+  EXPECT_BITS(0.0, wide.density(1.0));
+  EXPECT_BITS(-inf, wide.logDensity(1.0));
+  EXPECT_BITS(-inf, wide.quantile(0.25));
+  EXPECT_BITS(1.0, wide.quantile(0.5));
+  EXPECT_BITS(inf, wide.complQuantile(0.25));
+  EXPECT_BITS(inf, wide.variance());
+  EXPECT_BITS(inf, wide.entropy());
+  ScriptedGen g{std::uint64_t{3} << 62};
+  EXPECT_BITS(inf, wide.genContVar(g));
+
+  const auto fields = [](const LaplaceDistribution& d) {
+    return std::array{d.ldLocation(), d.ldScale()};
+  };
+  for (const LaplaceDistribution& d : {n, far, laplace(-inf, 0.0), wide}) {
+    tabulon::testing::expect_read_back(d, fields);
+  }
 }
 
 TEST(Laplace, StandardValues) {
@@ -128,7 +177,7 @@ TEST(Laplace, Quantiles) {
     EXPECT_NEAR(r.q, d.quantile(r.p), 1e-14 * std::fabs(r.q));
     EXPECT_NEAR(2.0 - r.q, d.complQuantile(r.p), 1e-14 * std::fabs(2.0 - r.q) + 1e-15);
   }
-  for (const double mu : {-1.0, 0.0, 1e300}) {
+  for (const double mu : {-1.0, 0.0, 1e300, nan}) {
     const LaplaceDistribution l = laplace(mu, 3.0);
     EXPECT_BITS(mu, l.quantile(0.5));
     EXPECT_BITS(mu, l.complQuantile(0.5));
@@ -184,11 +233,20 @@ TEST(Laplace, ZeroScale) {
 
 TEST(Laplace, FromSample) {
   EXPECT_FALSE(LaplaceDistribution::fromSample(std::vector<double>{}));
-  // Never a record that the constructor would refuse: an infinite element or
-  // a spread beyond the doubles gives none.
-  EXPECT_FALSE(LaplaceDistribution::fromSample(std::vector{inf, 1.0, 2.0}));
+  // Built without the constructor's check: an infinite element, or a spread
+  // beyond the doubles, gives a NaN scale (the compensated mean of the
+  // deviations meets an infinity or overflows).
+  const auto with_inf = LaplaceDistribution::fromSample(std::vector{inf, 1.0, 2.0});
+  ASSERT_TRUE(with_inf);
+  EXPECT_BITS(1.9999999999999998, with_inf->ldLocation());
+  EXPECT_BITS(nan, with_inf->ldScale());
   const double big = std::numeric_limits<double>::max();
-  EXPECT_FALSE(LaplaceDistribution::fromSample(std::vector{big, -big}));
+  const std::vector<double> wide{big, -big};
+  const auto spread = LaplaceDistribution::fromSample(wide);
+  ASSERT_TRUE(spread);
+  EXPECT_BITS(tabulon::quantile::quantile(tabulon::quantile::medianUnbiased, 1, 2, wide),
+              spread->ldLocation());
+  EXPECT_BITS(nan, spread->ldScale());
   // One finite element: scale exactly 0, without the constructor.
   const auto one = td::fromSample<LaplaceDistribution>(std::vector{5.0});
   ASSERT_TRUE(one);

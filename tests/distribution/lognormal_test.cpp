@@ -1,5 +1,6 @@
 #include "tabulon/distribution/lognormal.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "read_back.hpp"
 #include "scripted_gen.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/distribution/normal.hpp"
@@ -57,13 +59,20 @@ TEST(Lognormal, Constructors) {
   }
   // Just below the limit.
   EXPECT_TRUE(lognormalDistrErr(0.0, std::nextafter(lim0, 0.0)).has_value());
-  // Above μ ≈ 354.89 the limit is NaN and no finite σ > 0 fails; a NaN or
-  // infinite μ, or an infinite σ, fails the normal's check.
-  EXPECT_TRUE(lognormalDistrErr(400.0, 1e300).has_value());
-  EXPECT_EQ(normal_msg + "1.0e300", lognormalDistrErr(nan, 1e300).error());
-  EXPECT_EQ(normal_msg + "1.0", lognormalDistrErr(-inf, 1.0).error());
-  EXPECT_EQ(normal_msg + "Infinity", lognormalDistrErr(400.0, inf).error());
-  EXPECT_FALSE(lognormalDistrErr(400.0, 0.0).has_value());
+  // Above μ ≈ 354.89, and for μ = +∞ or a NaN μ, the limit is NaN and no
+  // σ > 0 fails, +∞ included; μ = −∞ makes the limit +∞, which only σ = +∞
+  // reaches.
+  for (const double mu : {400.0, inf, nan}) {
+    SCOPED_TRACE(mu);
+    EXPECT_TRUE(lognormalDistrErr(mu, 1e300).has_value());
+    const auto wide = lognormalDistrErr(mu, inf);
+    ASSERT_TRUE(wide.has_value());
+    EXPECT_BITS(inf, wide->normalOfLog().stdDev());
+  }
+  EXPECT_BITS(-inf, lognormalDistr(-inf, 1e300).normalOfLog().mean());
+  EXPECT_EQ(limit_msg + "Infinity. Got Infinity", lognormalDistrErr(-inf, inf).error());
+  EXPECT_EQ(normal_msg + "0.0", lognormalDistrErr(400.0, 0.0).error());
+  EXPECT_EQ(normal_msg + "NaN", lognormalDistrErr(nan, nan).error());
 
   // The record is the normal record of ln X.
   const LognormalDistribution d = lognormalDistr(0.5, 0.75);
@@ -86,17 +95,63 @@ TEST(Lognormal, MeanStddev) {
   const auto zero = lognormalDistrMeanStddevErr(1.0, 0.0);
   ASSERT_FALSE(zero.has_value());
   EXPECT_EQ(normal_msg + "0.0", zero.error());
-  // m is not tested, but a negative mean gives a NaN μ, which the normal's
-  // check refuses.
-  EXPECT_FALSE(lognormalDistrMeanStddevErr(-1.0, 1.0).has_value());
+  // m is not tested: a negative mean gives a NaN μ.
+  const auto neg = lognormalDistrMeanStddevErr(-1.0, 1.0);
+  ASSERT_TRUE(neg.has_value());
+  EXPECT_BITS(nan, neg->normalOfLog().mean());
   // Only sd² enters.
   EXPECT_EQ(lognormalDistrMeanStddevErr(2.0, 3.0), lognormalDistrMeanStddevErr(2.0, -3.0));
   // The upper limit of lognormalDistrErr is not applied: here σ = √ln 2 lies
-  // above it. An infinite σ (sd² overflows) fails the normal's check.
-  const auto wide = lognormalDistrMeanStddevErr(1.5e154, 1.5e154);
+  // above it, and where sd² overflows σ is +∞.
+  const auto above = lognormalDistrMeanStddevErr(1.5e154, 1.5e154);
+  ASSERT_TRUE(above.has_value());
+  EXPECT_FALSE(lognormalDistrErr(above->normalOfLog().mean(), above->normalOfLog().stdDev()));
+  const auto wide = lognormalDistrMeanStddevErr(1.0, 1e155);
   ASSERT_TRUE(wide.has_value());
-  EXPECT_FALSE(lognormalDistrErr(wide->normalOfLog().mean(), wide->normalOfLog().stdDev()));
-  EXPECT_EQ(normal_msg + "Infinity", lognormalDistrMeanStddevErr(1.0, 1e155).error());
+  EXPECT_BITS(inf, wide->normalOfLog().stdDev());
+  EXPECT_BITS(-inf, wide->normalOfLog().mean());
+}
+
+// Records with a NaN or infinite μ or an infinite σ map onto the normal
+// record's values, and read back from every form (JSON included: its
+// reader tests σ > 0 only).
+TEST(Lognormal, NonFiniteParameters) {
+  const LognormalDistribution n = *lognormalDistrMeanStddevErr(-1.0, 1.0);
+  EXPECT_BITS(nan, n.cumulative(1.0));
+  EXPECT_BITS(0.0, n.cumulative(-1.0));
+  EXPECT_BITS(nan, n.density(1.0));
+  EXPECT_BITS(nan, n.quantile(0.5));
+  EXPECT_BITS(0.0, n.quantile(0.0));
+  EXPECT_BITS(nan, n.mean());
+  EXPECT_BITS(nan, n.entropy());
+
+  const LognormalDistribution wide = lognormalDistr(nan, inf);
+  EXPECT_BITS(nan, wide.cumulative(2.0));
+  EXPECT_BITS(inf, wide.complQuantile(0.0));
+
+  // σ = +∞ with μ beyond the limit's reach: every finite positive x is at
+  // the centre.
+  const LognormalDistribution spread = lognormalDistr(400.0, inf);
+  EXPECT_BITS(0.5, spread.cumulative(1e-300));
+  EXPECT_BITS(0.5, spread.complCumulative(1e300));
+  EXPECT_BITS(0.0, spread.density(1.0));
+  EXPECT_BITS(0.0, spread.quantile(0.25));
+  EXPECT_BITS(std::exp(400.0), spread.quantile(0.5));
+  EXPECT_BITS(inf, spread.quantile(0.75));
+  EXPECT_BITS(inf, spread.mean());
+  EXPECT_BITS(inf, spread.variance());
+  EXPECT_BITS(inf, spread.entropy());
+  ScriptedGen g{std::uint64_t{1} << 62};
+  EXPECT_BITS(0.0, spread.genContVar(g));
+
+  const auto fields = [](const LognormalDistribution& d) {
+    const auto& m = d.normalOfLog();
+    return std::array{m.mean(), m.stdDev(), m.ndPdfDenom(), m.ndCdfDenom()};
+  };
+  for (const LognormalDistribution& d :
+       {n, wide, spread, lognormalDistr(inf, 1.0), lognormalDistr(-inf, 2.0)}) {
+    tabulon::testing::expect_read_back(d, fields);
+  }
 }
 
 TEST(Lognormal, CumulativeAndDensity) {
@@ -255,10 +310,20 @@ TEST(Lognormal, JsonForm) {
     const char* json;
     std::string msg;
   };
+  // The reader is the normal record's: σ > 0 only, not the upper limit of
+  // the text and binary readers, so σ = 30 at μ = 0 reads here and fails
+  // there.
+  const auto wide = tabulon::json::fromJson<LognormalDistribution>(
+      nlohmann::json::parse(R"({"mean": 0, "stdDev": 30})"));
+  ASSERT_TRUE(wide.has_value());
+  EXPECT_EQ(normalDistr(0.0, 30.0), wide->normalOfLog());
+  EXPECT_FALSE(tabulon::text::read<LognormalDistribution>(tabulon::text::show(*wide)));
+  EXPECT_EQ(*wide, tabulon::json::fromJson<LognormalDistribution>(tabulon::json::toJson(*wide)));
+  const std::vector<LognormalDistribution> list{d, *wide};
+  EXPECT_EQ(list, tabulon::json::fromJson<std::vector<LognormalDistribution>>(
+                      tabulon::json::toJson(list)));
+
   const Row bad[] = {
-      // The same upper limit as the binary and text readers, so that every
-      // record read from JSON survives the other forms.
-      {R"({"mean": 0, "stdDev": 30})", limit_msg + "26.641747557046326. Got 30.0"},
       {R"({"mean": 0, "stdDev": 0})", normal_msg + "0.0"},
       {"[0, 1]", "empty"},
       {R"({"mean": 0})", tabulon::json::keyNotFound("stdDev").message()},

@@ -1,10 +1,13 @@
 #include "tabulon/distribution/normal.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <vector>
 
+#include "read_back.hpp"
 #include "scripted_gen.hpp"
 #include "tabulon/binary.hpp"
 #include "tabulon/distribution.hpp"
@@ -44,15 +47,63 @@ TEST(Normal, Constructors) {
     ASSERT_FALSE(e.has_value());
     EXPECT_EQ(msg, e.error());
   }
-  // An infinite σ, and a NaN or infinite mean, leave nothing to compute:
-  // refused with the same message, σ shown.
-  EXPECT_THROW_MSG(normalDistr(5.0, inf), tabulon::Error, std::string(sigma_msg) + "Infinity");
+  // σ > 0 is the whole test: +∞ passes, with both derived fields +∞, and so
+  // does every μ, NaN and the infinities included.
+  const NormalDistribution wide = normalDistr(5.0, inf);
+  EXPECT_BITS(inf, wide.ndPdfDenom());
+  EXPECT_BITS(inf, wide.ndCdfDenom());
   for (const double mu : {nan, inf, -inf}) {
     SCOPED_TRACE(mu);
-    EXPECT_THROW_MSG(normalDistr(mu, 1.0), tabulon::Error, std::string(sigma_msg) + "1.0");
-    EXPECT_FALSE(normalDistrE(mu, 1.0).has_value());
+    EXPECT_BITS(mu, normalDistr(mu, 1.0).mean());
+    EXPECT_TRUE(normalDistrE(mu, inf).has_value());
+    EXPECT_TRUE(normalDistrErr(mu, 1.0).has_value());
   }
+  // A NaN mean makes the record unequal to itself.
+  const NormalDistribution n = normalDistr(nan, 1.0);
+  EXPECT_FALSE(n == n);
   EXPECT_EQ(normalDistrE(-1.5, 0.5), normalDistr(-1.5, 0.5));
+}
+
+// Records with a NaN or infinite mean or an infinite σ give what the
+// formulas give, and read back from every form.
+TEST(Normal, NonFiniteParameters) {
+  const NormalDistribution n = normalDistr(nan, 2.0);
+  EXPECT_BITS(nan, n.cumulative(0.0));
+  EXPECT_BITS(nan, n.density(0.0));
+  EXPECT_BITS(nan, n.quantile(0.3));
+  EXPECT_BITS(-inf, n.quantile(0.0));
+  EXPECT_BITS(normalDistr(0.0, 2.0).entropy(), n.entropy());
+
+  const NormalDistribution far = normalDistr(inf, 1.0);
+  EXPECT_BITS(0.0, far.cumulative(1e308));
+  EXPECT_BITS(1.0, far.complCumulative(1e308));
+  EXPECT_BITS(nan, far.cumulative(inf));
+  EXPECT_BITS(0.0, far.density(0.0));
+  EXPECT_BITS(inf, far.quantile(0.3));
+  EXPECT_BITS(inf, far.variance() * far.mean());
+
+  // σ = +∞: every finite x is at the centre; the density is 0 and the
+  // quantiles other than the median are infinite.
+  const NormalDistribution wide = normalDistr(0.0, inf);
+  EXPECT_BITS(0.5, wide.cumulative(1e300));
+  EXPECT_BITS(0.5, wide.complCumulative(-1e300));
+  EXPECT_BITS(0.0, wide.density(1.0));
+  EXPECT_BITS(-inf, wide.logDensity(1.0));
+  EXPECT_BITS(-inf, wide.quantile(0.25));
+  EXPECT_BITS(0.0, wide.quantile(0.5));
+  EXPECT_BITS(inf, wide.complQuantile(0.25));
+  EXPECT_BITS(inf, wide.variance());
+  EXPECT_BITS(inf, wide.entropy());
+  // Layer 1, positive sign, a small position: z > 0.
+  ScriptedGen g{std::uint64_t{1} | std::uint64_t{1} << 11};
+  EXPECT_BITS(inf, wide.genContVar(g));
+
+  const auto fields = [](const NormalDistribution& d) {
+    return std::array{d.mean(), d.stdDev(), d.ndPdfDenom(), d.ndCdfDenom()};
+  };
+  for (const NormalDistribution& d : {n, far, normalDistr(-inf, 0.5), wide}) {
+    tabulon::testing::expect_read_back(d, fields);
+  }
 }
 
 TEST(Normal, Standard) {
@@ -123,7 +174,7 @@ TEST(Normal, Quantiles) {
     EXPECT_NEAR(r.q, d.quantile(r.p), 1e-13 * std::fabs(r.q));
     EXPECT_NEAR(r.cq, d.complQuantile(r.p), 1e-13 * std::fabs(r.cq));
   }
-  for (double mu : {-3.25, 0.0, 1e300}) {
+  for (double mu : {-3.25, 0.0, 1e300, nan}) {
     const NormalDistribution m = normalDistr(mu, 0.5);
     EXPECT_BITS(mu, m.quantile(0.5));
     EXPECT_BITS(mu, m.complQuantile(0.5));

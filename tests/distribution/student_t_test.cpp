@@ -10,6 +10,7 @@
 #include "tabulon/distribution/normal.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/json.hpp"
+#include "tabulon/text.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -178,6 +179,88 @@ TEST(StudentT, FarTailsWhereTheSquareOverflows) {
   // 1.78e-700 and 6.2e-720: below the doubles.
   EXPECT_BITS(0.0, d.cumulative(-1e200));
   EXPECT_BITS(0.0, d.density(1e160));
+}
+
+// Below 2^-1021 degrees of freedom ν/2 is subnormal, or 0 at ν = 2^-1074,
+// and the formulas' beta functions have lost their digits; the limits as
+// ν → 0 hold there to the last bit. The mass sits beyond |x| ~ e^(1/ν):
+// mpmath (60 digits, the density integrated in u = asinh(x/√ν)) gives
+// P(0 < T < 1) = 9.2e-322 and P(0 < T < 1e300) = 2.6e-321 at ν = 2^-1074,
+// so the cumulative function is 1/2 at every finite x. The densities are
+// mpmath's ln Γ((ν + 1)/2) − ln Γ(ν/2) − ln(νπ)/2 − (ν + 1)/2·ln(1 + x²/ν),
+// the entropy its digamma formula: 2.0e323, beyond the doubles.
+TEST(StudentT, SubnormalDegreesOfFreedom) {
+  const StudentT d = studentT(0x1p-1074);
+  EXPECT_EQ(d, tabulon::text::read<StudentT>(tabulon::text::show(d)));
+  for (double x : {-1e300, -1.0, -0.0, 0.0, 5e-324, 1.0, 1e300}) {
+    SCOPED_TRACE(x);
+    EXPECT_BITS(0.5, d.cumulative(x));
+    EXPECT_BITS(0.5, d.complCumulative(x));
+  }
+  EXPECT_BITS(0.0, d.cumulative(-inf));
+  EXPECT_BITS(1.0, d.cumulative(inf));
+  EXPECT_BITS(1.0, d.complCumulative(-inf));
+  EXPECT_BITS(0.0, d.complCumulative(inf));
+  // A NaN argument is refused for itself, not for the shape ν/2 = 0.
+  for (const auto& f : {&StudentT::cumulative, &StudentT::complCumulative}) {
+    try {
+      (d.*f)(nan);
+      ADD_FAILURE() << "no error for a NaN argument";
+    } catch (const tabulon::Error& e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("got NaN")) << e.what();
+    }
+  }
+  // √ν/2 at 0: exactly 2^-538.
+  EXPECT_BITS(0x1p-538, d.density(0.0));
+  EXPECT_BITS(0x1p-538, d.density(-1e-170));
+  EXPECT_BITS(0.0, d.density(inf));
+  EXPECT_REL(-372.91318314125057647, d.logDensity(0.0), 1e-15);
+  EXPECT_REL(-372.91318314125057648, d.logDensity(1e-170), 1e-15);
+  EXPECT_REL(-745.13321910194120762, d.logDensity(-1.0), 1e-15);
+  EXPECT_REL(-1435.9087470001549128, d.logDensity(-1e300), 1e-15);
+  EXPECT_BITS(-inf, d.logDensity(-inf));
+  // Every quantile but the median overflows.
+  EXPECT_BITS(0.0, d.quantile(0.5));
+  EXPECT_BITS(0.0, d.complQuantile(0.5));
+  EXPECT_BITS(-inf, d.quantile(0.0));
+  EXPECT_BITS(-inf, d.quantile(0.3));
+  EXPECT_BITS(inf, d.quantile(0.5 + 0x1p-53));
+  EXPECT_BITS(inf, d.complQuantile(0.3));
+  EXPECT_THROW_MSG(d.quantile(1.5), tabulon::Error, quantileMsg + "1.5");
+  ScriptedGen g{std::uint64_t{1} << 63, std::uint64_t{1} << 62};
+  EXPECT_BITS(0.0, d.genContVar(g));
+  EXPECT_BITS(-inf, d.genContVar(g));
+  EXPECT_BITS(inf, d.entropy());
+
+  // At ν = 3·2^-1074, ν/2 rounds to 2^-1073, a third too large, and 1e-161²
+  // is subnormal; neither reaches the density (mpmath, 60 digits).
+  const StudentT e = studentT(0x3p-1074);
+  EXPECT_REL(1.9249655435382081356e-162, e.density(0.0), 1e-15);
+  EXPECT_REL(6.9161343359616394272e-163, e.density(1e-161), 1e-15);
+  EXPECT_REL(-372.36387699691652162, e.logDensity(0.0), 1e-15);
+  // The entropy is 1/ν to the last bit (mpmath at ν = 2^-1022:
+  // 4.4942328371557897693e307).
+  EXPECT_BITS(0x1p1022, studentT(0x1p-1022).entropy());
+}
+
+// Just above, the formulas hold with two guards. The density is e^(…)/√ν,
+// and with √ν < 1 the density may stay among the normal doubles where e^(…)
+// has left them (mpmath: 5e-301 and 1.6666666666666667e-301 at ν = 1e-300).
+// The quantile's root may fall below them where the inverse does not find
+// it: at p = 0.5 − 2^-54 the quantile lies beyond the doubles for these ν
+// (mpmath: P(0 < T < DBL_MAX) = 3.7e-18 at ν = 1e-20, 5.3e-298 at 1e-300,
+// both below 2^-54).
+TEST(StudentT, TinyDegreesOfFreedom) {
+  const StudentT d = studentT(1e-300);
+  EXPECT_REL(5e-301, d.density(-1.0), 1e-13);
+  EXPECT_REL(1.6666666666666667e-301, d.density(3.0), 1e-13);
+  for (double ndf : {0x1p-1021, 1e-300, 1e-20}) {
+    SCOPED_TRACE(ndf);
+    const StudentT t = studentT(ndf);
+    EXPECT_BITS(-inf, t.quantile(0.5 - 0x1p-54));
+    EXPECT_BITS(inf, t.quantile(0.5 + 0x1p-53));
+    EXPECT_BITS(0.0, t.quantile(0.5));
+  }
 }
 
 TEST(StudentT, Moments) {

@@ -1,5 +1,6 @@
 #include "tabulon/distribution/weibull.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "read_back.hpp"
 #include "scripted_gen.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/error.hpp"
@@ -60,13 +62,57 @@ TEST(Weibull, Constructors) {
   EXPECT_EQ(weibullStandard(2.0), weibullDistr(2.0, 1.0));
   EXPECT_THROW_MSG(weibullStandard(0.0), tabulon::Error, both_msg + "0.0 and lambda 1.0");
 
-  // NaN and infinite parameters leave nothing to compute: refused with the
-  // same message.
-  EXPECT_EQ(both_msg + "NaN and lambda 1.0", weibullDistrErr(nan, 1.0).error());
-  EXPECT_EQ(both_msg + "1.0 and lambda NaN", weibullDistrErr(1.0, nan).error());
-  EXPECT_EQ(both_msg + "Infinity and lambda 1.0", weibullDistrErr(inf, 1.0).error());
-  EXPECT_EQ(both_msg + "1.0 and lambda Infinity", weibullDistrErr(1.0, inf).error());
-  EXPECT_THROW_MSG(weibullStandard(nan), tabulon::Error, both_msg + "NaN and lambda 1.0");
+  // The tests look for k ≤ 0 and λ ≤ 0, so NaN passes them, and so does +∞.
+  for (const double v : {nan, inf}) {
+    SCOPED_TRACE(v);
+    EXPECT_BITS(v, weibullDistr(v, 1.0).wdShape());
+    EXPECT_BITS(v, weibullDistr(1.0, v).wdLambda());
+    EXPECT_TRUE(weibullDistrErr(v, v).has_value());
+    EXPECT_BITS(v, weibullStandard(v).wdShape());
+  }
+}
+
+// Records with NaN or infinite parameters give what the closed forms give,
+// and read back from every form.
+TEST(Weibull, NonFiniteParameters) {
+  for (const WeibullDistribution& n : {weibullDistr(nan, 1.0), weibullDistr(1.0, nan)}) {
+    EXPECT_BITS(nan, n.cumulative(2.0));
+    EXPECT_BITS(nan, n.complCumulative(2.0));
+    EXPECT_BITS(nan, n.density(2.0));
+    EXPECT_BITS(nan, n.quantile(0.5));
+    EXPECT_BITS(nan, n.mean());
+    EXPECT_BITS(nan, n.variance());
+    EXPECT_BITS(nan, n.entropy());
+    // Below 0 the formulas are not reached.
+    EXPECT_BITS(0.0, n.cumulative(-1.0));
+    EXPECT_BITS(0.0, n.density(-1.0));
+  }
+  // k = +∞: a step at λ.
+  const WeibullDistribution step = weibullDistr(inf, 2.0);
+  EXPECT_BITS(0.0, step.cumulative(1.5));
+  EXPECT_BITS(1.0, step.cumulative(3.0));
+  EXPECT_BITS(1.0, step.complCumulative(1.5));
+  EXPECT_BITS(2.0, step.quantile(0.3));
+  EXPECT_BITS(2.0, step.mean());
+  EXPECT_BITS(0.0, step.variance());
+  EXPECT_BITS(-inf, step.entropy());
+  // λ = +∞: every finite x lies below the scale.
+  const WeibullDistribution wide = weibullDistr(2.0, inf);
+  EXPECT_BITS(0.0, wide.cumulative(1e300));
+  EXPECT_BITS(1.0, wide.complCumulative(1e300));
+  EXPECT_BITS(inf, wide.quantile(0.3));
+  EXPECT_BITS(inf, wide.mean());
+  EXPECT_BITS(inf, wide.entropy());
+  ScriptedGen g{std::uint64_t{1} << 63};
+  EXPECT_BITS(inf, wide.genContVar(g));
+
+  const auto fields = [](const WeibullDistribution& d) {
+    return std::array{d.wdShape(), d.wdLambda()};
+  };
+  for (const WeibullDistribution& d :
+       {weibullDistr(nan, 1.0), weibullDistr(1.0, nan), step, wide, weibullDistr(inf, inf)}) {
+    tabulon::testing::expect_read_back(d, fields);
+  }
 }
 
 TEST(Weibull, ExponentialCase) {
@@ -239,8 +285,11 @@ TEST(Weibull, ApproxMeanStddev) {
     ASSERT_FALSE(e.has_value());
     EXPECT_EQ(r.msg, e.error());
   }
-  // r = NaN passes both comparisons; the NaN parameters that follow do not.
-  EXPECT_EQ(both_msg + "NaN and lambda NaN", weibullDistrApproxMeanStddevErr(0.0, 0.0).error());
+  // r = NaN passes both comparisons; so do the NaN parameters that follow.
+  const auto n = weibullDistrApproxMeanStddevErr(0.0, 0.0);
+  ASSERT_TRUE(n.has_value());
+  EXPECT_BITS(nan, n->wdShape());
+  EXPECT_BITS(nan, n->wdLambda());
 }
 
 TEST(Weibull, FromSample) {
@@ -256,11 +305,15 @@ TEST(Weibull, FromSample) {
   EXPECT_NEAR(3.385283275131294, d->wdLambda(), 1e-14 * 3.39);
   const std::deque<double> dq(xs.begin(), xs.end());
   EXPECT_EQ(d, td::fromSample<WeibullDistribution>(dq));
-  // A NaN or an infinity gives no record (never one the constructor would
-  // refuse), and no error.
-  EXPECT_FALSE(WeibullDistribution::fromSample(std::vector{1.0, nan}));
-  EXPECT_FALSE(WeibullDistribution::fromSample(std::vector{nan, 1.0, 2.0}));
-  EXPECT_FALSE(WeibullDistribution::fromSample(std::vector{inf, 1.0, 2.0}));
+  // A NaN, or an infinity (its compensated mean is NaN), gives a record with
+  // NaN parameters rather than an error.
+  for (const std::vector<double>& bad :
+       {std::vector{1.0, nan}, std::vector{nan, 1.0, 2.0}, std::vector{inf, 1.0, 2.0}}) {
+    const auto n = WeibullDistribution::fromSample(bad);
+    ASSERT_TRUE(n);
+    EXPECT_BITS(nan, n->wdShape());
+    EXPECT_BITS(nan, n->wdLambda());
+  }
 }
 
 TEST(Weibull, Draws) {

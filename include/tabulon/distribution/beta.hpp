@@ -83,8 +83,8 @@ TABULON_API std::optional<BetaDistribution> betaDistrE(double a, double b);
 /// The record when a ≥ 0 and b ≥ 0; otherwise raises errMsgI(a, b).
 TABULON_API BetaDistribution improperBetaDistr(double a, double b);
 
-/// The record when a and b are finite and ≥ 0, otherwise nothing. Never
-/// raises. The check of every reader.
+/// The record when a ≥ 0 and b ≥ 0 (+∞ passes, NaN fails), otherwise
+/// nothing. Never raises. The check of every reader.
 TABULON_API std::optional<BetaDistribution> improperBetaDistrE(double a, double b);
 
 /// "Tabulon.Distribution.Beta.betaDistr: shape parameters must be

@@ -31,7 +31,8 @@ TABULON_API std::expected<CauchyDistribution, std::string> cauchy_distribution_e
 /// Median 0, scale 1.
 TABULON_API const CauchyDistribution& standardCauchy() noexcept;
 
-/// The Cauchy–Lorentz distribution: finite median m, finite scale s > 0.
+/// The Cauchy–Lorentz distribution: median m (any double, NaN and
+/// infinities included), scale s > 0 (+∞ included).
 class TABULON_API CauchyDistribution {
  public:
   /// m, the median and the location of the density's peak.
@@ -76,7 +77,8 @@ class TABULON_API CauchyDistribution {
   double m_cauchyDistribScale;
 };
 
-/// The record when m is finite and 0 < s < +∞; otherwise raises
+/// The record when s > 0 (+∞ passes; any median); otherwise (s ≤ 0 or NaN)
+/// raises
 /// "Tabulon.Distribution.CauchyLorentz.cauchyDistribution: FWHM must be
 /// positive. Got " followed by s.
 TABULON_API CauchyDistribution cauchyDistribution(double m, double s);

@@ -15,7 +15,7 @@
 
 namespace tabulon::distribution::exponential {
 
-/// The exponential distribution with rate λ > 0.
+/// The exponential distribution with rate λ > 0 (+∞ included).
 class TABULON_API ExponentialDistribution {
  public:
   /// λ, the rate.
@@ -55,8 +55,9 @@ class TABULON_API ExponentialDistribution {
     return -(tabulon::detail::math::log(u) / m_edLambda);
   }
 
-  /// Rate 1/mean of the sample; nothing when the mean is not positive (an
-  /// empty sample included) or so large that its reciprocal is 0.
+  /// Rate 1/mean of the sample, built directly (a subnormal mean gives the
+  /// rate +∞); nothing when the mean is not positive, an empty sample and
+  /// one holding an infinity (whose compensated mean is NaN) included.
   static std::optional<ExponentialDistribution> fromSample(Sample xs);
 
  private:
@@ -66,7 +67,7 @@ class TABULON_API ExponentialDistribution {
   double m_edLambda;
 };
 
-/// The record when 0 < λ < +∞, otherwise nothing. Never raises.
+/// The record when λ > 0 (+∞ passes), otherwise nothing. Never raises.
 TABULON_API std::optional<ExponentialDistribution> exponentialE(double lambda);
 
 /// The record when λ > 0; otherwise raises "Tabulon.Distribution.

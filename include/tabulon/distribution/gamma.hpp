@@ -76,8 +76,8 @@ TABULON_API std::optional<GammaDistribution> gammaDistrE(double k, double theta)
 /// positive".
 TABULON_API GammaDistribution gammaDistr(double k, double theta);
 
-/// The record when k and θ are finite and ≥ 0, otherwise nothing. Never
-/// raises.
+/// The record when k ≥ 0 and θ ≥ 0 (+∞ passes, NaN fails), otherwise
+/// nothing. Never raises.
 TABULON_API std::optional<GammaDistribution> improperGammaDistrE(double k, double theta);
 
 /// The record when k ≥ 0 and θ ≥ 0; otherwise raises the text of errMsgI.

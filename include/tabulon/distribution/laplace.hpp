@@ -28,7 +28,8 @@ namespace detail {
 TABULON_API std::expected<LaplaceDistribution, std::string> laplace_err(double mu, double s);
 }  // namespace detail
 
-/// The Laplace distribution: finite location μ, finite scale s ≥ 0.
+/// The Laplace distribution: location μ (any double, NaN and infinities
+/// included), scale s ≥ 0 (0 and +∞ included).
 class TABULON_API LaplaceDistribution {
  public:
   /// μ: median, mean and mode.
@@ -71,10 +72,10 @@ class TABULON_API LaplaceDistribution {
 
   /// Location: the sample median (continuous quantile estimator with the
   /// median-unbiased parameters); scale: the mean absolute deviation from
-  /// it. Nothing for an empty sample, and nothing where the constructor
-  /// would refuse the record (an infinite element, a spread beyond the
-  /// doubles). Raises the quantile estimator's error for a sample that holds
-  /// NaN.
+  /// it. Nothing for an empty sample. Built without the constructor's
+  /// check: an infinite element, or a spread beyond the doubles, gives an
+  /// infinite or NaN scale. Raises the quantile estimator's error for a
+  /// sample that holds NaN.
   static std::optional<LaplaceDistribution> fromSample(Sample xs);
 
  private:
@@ -85,7 +86,8 @@ class TABULON_API LaplaceDistribution {
   double m_ldScale;
 };
 
-/// The record when μ is finite and 0 ≤ s < +∞; otherwise raises
+/// The record when s ≥ 0 (0 and +∞ pass; any location); otherwise (s < 0 or
+/// NaN) raises
 /// "Tabulon.Distribution.Laplace.laplace: scale parameter must be positive.
 /// Got " followed by s.
 TABULON_API LaplaceDistribution laplace(double mu, double s);

@@ -18,27 +18,28 @@
 #include "tabulon/distribution/normal.hpp"
 #include "tabulon/export.hpp"
 #include "tabulon/forms.hpp"
+#include "tabulon/json_fwd.hpp"
 #include "tabulon/random.hpp"
 
 namespace tabulon::distribution::lognormal {
 
 class LognormalDistribution;
 
-/// The record when 0 < σ < √(ln(largest double) − 2μ) (a NaN limit, for μ
-/// above about 354.89, rejects no σ > 0) and the normal's check passes (μ
-/// finite, σ finite and positive). Otherwise the message
+/// The record when 0 < σ < √(ln(largest double) − 2μ). A NaN limit (μ
+/// above about 354.89, μ = +∞ or a NaN μ) rejects no σ > 0, +∞ included;
+/// μ = −∞ gives the limit +∞. Otherwise the message
 /// "Tabulon.Distribution.Lognormal.lognormalDistr: sigma must be > 0 && < "
 /// lim ". Got " σ when σ reaches the limit, and the normal constructor's
 /// message "Tabulon.Distribution.Normal.normalDistr: standard deviation must
-/// be positive. Got " σ when the normal's check fails. Never raises.
+/// be positive. Got " σ when σ is not > 0. Never raises.
 TABULON_API std::expected<LognormalDistribution, std::string> lognormalDistrErr(double mu,
                                                                                 double sigma);
 
 /// The record whose X has mean m and standard deviation sd: σ² = ln(1 +
-/// (sd/m)²), μ = ln m − σ²/2. Only the normal's check is applied (its
-/// message otherwise, also for the NaN μ of a negative m); the upper limit
-/// of lognormalDistrErr is not, and the sign of sd does not matter. Never
-/// raises.
+/// (sd/m)²), μ = ln m − σ²/2. Only σ > 0 is tested (the normal
+/// constructor's message otherwise); the upper limit of lognormalDistrErr
+/// is not applied, a negative m gives a NaN μ, an sd² that overflows gives
+/// σ = +∞, and the sign of sd does not matter. Never raises.
 TABULON_API std::expected<LognormalDistribution, std::string> lognormalDistrMeanStddevErr(
     double m, double sd);
 
@@ -96,6 +97,8 @@ class TABULON_API LognormalDistribution {
   friend std::expected<LognormalDistribution, std::string> lognormalDistrMeanStddevErr(double,
                                                                                        double);
   friend const LognormalDistribution& lognormalStandard();
+  friend TABULON_API json::Result<LognormalDistribution> from_json_value(
+      const json::Json& j, std::type_identity<LognormalDistribution>);
 
   normal::NormalDistribution m_normal;
 };
@@ -114,9 +117,17 @@ inline double cdf_denom_of(const LognormalDistribution& d) noexcept {
 }
 }  // namespace detail
 
+/// The JSON reader: that of the normal record of ln X, so only σ > 0 is
+/// tested (the normal's message otherwise), not the upper limit of
+/// lognormalDistrErr. A record read from JSON may thus fail the binary and
+/// text readers.
+TABULON_API json::Result<LognormalDistribution> from_json_value(
+    const json::Json& j, std::type_identity<LognormalDistribution>);
+
 /// Text "lognormalDistr μ σ"; JSON the normal record's object {"mean",
 /// "stdDev", "ndPdfDenom", "ndCdfDenom"} (the last two written only);
-/// binary μ, σ. Every reader applies lognormalDistrErr and its messages.
+/// binary μ, σ. The text and binary readers apply lognormalDistrErr and its
+/// messages; the JSON reader is from_json_value.
 constexpr auto tabulon_forms(std::type_identity<LognormalDistribution>) {
   return forms::params<LognormalDistribution>(
       "lognormalDistr", lognormalDistrErr, forms::field("mean", detail::mu_of),

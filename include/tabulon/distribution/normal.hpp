@@ -21,7 +21,8 @@
 
 namespace tabulon::distribution::normal {
 
-/// The normal distribution with mean μ and standard deviation σ > 0.
+/// The normal distribution with mean μ (any double) and standard deviation
+/// σ > 0 (+∞ included).
 class TABULON_API NormalDistribution {
  public:
   /// μ, the mean.
@@ -87,7 +88,8 @@ class TABULON_API NormalDistribution {
   double m_ndCdfDenom;
 };
 
-/// The record when μ is finite and 0 < σ < +∞, otherwise the message
+/// The record when σ > 0 (+∞ passes; every μ, NaN and infinities included),
+/// otherwise the message
 /// "Tabulon.Distribution.Normal.normalDistr: standard deviation must be
 /// positive. Got " followed by σ. Never raises.
 TABULON_API std::expected<NormalDistribution, std::string> normalDistrErr(double mu, double sigma);

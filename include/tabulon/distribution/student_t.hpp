@@ -5,6 +5,10 @@
 //
 // ν = +∞ is a valid record: it is the standard normal distribution, and every
 // operation gives the normal value (the t formulas would meet ∞/∞ there).
+// Below 2^-1021 degrees of freedom, where ν/2 is subnormal or 0, the limits
+// as ν → 0 stand in, exact to double precision: the cumulative function is
+// 1/2 at every finite x, the density √ν/2·(1 + x²/ν)^(−1/2), every quantile
+// but the median infinite and the entropy 1/ν.
 // The mean exists only for ν > 1 and the variance only for ν > 2, so the
 // record offers `maybeMean` and `maybeVariance` but no `mean` or `variance`;
 // it has no fit to a sample.

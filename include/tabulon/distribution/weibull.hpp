@@ -3,8 +3,9 @@
 // The two-parameter Weibull distribution with shape k and scale λ on x ≥ 0,
 // cumulative function 1 − exp(−(x/λ)^k).
 //
-// Everything is in closed form; the moments use ln Γ. Both parameters are
-// finite and positive. The fit to a sample goes through an
+// Everything is in closed form; the moments use ln Γ. The constructor's
+// tests are k ≤ 0 and λ ≤ 0, so a NaN parameter passes them (as does +∞) and
+// the operations then give NaN. The fit to a sample goes through an
 // approximation from the mean and standard deviation that holds only for
 // ratios sd/mean in [0.033, 1.45].
 
@@ -23,12 +24,13 @@ namespace tabulon::distribution::weibull {
 
 class WeibullDistribution;
 
-/// The record when k and λ are finite and positive, otherwise
-/// the message errMsg(k, λ). Never raises.
+/// The record when neither k ≤ 0 nor λ ≤ 0 holds (NaN and +∞ pass),
+/// otherwise the message errMsg(k, λ). Never raises.
 TABULON_API std::expected<WeibullDistribution, std::string> weibullDistrErr(double k,
                                                                             double lambda);
 
-/// The Weibull distribution: shape k > 0, scale λ > 0.
+/// The Weibull distribution: shape k and scale λ, neither ≤ 0 (NaN and +∞
+/// included).
 class TABULON_API WeibullDistribution {
  public:
   /// k, the shape.
