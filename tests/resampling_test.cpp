@@ -721,10 +721,9 @@ TEST(resample, worker_count_below_one_is_refused) {
   const std::vector<Estimator> es{rs::Mean{}};
   for (const std::int64_t w : {0, -3}) {
     Gen g = mixed_gen();
-    EXPECT_THROW_MSG(
-        rs::detail::resampleWith(w, g, es, 5, x), tabulon::Error,
-        "Tabulon.Resampling.resample: number of workers must be positive, got " +
-            std::to_string(w));
+    EXPECT_THROW_MSG(rs::detail::resampleWith(w, g, es, 5, x), tabulon::Error,
+                     "Tabulon.Resampling.resample: number of workers must be positive, got " +
+                         std::to_string(w));
     EXPECT_EQ(g, mixed_gen());
   }
 }

@@ -12,10 +12,10 @@
 
 #include "tabulon/detail/percentile.hpp"  // detail::percentile_bounds
 #include "tabulon/detail/sort.hpp"        // detail::NanLastLess
-#include "tabulon/export.hpp"          // TABULON_API
-#include "tabulon/outcome.hpp"         // tabulon::Outcome
-#include "tabulon/resampling.hpp"      // resampling::Bootstrap, resampling::Estimator
-#include "tabulon/types.hpp"           // types::CL, types::Estimate, types::ConfInt
+#include "tabulon/export.hpp"             // TABULON_API
+#include "tabulon/outcome.hpp"            // tabulon::Outcome
+#include "tabulon/resampling.hpp"         // resampling::Bootstrap, resampling::Estimator
+#include "tabulon/types.hpp"              // types::CL, types::Estimate, types::ConfInt
 
 namespace tabulon::resampling::bootstrap {
 
