@@ -92,26 +92,31 @@ struct Column {
   Index stride;
 };
 
-// Four lanes of doubles: one AVX register, or two of SSE2 or NEON.
-using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
-using LaneBits = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
+// Lanes of doubles as wide as the target's vector registers (AVX: four;
+// SSE2, NEON: two), so that no lane spills to memory.
+#if defined(__AVX__)
 constexpr Index lane_count = 4;
+#else
+constexpr Index lane_count = 2;
+#endif
+using Lanes = double __attribute__((vector_size(lane_count * sizeof(double))));
+using LaneBits = std::int64_t __attribute__((vector_size(lane_count * sizeof(double))));
 
-// Rows i to i + 3 of a column. (Written through a reference: a vector
-// returned by value would change the calling convention on targets without
-// AVX, which the compilers warn of.)
-void load_four_rows(const Column& column, Index i, Lanes& out) {
+// Rows i to i + lane_count − 1 of a column.
+Lanes load_rows(const Column& column, Index i) {
   const Index d = column.stride;
   const double* a = column.data + i * d;
+  Lanes v;
   if (d == 1) {
-    std::memcpy(&out, a, sizeof out);
+    std::memcpy(&v, a, sizeof v);
   } else {
-    out = Lanes{a[0], a[d], a[2 * d], a[3 * d]};
+    for (Index l = 0; l < lane_count; ++l) v[l] = a[l * d];
   }
+  return v;
 }
 
 // R² of y ≈ A·β, A given by its columns, as `rSquare` states it. The fitted
-// values of four rows are summed side by side, each lane taking the steps
+// values of a few rows are summed side by side, each lane taking the steps
 // of detail::KBNSum::add over its row's terms in column order; both forms of
 // the correction are computed and the one that the step takes is kept, so
 // no branch is mispredicted and each row gets the bits of its own KBNSum.
@@ -132,9 +137,7 @@ double r_square(std::span<const double> y, std::span<const double> beta,
     Lanes s{};
     Lanes c{};
     for (std::size_t j = 0; j < beta.size(); ++j) {
-      Lanes x;
-      load_four_rows(columns[j], i, x);
-      x *= Lanes{} + beta[j];
+      const Lanes x = load_rows(columns[j], i) * (Lanes{} + beta[j]);
       const Lanes t = s + x;
       const Lanes abs_s = __builtin_bit_cast(Lanes, __builtin_bit_cast(LaneBits, s) & magnitude);
       const Lanes abs_x = __builtin_bit_cast(Lanes, __builtin_bit_cast(LaneBits, x) & magnitude);
