@@ -132,56 +132,53 @@ TEST(OlsRegress, BitsOfEigensQrOnThisTarget) {
   // The results of least squares before the design was built column-major,
   // recorded as Eigen 3.4's QR gives them with AVX2 and FMA (x86-64-v3) and
   // with SSE2 alone (baseline x86-64); other targets have other last bits.
-  struct Case {
-    std::size_t n, k;
-    V beta;
-    double r2;
-  };
+  // R² is the same on both.
 #if defined(EIGEN_VECTORIZE_AVX2) && defined(EIGEN_VECTORIZE_FMA) && \
     !defined(EIGEN_VECTORIZE_AVX512)
-  const Case cases[] = {
-      {6,
-       2,
-       {-0x1.79a66168bce23p+0, -0x1.874a7e31cdac1p-1, 0x1.6edd7b0622f5dp+1},
-       0x1.ffa7505f33aaep-1},
-      {997,
-       3,
-       {-0x1.7f6dd2ce1e436p+0, -0x1.81483472cb479p-1, 0x1.0a15d83065347p-8, 0x1.7fb462f0c9491p+1},
-       0x1.ff8950ed7474fp-1},
-      {1000, 1, {-0x1.7f721c18054abp+0, 0x1.7fd4cd651bad3p+1}, 0x1.ff6ed6214cf8fp-1},
-      {4099,
-       6,
-       {-0x1.7fdfe54951012p+0, -0x1.80092523f8a9cp-1, 0x1.a50c35a0ee024p-15, 0x1.7ff446260b1c9p-1,
-        0x1.7fe7a563311fdp+0, -0x1.8019281d040edp+0, 0x1.7ffd934c69e4bp+1},
-       0x1.ffd86327616dep-1},
-  };
+  constexpr bool avx2_fma = true;
 #elif defined(EIGEN_VECTORIZE_SSE2) && !defined(EIGEN_VECTORIZE_SSE3)
-  const Case cases[] = {
-      {6,
-       2,
-       {-0x1.79a66168bce23p+0, -0x1.874a7e31cdac1p-1, 0x1.6edd7b0622f5dp+1},
-       0x1.ffa7505f33aaep-1},
-      {997,
-       3,
-       {-0x1.7f6dd2ce1e438p+0, -0x1.81483472cb47bp-1, 0x1.0a15d83065372p-8, 0x1.7fb462f0c948ep+1},
-       0x1.ff8950ed7474fp-1},
-      {1000, 1, {-0x1.7f721c18054adp+0, 0x1.7fd4cd651bad3p+1}, 0x1.ff6ed6214cf8fp-1},
-      {4099,
-       6,
-       {-0x1.7fdfe54951011p+0, -0x1.80092523f8a9fp-1, 0x1.a50c35a0fc5c3p-15, 0x1.7ff446260b1d1p-1,
-        0x1.7fe7a56331206p+0, -0x1.8019281d040e5p+0, 0x1.7ffd934c69e44p+1},
-       0x1.ffd86327616dep-1},
-  };
+  constexpr bool avx2_fma = false;
 #else
   GTEST_SKIP() << "no bits recorded for this target";
-  const Case cases[1] = {};
+  constexpr bool avx2_fma = false;
 #endif
+  struct Case {
+    std::size_t n, k;
+    double r2;
+    V avx2_fma_beta;
+    V sse2_beta;
+  };
+  const Case cases[] = {
+      {6,
+       2,
+       0x1.ffa7505f33aaep-1,
+       {-0x1.79a66168bce23p+0, -0x1.874a7e31cdac1p-1, 0x1.6edd7b0622f5dp+1},
+       {-0x1.79a66168bce23p+0, -0x1.874a7e31cdac1p-1, 0x1.6edd7b0622f5dp+1}},
+      {997,
+       3,
+       0x1.ff8950ed7474fp-1,
+       {-0x1.7f6dd2ce1e436p+0, -0x1.81483472cb479p-1, 0x1.0a15d83065347p-8, 0x1.7fb462f0c9491p+1},
+       {-0x1.7f6dd2ce1e438p+0, -0x1.81483472cb47bp-1, 0x1.0a15d83065372p-8, 0x1.7fb462f0c948ep+1}},
+      {1000,
+       1,
+       0x1.ff6ed6214cf8fp-1,
+       {-0x1.7f721c18054abp+0, 0x1.7fd4cd651bad3p+1},
+       {-0x1.7f721c18054adp+0, 0x1.7fd4cd651bad3p+1}},
+      {4099,
+       6,
+       0x1.ffd86327616dep-1,
+       {-0x1.7fdfe54951012p+0, -0x1.80092523f8a9cp-1, 0x1.a50c35a0ee024p-15, 0x1.7ff446260b1c9p-1,
+        0x1.7fe7a563311fdp+0, -0x1.8019281d040edp+0, 0x1.7ffd934c69e4bp+1},
+       {-0x1.7fdfe54951011p+0, -0x1.80092523f8a9fp-1, 0x1.a50c35a0fc5c3p-15, 0x1.7ff446260b1d1p-1,
+        0x1.7fe7a56331206p+0, -0x1.8019281d040e5p+0, 0x1.7ffd934c69e44p+1}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.n << " rows, " << c.k << " predictors");
+    const V& expected = avx2_fma ? c.avx2_fma_beta : c.sse2_beta;
     const Data d = patterned(c.n, c.k);
     const auto [beta, r2] = r::olsRegress(d.xs, d.y);
-    ASSERT_EQ(beta.size(), c.beta.size());
-    for (std::size_t j = 0; j < beta.size(); ++j) EXPECT_BITS(c.beta[j], beta[j]);
+    ASSERT_EQ(beta.size(), expected.size());
+    for (std::size_t j = 0; j < beta.size(); ++j) EXPECT_BITS(expected[j], beta[j]);
     EXPECT_BITS(c.r2, r2);
   }
 }
