@@ -2,18 +2,19 @@
 
 #include <Eigen/QR>
 
-#include <algorithm>  // std::find
-#include <cmath>      // std::nearbyint
+#include <algorithm>  // std::find, std::copy
 #include <cstddef>    // std::size_t
+#include <cstdint>    // std::int64_t, INT64_MAX
+#include <cstring>    // std::memcpy
 #include <string>     // std::string, std::to_string
 
-#include "detail/parallel.hpp"         // detail::run_workers, detail::balanceResamples
-#include "tabulon/detail/convert.hpp"  // detail::truncate_to_int64
-#include "tabulon/detail/kbn.hpp"      // detail::KBNSum
-#include "tabulon/error.hpp"           // tabulon::raise
-#include "tabulon/function.hpp"        // function::sort
-#include "tabulon/resampling.hpp"      // resampling::splitGen
-#include "tabulon/sample.hpp"          // sample::mean
+#include "detail/parallel.hpp"            // detail::run_workers, detail::balanceResamples
+#include "tabulon/detail/kbn.hpp"         // detail::KBNSum
+#include "tabulon/detail/percentile.hpp"  // detail::percentile_bounds
+#include "tabulon/error.hpp"              // tabulon::raise
+#include "tabulon/function.hpp"           // function::sort
+#include "tabulon/resampling.hpp"         // resampling::splitGen
+#include "tabulon/sample.hpp"             // sample::mean
 
 namespace tabulon::regression {
 
@@ -67,20 +68,112 @@ std::vector<double> backSubstitute(const Matrix& r, std::vector<double> x) {
   return x;
 }
 
-}  // namespace
-
-std::vector<double> ols(const Matrix& a, std::span<const double> b) {
-  const Index rows = a.rows();
-  const Index cols = a.cols();
+void check_rows(Index rows, Index cols) {
   if (rows < cols) raise("fewer rows than columns " + pair_text(rows, cols));
-  if (static_cast<Index>(b.size()) != rows) {
-    raise("row/vector mismatch " + pair_text(rows, static_cast<std::int64_t>(b.size())));
-  }
-  const Eigen::HouseholderQR<Eigen::MatrixXd> qr(a);
-  Eigen::VectorXd qtb = Eigen::Map<const Eigen::VectorXd>(b.data(), rows);
+}
+
+// Least squares on a column-major A with at least as many rows as columns
+// and b as long as A's columns; A is overwritten by its factors. Eigen's QR
+// works in A's own storage, which is the copy it would otherwise make, so
+// the results are those of the QR of a copy.
+std::vector<double> solve_in_place(Eigen::MatrixXd& a, std::span<const double> b) {
+  const Index cols = a.cols();
+  const Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(a);
+  Eigen::VectorXd qtb = Eigen::Map<const Eigen::VectorXd>(b.data(), a.rows());
   qtb.applyOnTheLeft(qr.householderQ().adjoint());
   const Matrix r = qr.matrixQR().topRows(cols);
   return backSubstitute(r, std::vector<double>(qtb.data(), qtb.data() + cols));
+}
+
+// Column j of a design matrix: element i at data[i·stride]. A stride of 0
+// repeats one value, as the intercept column does.
+struct Column {
+  const double* data;
+  Index stride;
+};
+
+// Lanes of doubles as wide as the target's vector registers (AVX: four;
+// SSE2, NEON: two), so that no lane spills to memory.
+#if defined(__AVX__)
+constexpr Index lane_count = 4;
+#else
+constexpr Index lane_count = 2;
+#endif
+using Lanes = double __attribute__((vector_size(lane_count * sizeof(double))));
+using LaneBits = std::int64_t __attribute__((vector_size(lane_count * sizeof(double))));
+
+// Rows i to i + lane_count − 1 of a column.
+Lanes load_rows(const Column& column, Index i) {
+  const Index d = column.stride;
+  const double* a = column.data + i * d;
+  Lanes v;
+  if (d == 1) {
+    std::memcpy(&v, a, sizeof v);
+  } else {
+    for (Index l = 0; l < lane_count; ++l) v[l] = a[l * d];
+  }
+  return v;
+}
+
+// R² of y ≈ A·β, A given by its columns, as `rSquare` states it. The fitted
+// values of a few rows are summed side by side, each lane taking the steps
+// of detail::KBNSum::add over its row's terms in column order; both forms of
+// the correction are computed and the one that the step takes is kept, so
+// no branch is mispredicted and each row gets the bits of its own KBNSum.
+double r_square(std::span<const double> y, std::span<const double> beta,
+                std::span<const Column> columns) {
+  const auto m = static_cast<Index>(y.size());
+  const double mean = m > 0 ? sample::mean(y) : 0.0;
+  tabulon::detail::KBNSum total;
+  for (const double v : y) total.add((v - mean) * (v - mean));
+  tabulon::detail::KBNSum residual;
+  const auto add_residual = [&](Index i, double fitted) {
+    const double e = y[static_cast<std::size_t>(i)] - fitted;
+    residual.add(e * e);
+  };
+  const LaneBits magnitude = LaneBits{} + INT64_MAX;  // every bit but the sign
+  Index i = 0;
+  for (; i + lane_count <= m; i += lane_count) {
+    Lanes s{};
+    Lanes c{};
+    for (std::size_t j = 0; j < beta.size(); ++j) {
+      const Lanes x = load_rows(columns[j], i) * (Lanes{} + beta[j]);
+      const Lanes t = s + x;
+      const Lanes abs_s = __builtin_bit_cast(Lanes, __builtin_bit_cast(LaneBits, s) & magnitude);
+      const Lanes abs_x = __builtin_bit_cast(Lanes, __builtin_bit_cast(LaneBits, x) & magnitude);
+      // False where either is NaN, as in the scalar step.
+      const LaneBits s_larger = abs_s >= abs_x;
+      c += s_larger ? (s - t) + x : (x - t) + s;
+      s = t;
+    }
+    const Lanes fitted = s + c;
+    for (Index l = 0; l < lane_count; ++l) add_residual(i + l, fitted[l]);
+  }
+  for (; i < m; ++i) {
+    tabulon::detail::KBNSum fitted;
+    for (std::size_t j = 0; j < beta.size(); ++j) {
+      fitted.add(beta[j] * columns[j].data[i * columns[j].stride]);
+    }
+    add_residual(i, fitted.total());
+  }
+  const double ss_tot = total.total();
+  const double ss_res = residual.total();
+  if (ss_tot == 0.0) return ss_res == 0.0 ? 1.0 : 0.0;
+  const double v = 1.0 - ss_res / ss_tot;
+  return v >= 0.0 && v <= 1.0 ? v : 0.0;
+}
+
+constexpr double one = 1.0;
+
+}  // namespace
+
+std::vector<double> ols(const Matrix& a, std::span<const double> b) {
+  check_rows(a.rows(), a.cols());
+  if (static_cast<Index>(b.size()) != a.rows()) {
+    raise("row/vector mismatch " + pair_text(a.rows(), static_cast<std::int64_t>(b.size())));
+  }
+  Eigen::MatrixXd columns = a;
+  return solve_in_place(columns, b);
 }
 
 double rSquare(const Matrix& a, std::span<const double> y, std::span<const double> beta) {
@@ -90,21 +183,13 @@ double rSquare(const Matrix& a, std::span<const double> y, std::span<const doubl
     raise("rSquare: design matrix " + pair_text(a.rows(), a.cols()) +
           " smaller than responder and coefficients " + pair_text(m, p));
   }
-  const double mean = m > 0 ? sample::mean(y) : 0.0;
-  tabulon::detail::KBNSum total;
-  for (const double v : y) total.add((v - mean) * (v - mean));
-  tabulon::detail::KBNSum residual;
-  for (Index i = 0; i < m; ++i) {
-    tabulon::detail::KBNSum fitted;
-    for (Index j = 0; j < p; ++j) fitted.add(beta[static_cast<std::size_t>(j)] * a(i, j));
-    const double e = y[static_cast<std::size_t>(i)] - fitted.total();
-    residual.add(e * e);
+  std::vector<Column> columns;
+  columns.reserve(beta.size());
+  // A matrix without rows may have no storage to point into; then no row is read.
+  if (m > 0) {
+    for (Index j = 0; j < p; ++j) columns.push_back({a.data() + j, a.cols()});
   }
-  const double ss_tot = total.total();
-  const double ss_res = residual.total();
-  if (ss_tot == 0.0) return ss_res == 0.0 ? 1.0 : 0.0;
-  const double v = 1.0 - ss_res / ss_tot;
-  return v >= 0.0 && v <= 1.0 ? v : 0.0;
+  return r_square(y, beta, columns);
 }
 
 Fit olsRegress(std::span<const std::vector<double>> predictors, std::span<const double> responder) {
@@ -120,29 +205,34 @@ Fit olsRegress(std::span<const std::vector<double>> predictors, std::span<const 
   }
   const auto rows = static_cast<Index>(n);
   const auto k = static_cast<Index>(predictors.size());
-  Matrix design(rows, k + 1);
+  check_rows(rows, k + 1);
+  // The design goes straight into the column-major layout that the QR
+  // works in: one contiguous copy per predictor, then the intercept column.
+  Eigen::MatrixXd design(rows, k + 1);
   for (Index j = 0; j < k; ++j) {
     const auto& p = predictors[static_cast<std::size_t>(j)];
-    for (Index i = 0; i < rows; ++i) design(i, j) = p[static_cast<std::size_t>(i)];
+    std::copy(p.begin(), p.end(), design.col(j).data());
   }
   design.col(k).setOnes();
-  std::vector<double> beta = ols(design, responder);
-  const double r2 = rSquare(design, responder, beta);
+  std::vector<double> beta = solve_in_place(design, responder);
+  // The factors have replaced the design; R² reads the predictors instead.
+  std::vector<Column> columns;
+  columns.reserve(beta.size());
+  for (const auto& p : predictors) columns.push_back({p.data(), 1});
+  columns.push_back({&one, 0});
+  const double r2 = r_square(responder, beta, columns);
   return {std::move(beta), r2};
 }
 
 namespace {
 
-// The rule of the interval: lo = nearest to c = n·(α/2), ties to even, and
-// hi = n − c truncated, both clamped to the sorted values; nothing else is
-// checked (the point may lie outside, lo may pass hi).
-Interval percentileInterval(double v, std::span<const double> values, std::int64_t lo,
-                            std::int64_t hi, const types::CL<double>& cl) {
+// The percentile interval of the sorted values, its indices clamped to
+// them; nothing else is checked (the point may lie outside, lo may pass hi).
+Interval percentileInterval(double v, std::span<const double> values, const types::CL<double>& cl) {
   const std::vector<double> sorted = function::sort(values);
-  const auto last = static_cast<std::int64_t>(sorted.size()) - 1;
-  const auto clamp = [last](std::int64_t i) { return i < 0 ? 0 : (i < last ? i : last); };
-  const double lower = sorted[static_cast<std::size_t>(clamp(lo))];
-  const double upper = sorted[static_cast<std::size_t>(clamp(hi))];
+  const auto [lower, upper] =
+      tabulon::detail::percentile_bounds(std::span<const double>(sorted), cl.significanceLevel(),
+                                         tabulon::detail::OutsideIndex::Clamp);
   return Interval(v, types::ConfInt<double>(v - lower, upper - v, cl));
 }
 
@@ -180,6 +270,9 @@ std::pair<std::vector<Interval>, Interval> bootstrapRegressWith(
     const Regression& f, std::span<const std::vector<double>> predictors,
     std::span<const double> responder) {
   const std::size_t rows = checked_length(n, predictors, responder);
+  if (workers < 1) {
+    raise("bootstrapRegress: number of workers must be positive, got " + std::to_string(workers));
+  }
   resampling::SplitGens gens = resampling::splitGen(workers, g);
   const std::vector<std::int64_t> counts = tabulon::detail::balanceResamples(n, workers);
   const random::UniformRange pick(0, static_cast<std::int64_t>(rows) - 1);
@@ -206,9 +299,6 @@ std::pair<std::vector<Interval>, Interval> bootstrapRegressWith(
   });
 
   const Fit full = f(predictors, responder);
-  const double c = static_cast<double>(n) * (cl.significanceLevel() / 2.0);
-  const std::int64_t lo = tabulon::detail::truncate_to_int64(std::nearbyint(c));
-  const std::int64_t hi = tabulon::detail::truncate_to_int64(static_cast<double>(n) - c);
 
   std::vector<double> values;
   values.reserve(static_cast<std::size_t>(n));
@@ -219,13 +309,13 @@ std::pair<std::vector<Interval>, Interval> bootstrapRegressWith(
     for (const auto& worker : results) {
       for (const Fit& fit : worker) values.push_back(fit.first.at(i));
     }
-    coefficients.push_back(percentileInterval(full.first[i], values, lo, hi, cl));
+    coefficients.push_back(percentileInterval(full.first[i], values, cl));
   }
   values.clear();
   for (const auto& worker : results) {
     for (const Fit& fit : worker) values.push_back(fit.second);
   }
-  return {std::move(coefficients), percentileInterval(full.second, values, lo, hi, cl)};
+  return {std::move(coefficients), percentileInterval(full.second, values, cl)};
 }
 
 }  // namespace detail

@@ -3,7 +3,7 @@
 #include <array>      // std::array
 #include <cmath>      // std::sqrt
 #include <stdexcept>  // std::out_of_range, std::length_error
-#include <string>     // std::string
+#include <string>     // std::string, std::to_string
 
 #include "detail/parallel.hpp"      // detail::run_workers, detail::balanceResamples
 #include "tabulon/detail/kbn.hpp"   // detail::KBNSum
@@ -189,6 +189,10 @@ std::vector<std::pair<Estimator, Bootstrap<double>>> resampleWith(
     std::int64_t workers, Gen& g, std::span<const Estimator> estimators, std::int64_t n, Sample x) {
   if (!estimators.empty() && n < 0) {
     throw std::length_error("Tabulon.Resampling.resample: negative number of resamples");
+  }
+  if (workers < 1) {
+    raise("Tabulon.Resampling.resample: number of workers must be positive, got " +
+          std::to_string(workers));
   }
   // Created at their final size before the workers start; each position is
   // written by exactly one worker.

@@ -8,10 +8,13 @@
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "tabulon/error.hpp"
 #include "tabulon/resampling.hpp"
+#include "tabulon/sample.hpp"
+#include "tabulon/sample/internal.hpp"
 #include "tabulon/types.hpp"
 #include "test_util.hpp"
 
@@ -54,6 +57,9 @@ TEST(OlsRegress, ChecksInOrder) {
       {{{1, 2, 3, 4}}, {1, 2, 3, 4, 5}, "responder/predictor length mismatch (5,4)"},
       {{{1, 2}, {3, 4}}, {1, 2}, "fewer rows than columns (2,3)"},
       {{{1}}, {1}, "fewer rows than columns (1,2)"},
+      // Empty data is refused before any matrix is built.
+      {{{}}, {}, "fewer rows than columns (0,2)"},
+      {{{}, {}, {}}, {}, "fewer rows than columns (0,4)"},
   };
   for (const auto& c : cases) {
     EXPECT_THROW_MSG(r::olsRegress(c.predictors, c.responder), tabulon::Error, c.message);
@@ -72,6 +78,111 @@ TEST(Ols, SquareSystemPassesAndZeroDiagonalGivesNonFinite) {
   EXPECT_FALSE(std::isfinite(y[0]) && std::isfinite(y[1]));
 }
 
+// Exact dyadic data: predictor j at row i from an integer pattern, and a
+// responder near a fixed combination of the predictors.
+struct Data {
+  VV xs;
+  V y;
+};
+
+Data patterned(std::size_t n, std::size_t k) {
+  Data d{VV(k, V(n)), V(n)};
+  for (std::size_t i = 0; i < n; ++i) {
+    double s = static_cast<double>(static_cast<long>((i * 31337) % 101) - 50) / 128.0 + 3.0;
+    for (std::size_t j = 0; j < k; ++j) {
+      const double x =
+          static_cast<double>((i * 7919 + j * 104729 + i * i * (j + 3)) % 1009) / 64.0 - 7.5;
+      d.xs[j][i] = x;
+      s += static_cast<double>(static_cast<long>(j % 5) - 2) * 0.75 * x;
+    }
+    d.y[i] = s;
+  }
+  return d;
+}
+
+// The design of the predictors: their values as columns, then ones.
+Matrix design_of(const VV& xs) {
+  const auto n = static_cast<Eigen::Index>(xs.front().size());
+  const auto k = static_cast<Eigen::Index>(xs.size());
+  Matrix a(n, k + 1);
+  for (Eigen::Index i = 0; i < n; ++i) {
+    for (Eigen::Index j = 0; j < k; ++j)
+      a(i, j) = xs[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
+    a(i, k) = 1.0;
+  }
+  return a;
+}
+
+TEST(OlsRegress, SameBitsAsOlsAndRSquareOfTheDesign) {
+  // Row counts off the vector width, and 61 columns for Eigen's blocked QR.
+  const std::size_t shapes[][2] = {{6, 2}, {7, 1}, {997, 3}, {1000, 1}, {4099, 6}, {250, 60}};
+  for (const auto& [n, k] : shapes) {
+    SCOPED_TRACE(::testing::Message() << n << " rows, " << k << " predictors");
+    const Data d = patterned(n, k);
+    const Matrix a = design_of(d.xs);
+    const V beta = r::ols(a, d.y);
+    const auto [coefficients, r2] = r::olsRegress(d.xs, d.y);
+    ASSERT_EQ(coefficients.size(), beta.size());
+    for (std::size_t j = 0; j < beta.size(); ++j) EXPECT_BITS(beta[j], coefficients[j]);
+    EXPECT_BITS(r::rSquare(a, d.y, beta), r2);
+  }
+}
+
+TEST(OlsRegress, BitsOfEigensQrOnThisTarget) {
+  // The results of least squares before the design was built column-major,
+  // recorded as Eigen 3.4's QR gives them with AVX2 and FMA (x86-64-v3) and
+  // with SSE2 alone (baseline x86-64); other targets have other last bits.
+  // R² is the same on both.
+#if defined(EIGEN_VECTORIZE_AVX2) && defined(EIGEN_VECTORIZE_FMA) && \
+    !defined(EIGEN_VECTORIZE_AVX512)
+  constexpr bool avx2_fma = true;
+#elif defined(EIGEN_VECTORIZE_SSE2) && !defined(EIGEN_VECTORIZE_SSE3)
+  constexpr bool avx2_fma = false;
+#else
+  GTEST_SKIP() << "no bits recorded for this target";
+  constexpr bool avx2_fma = false;
+#endif
+  struct Case {
+    std::size_t n, k;
+    double r2;
+    V avx2_fma_beta;
+    V sse2_beta;
+  };
+  const Case cases[] = {
+      {6,
+       2,
+       0x1.ffa7505f33aaep-1,
+       {-0x1.79a66168bce23p+0, -0x1.874a7e31cdac1p-1, 0x1.6edd7b0622f5dp+1},
+       {-0x1.79a66168bce23p+0, -0x1.874a7e31cdac1p-1, 0x1.6edd7b0622f5dp+1}},
+      {997,
+       3,
+       0x1.ff8950ed7474fp-1,
+       {-0x1.7f6dd2ce1e436p+0, -0x1.81483472cb479p-1, 0x1.0a15d83065347p-8, 0x1.7fb462f0c9491p+1},
+       {-0x1.7f6dd2ce1e438p+0, -0x1.81483472cb47bp-1, 0x1.0a15d83065372p-8, 0x1.7fb462f0c948ep+1}},
+      {1000,
+       1,
+       0x1.ff6ed6214cf8fp-1,
+       {-0x1.7f721c18054abp+0, 0x1.7fd4cd651bad3p+1},
+       {-0x1.7f721c18054adp+0, 0x1.7fd4cd651bad3p+1}},
+      {4099,
+       6,
+       0x1.ffd86327616dep-1,
+       {-0x1.7fdfe54951012p+0, -0x1.80092523f8a9cp-1, 0x1.a50c35a0ee024p-15, 0x1.7ff446260b1c9p-1,
+        0x1.7fe7a563311fdp+0, -0x1.8019281d040edp+0, 0x1.7ffd934c69e4bp+1},
+       {-0x1.7fdfe54951011p+0, -0x1.80092523f8a9fp-1, 0x1.a50c35a0fc5c3p-15, 0x1.7ff446260b1d1p-1,
+        0x1.7fe7a56331206p+0, -0x1.8019281d040e5p+0, 0x1.7ffd934c69e44p+1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.n << " rows, " << c.k << " predictors");
+    const V& expected = avx2_fma ? c.avx2_fma_beta : c.sse2_beta;
+    const Data d = patterned(c.n, c.k);
+    const auto [beta, r2] = r::olsRegress(d.xs, d.y);
+    ASSERT_EQ(beta.size(), expected.size());
+    for (std::size_t j = 0; j < beta.size(); ++j) EXPECT_BITS(expected[j], beta[j]);
+    EXPECT_BITS(c.r2, r2);
+  }
+}
+
 TEST(Ols, RightHandSideMustMatchTheRows) {
   Matrix a(3, 2);
   a << 1, 1, 2, 1, 3, 1;
@@ -82,13 +193,62 @@ TEST(Ols, RightHandSideMustMatchTheRows) {
 TEST(RSquare, EdgeCases) {
   Matrix a(3, 2);
   a << 1, 1, 2, 1, 3, 1;
-  EXPECT_EQ(r::rSquare(a, V{}, V{}), 1.0);               // nothing to explain
-  EXPECT_EQ(r::rSquare(a, V{5, 5, 5}, V{0, 5}), 1.0);    // constant, fitted exactly
-  EXPECT_EQ(r::rSquare(a, V{5, 5, 5}, V{1, 5}), 0.0);    // constant, with residuals
-  EXPECT_EQ(r::rSquare(a, V{1, 2, 3}, V{-10, 0}), 0.0);  // worse than the mean: never negative
+  EXPECT_EQ(r::rSquare(a, V{}, V{}), 1.0);                 // nothing to explain
+  EXPECT_EQ(r::rSquare(Matrix(0, 2), V{}, V{1, 0}), 1.0);  // nor without rows
+  EXPECT_EQ(r::rSquare(a, V{5, 5, 5}, V{0, 5}), 1.0);      // constant, fitted exactly
+  EXPECT_EQ(r::rSquare(a, V{5, 5, 5}, V{1, 5}), 0.0);      // constant, with residuals
+  EXPECT_EQ(r::rSquare(a, V{1, 2, 3}, V{-10, 0}), 0.0);    // worse than the mean: never negative
   EXPECT_EQ(r::rSquare(a, V{1, 2, 3}, V{1, 0}), 1.0);
   // A NaN coefficient makes 1 − SSres/SStot NaN, which is not in [0, 1].
   EXPECT_EQ(r::rSquare(a, V{1, 2, 3}, V{std::nan(""), 0}), 0.0);
+}
+
+TEST(RSquare, CompensatedSumsRowByRow) {
+  // Each row holds +2^60 and −2^60 at random places among small values, so
+  // a plain sum loses the small values the big ones absorb, and a compensated
+  // sum keeps them only if it takes the right form of its correction at every
+  // step (big after small, small after big). 103 rows, not a multiple of the
+  // vector width. The reference follows the formula with the library's
+  // compensated sum of each row's terms.
+  const Eigen::Index m = 103;
+  const Eigen::Index p = 6;
+  std::uint64_t state = 12345;
+  const auto next = [&state](std::uint64_t k) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % k;
+  };
+  Matrix a(m, p);
+  const V beta(static_cast<std::size_t>(p), 1.0);
+  V y(static_cast<std::size_t>(m));
+  for (Eigen::Index i = 0; i < m; ++i) {
+    for (Eigen::Index j = 0; j < p; ++j) a(i, j) = static_cast<double>(next(64)) / 8.0 - 4.0;
+    const auto up = static_cast<Eigen::Index>(next(p));
+    const auto down = (up + 1 + static_cast<Eigen::Index>(next(p - 1))) % p;
+    a(i, up) = 0x1p60;
+    a(i, down) = -0x1p60;
+  }
+  V fitted(static_cast<std::size_t>(m));
+  for (Eigen::Index i = 0; i < m; ++i) {
+    V terms;
+    for (Eigen::Index j = 0; j < p; ++j)
+      terms.push_back(beta[static_cast<std::size_t>(j)] * a(i, j));
+    const auto ii = static_cast<std::size_t>(i);
+    fitted[ii] = tabulon::sample::internal::sum(terms);
+    y[ii] = fitted[ii] + static_cast<double>(next(16)) / 16.0;
+  }
+  const double mean = tabulon::sample::mean(y);
+  V deviations;
+  V residuals;
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    deviations.push_back((y[i] - mean) * (y[i] - mean));
+    const double e = y[i] - fitted[i];
+    residuals.push_back(e * e);
+  }
+  const double expected =
+      1.0 - tabulon::sample::internal::sum(residuals) / tabulon::sample::internal::sum(deviations);
+  ASSERT_GT(expected, 0.0);
+  ASSERT_LT(expected, 1.0);
+  EXPECT_BITS(expected, r::rSquare(a, y, beta));
 }
 
 TEST(RSquare, MatrixMustHoldTheResponderAndCoefficients) {
@@ -245,6 +405,29 @@ TEST(BootstrapRegress, ChecksInOrderLeaveTheGeneratorUntouched) {
         r::bootstrapRegress(g, c.n, tabulon::types::cl95, r::olsRegress, c.predictors, c.responder),
         tabulon::Error, c.message);
     EXPECT_EQ(g, seeded(3));
+  }
+}
+
+TEST(BootstrapRegress, EmptyDataFailsInTheRegression) {
+  // Zero-length vectors pass the checks; nothing is drawn and every resample
+  // hands the regression empty data, which least squares refuses.
+  auto g = seeded(4);
+  EXPECT_THROW_MSG(r::bootstrapRegress(g, 10, tabulon::types::cl95, r::olsRegress, VV{{}}, V{}),
+                   tabulon::Error, "fewer rows than columns (0,2)");
+  EXPECT_THROW_MSG(r::detail::bootstrapRegressWith(3, g, 10, tabulon::types::cl95, r::olsRegress,
+                                                   VV{{}, {}}, V{}),
+                   tabulon::Error, "fewer rows than columns (0,3)");
+}
+
+TEST(BootstrapRegress, WorkerCountBelowOneIsRefused) {
+  // No worker would leave no resample to read a bound from.
+  for (const std::int64_t w : {0, -2}) {
+    auto g = seeded(6);
+    EXPECT_THROW_MSG(
+        r::detail::bootstrapRegressWith(w, g, 10, tabulon::types::cl95, r::olsRegress, xs1, ys1),
+        tabulon::Error,
+        "bootstrapRegress: number of workers must be positive, got " + std::to_string(w));
+    EXPECT_EQ(g, seeded(6));
   }
 }
 

@@ -715,6 +715,19 @@ TEST(resample, edge_cases) {
   EXPECT_EQ(empty[0].second.resamples().size(), 3u);
 }
 
+TEST(resample, worker_count_below_one_is_refused) {
+  // No worker would fill no position: the values would stay zero.
+  const std::vector<double> x{1, 2, 3};
+  const std::vector<Estimator> es{rs::Mean{}};
+  for (const std::int64_t w : {0, -3}) {
+    Gen g = mixed_gen();
+    EXPECT_THROW_MSG(rs::detail::resampleWith(w, g, es, 5, x), tabulon::Error,
+                     "Tabulon.Resampling.resample: number of workers must be positive, got " +
+                         std::to_string(w));
+    EXPECT_EQ(g, mixed_gen());
+  }
+}
+
 TEST(resample, a_failing_statistic_stops_the_workers_and_reaches_the_caller) {
   const std::vector<double> x{1, 2, 3, 4};
   std::atomic<int> calls{0};

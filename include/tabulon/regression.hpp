@@ -21,10 +21,12 @@ namespace tabulon::regression {
 using Fit = std::pair<std::vector<double>, double>;
 
 /// Least squares of the responder on the predictors with an intercept: the
-/// coefficients (one per predictor, in order, then the intercept) and R².
-/// Throws `Error` "no predictors given", "predictor vector length mismatch
-/// [l0,l1,…]", "responder/predictor length mismatch (m,n)", and "fewer rows
-/// than columns (n,k+1)" from `ols`. Safe to call concurrently.
+/// coefficients (one per predictor, in order, then the intercept) and R²,
+/// the values `ols` and `rSquare` give on the design matrix (the predictors
+/// as columns, then a column of ones). Throws `Error` "no predictors given",
+/// "predictor vector length mismatch [l0,l1,…]", "responder/predictor length
+/// mismatch (m,n)", and, before any arithmetic, "fewer rows than columns
+/// (n,k+1)" as `ols` does. Safe to call concurrently.
 TABULON_API Fit olsRegress(std::span<const std::vector<double>> predictors,
                            std::span<const double> responder);
 
@@ -65,6 +67,8 @@ TABULON_API std::pair<std::vector<Interval>, Interval> bootstrapRegress(
 namespace detail {
 
 /// `bootstrapRegress` on exactly `workers` workers (tests and benchmarks).
+/// After the checks of `bootstrapRegress`, a count below 1 throws `Error`
+/// "bootstrapRegress: number of workers must be positive, got w".
 TABULON_API std::pair<std::vector<Interval>, Interval> bootstrapRegressWith(
     std::int64_t workers, random::Gen& g, std::int64_t n, const types::CL<double>& cl,
     const Regression& f, std::span<const std::vector<double>> predictors,

@@ -495,7 +495,10 @@ TABULON_API std::vector<std::pair<Estimator, Bootstrap<double>>> resample(
 
 namespace detail {
 
-/// `resample` on exactly `workers` workers (tests and benchmarks).
+/// `resample` on exactly `workers` workers (tests and benchmarks). After the
+/// length error of `resample`, a count below 1 throws `Error`
+/// "Tabulon.Resampling.resample: number of workers must be positive, got w",
+/// before g is touched.
 TABULON_API std::vector<std::pair<Estimator, Bootstrap<double>>> resampleWith(
     std::int64_t workers, Gen& g, std::span<const Estimator> estimators, std::int64_t n, Sample x);
 

@@ -1,8 +1,10 @@
 #include "tabulon/resampling/bootstrap.hpp"
 
-#include <cmath>  // std::pow, std::isinf, std::nearbyint
+#include <cmath>    // std::pow, std::isinf, std::nearbyint
+#include <cstddef>  // std::size_t
 
 #include "detail/parallel.hpp"              // detail::parallel_map
+#include "tabulon/detail/convert.hpp"       // detail::truncate_to_int64
 #include "tabulon/distribution/normal.hpp"  // distribution::normal::standard
 #include "tabulon/sample.hpp"               // sample::mean
 

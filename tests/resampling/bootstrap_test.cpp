@@ -51,9 +51,11 @@ TEST(BasicBootstrap, PercentileIndices) {
 }
 
 TEST(BasicBootstrap, IndicesOutsideTheValuesFail) {
-  EXPECT_THROW(bs::basicBootstrap(ty::cl95, Bootstrap<double>(1.0, {})), std::out_of_range);
-  EXPECT_THROW(bs::basicBootstrap(alpha(0.0), Bootstrap<double>(1.0, {1, 2, 3})),
-               std::out_of_range);
+  EXPECT_THROW_MSG(bs::basicBootstrap(ty::cl95, Bootstrap<double>(1.0, {})), std::out_of_range,
+                   "Tabulon.Resampling.Bootstrap: percentile index 0 outside 0 resampled values");
+  EXPECT_THROW_MSG(bs::basicBootstrap(alpha(0.0), Bootstrap<double>(1.0, {1, 2, 3})),
+                   std::out_of_range,
+                   "Tabulon.Resampling.Bootstrap: percentile index 3 outside 3 resampled values");
   const auto one = bs::basicBootstrap(ty::cl95, Bootstrap<double>(2.0, {5.0}));
   EXPECT_EQ(one.estError().confIntLDX(), -3.0);
   EXPECT_EQ(one.estError().confIntUDX(), 3.0);

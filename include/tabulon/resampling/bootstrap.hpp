@@ -5,21 +5,17 @@
 // bias-corrected and accelerated (BCa) interval of many, one task each.
 
 #include <algorithm>  // std::sort
-#include <cmath>      // std::nearbyint, std::trunc
 #include <concepts>   // std::floating_point
-#include <cstddef>    // std::size_t
 #include <span>       // std::span
-#include <stdexcept>  // std::out_of_range
-#include <string>     // std::to_string
 #include <utility>    // std::pair
 #include <vector>     // std::vector
 
-#include "tabulon/detail/convert.hpp"  // detail::truncate_to_int64
-#include "tabulon/detail/sort.hpp"     // detail::NanLastLess
-#include "tabulon/export.hpp"          // TABULON_API
-#include "tabulon/outcome.hpp"         // tabulon::Outcome
-#include "tabulon/resampling.hpp"      // resampling::Bootstrap, resampling::Estimator
-#include "tabulon/types.hpp"           // types::CL, types::Estimate, types::ConfInt
+#include "tabulon/detail/percentile.hpp"  // detail::percentile_bounds
+#include "tabulon/detail/sort.hpp"        // detail::NanLastLess
+#include "tabulon/export.hpp"             // TABULON_API
+#include "tabulon/outcome.hpp"            // tabulon::Outcome
+#include "tabulon/resampling.hpp"         // resampling::Bootstrap, resampling::Estimator
+#include "tabulon/types.hpp"              // types::CL, types::Estimate, types::ConfInt
 
 namespace tabulon::resampling::bootstrap {
 
@@ -37,19 +33,8 @@ types::Estimate<types::ConfInt, T> basicBootstrap(const types::CL<double>& cl,
   } else {
     std::sort(sorted.begin(), sorted.end());
   }
-  const double n = static_cast<double>(sorted.size());
-  const double c = n * (cl.significanceLevel() / 2.0);
-  const auto at = [&](double index) -> const T& {
-    const std::int64_t i = tabulon::detail::truncate_to_int64(index);
-    if (i < 0 || static_cast<std::size_t>(i) >= sorted.size()) {
-      throw std::out_of_range("Tabulon.Resampling.Bootstrap.basicBootstrap: index " +
-                              std::to_string(i) + " outside " + std::to_string(sorted.size()) +
-                              " resampled values");
-    }
-    return sorted[static_cast<std::size_t>(i)];
-  };
-  const T lower = at(std::nearbyint(c));
-  const T upper = at(std::trunc(n - c));
+  const auto [lower, upper] = tabulon::detail::percentile_bounds(
+      std::span<const T>(sorted), cl.significanceLevel(), tabulon::detail::OutsideIndex::Raise);
   const T& pt = b.fullSample();
   return types::Estimate<types::ConfInt, T>(pt, types::ConfInt<T>(pt - lower, upper - pt, cl));
 }
