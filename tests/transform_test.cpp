@@ -3,12 +3,15 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "split_mix.hpp"
 #include "tabulon/error.hpp"
 #include "test_util.hpp"
 
@@ -351,6 +354,96 @@ TEST(Idct, NonFiniteInputsTakeTheFullProducts) {
   for (const double y : tr::idct(V{inf, 0, 0, 0})) EXPECT_EQ(inf, y);
   for (const double y : tr::idct(V{0, inf, 0, 0})) EXPECT_TRUE(std::isnan(y));
   for (const double y : tr::dct(V{0, inf, 0, 0})) EXPECT_TRUE(std::isnan(y));
+}
+
+// Inputs of the pinned hashes below, from SplitMix64 seeded by the length:
+// "wide" spreads the parts over exponents −8 … 8 so that every rounding
+// shows; "exact" takes them from {±0, ±1, 2, −0.5}, where most sums are exact
+// and the signs of the zeros carry the order of operations.
+CV pinned_input(int log2n, bool wide) {
+  tabulon::testing::SplitMix64 gen(0x5eed0000u + std::uint64_t(log2n) * 2 + (wide ? 1 : 0));
+  const double exact[] = {0.0, -0.0, 1.0, -1.0, 2.0, -0.5};
+  auto draw = [&] {
+    const std::uint64_t w = gen.uniformWord64();
+    if (!wide) return exact[w % 6];
+    const double u = double(w >> 11) * 0x1p-53 - 0.5;
+    return std::ldexp(u, int(w % 17) - 8);
+  };
+  CV z(std::size_t{1} << log2n);
+  for (C& x : z) {
+    const double re = draw();
+    x = {re, draw()};
+  }
+  return z;
+}
+
+std::uint64_t hash_of(const CV& z) {
+  return tabulon::testing::bits_hash(
+      std::span<const double>(reinterpret_cast<const double*>(z.data()), 2 * z.size()));
+}
+
+TEST(Transforms, BitsPinnedAtEveryLength) {
+  // FNV-1a hashes of every output bit, recorded from the flight-by-flight
+  // implementation that computed each twiddle's cos and sin afresh on every
+  // call: a change in the order of any operation changes them.
+  struct Row {
+    int log2n;
+    bool wide;
+    std::uint64_t fft, ifft, dct, idct;
+  };
+  const Row rows[] = {
+      {0, false, 0x88201fb960ff6465u, 0x88201fb960ff6465u, 0xa8c7f832281a39c5u, 0xa8c7f832281a39c5u},
+      {0, true, 0x540c9d97a3c508f6u, 0x540c9d97a3c508f6u, 0xf2d1f226c24e62a3u, 0xf29b7226c21ff9b3u},
+      {1, false, 0xeef36f7955583d75u, 0x7ff5e8aa04bc3bd5u, 0xdc73e7e3a726f561u, 0xdab5449cc77d8173u},
+      {1, true, 0x3fa98bb7f086a9eau, 0x235a316833bc368au, 0xb8a2acc0b01404bdu, 0x0db1ab9bb2a686bcu},
+      {2, false, 0xbdde3fcf40b53c45u, 0x881578b7fb03f1e5u, 0xb3c86184176f3060u, 0x8f54e879aa721f5eu},
+      {2, true, 0x5b998e741b786a37u, 0xbf22011d442b8980u, 0x37075e3b24cbc44cu, 0xe20ef17e712da3eeu},
+      {3, false, 0x09dadbbed99a3327u, 0xc8f45b5155086a87u, 0x49881be9046d5039u, 0x1e979c00dff12a79u},
+      {3, true, 0x945eff3c369555adu, 0x41bf6d83fb4933ffu, 0x5ef206e381a16256u, 0x789cf03a172b4bc6u},
+      {4, false, 0x299fc5f8eac6c4ebu, 0x00376dcf21dc43a8u, 0x353430d1f2a4985au, 0xfc1208d59cada1d5u},
+      {4, true, 0x2d3011b3db056a6fu, 0xcefc938f554c28feu, 0x879dae29de9cd5e4u, 0x7a89b2093b471b28u},
+      {5, false, 0x5d87fedb16d996e3u, 0x3255749db4ad6595u, 0xa072200c9e8c25f4u, 0x8d6f3d44bda12bb8u},
+      {5, true, 0x5da53da81a2cfd8cu, 0x673cf4aa84263eb8u, 0xde1b72f3325ee2c2u, 0x13d8b4301a71d8a1u},
+      {6, false, 0x71309e7b245d5b1au, 0xc92d0c55faf70da3u, 0x8fe1e75dd42d2d65u, 0x035d13bf9695a2a1u},
+      {6, true, 0x1d4c9ae85a783942u, 0x9659833b724ceaa7u, 0xef67edd3aabba5c5u, 0x18c91b5c4c61000eu},
+      {7, false, 0xb981055affcde946u, 0x37fb8b864571e5cfu, 0x70159a911d2fdf17u, 0xb3643372c773403bu},
+      {7, true, 0x8df55895f4d8c39cu, 0xa6f818d18a0c6947u, 0xd6e7827ef06d1141u, 0xe53a816f06f84e64u},
+      {8, false, 0x81039e0ea428c8e8u, 0xa5c6d8ccccff4cafu, 0x25e9de2be24abe59u, 0xa16e7de6c547c84cu},
+      {8, true, 0x65e6a3ee632f6269u, 0xd2d8573577bfc8b5u, 0x127a3af9f96aecd0u, 0x2109b37a1751130bu},
+      {9, false, 0x193e35069bee9a30u, 0xa3cb69b022983cdcu, 0xc6de9f642d28fd85u, 0x9d49d1d0d76a25b1u},
+      {9, true, 0xafa1e15973ffc029u, 0x5bbded30b9f00486u, 0xecf61870d76e3714u, 0x3d531dd214ea310au},
+      {10, false, 0x2d56a0a80895db96u, 0xc3c7ec7bc9274f2bu, 0xf13f93e80185f001u, 0x57f26ea04c92f96au},
+      {10, true, 0xeed298fd7504d8d4u, 0x49c94325ecd1e345u, 0x72850e408c172288u, 0xae7dc2764b22a40cu},
+      {11, false, 0x19c77961db4d0924u, 0xedeee486c517a0d6u, 0xe27d673e15c26614u, 0x92d69a8c03bd7698u},
+      {11, true, 0x3326b3f6e37a61d3u, 0xdc378b0c3e49b870u, 0xabd41ce9fe9a0d05u, 0x81f9d8e32604af3eu},
+      {12, false, 0x307c1f54e23f203cu, 0x97aae921fce508deu, 0xdecbd67b80219e48u, 0xffb610e2dfe27596u},
+      {12, true, 0x939d19e4f697597au, 0xa047140f80890790u, 0xdeb1a00aa2a4b4f3u, 0x648373a648972d71u},
+      {13, false, 0xaf7fbb1e444b71e1u, 0x653908b7829da67au, 0xaa9fc53a779289e0u, 0x5c48923b95502132u},
+      {13, true, 0x95728dff9e3ed81du, 0x478ab82fe420bebcu, 0x02c61c4b88e69351u, 0x7b5c194ea490e106u},
+      {14, false, 0x5718dfa5bff28285u, 0x2f32653dd899fa81u, 0x5cf841cc0da38e39u, 0x4790200b0793ea4du},
+      {14, true, 0x335dfdb160b3adfeu, 0x831ae0d2479ae478u, 0xace6e1bd9fb238f8u, 0xd8854cf642c3027eu},
+      {15, false, 0x8471d238af1a01d7u, 0xa630fead99c2fcdbu, 0xd6d7b895a4b5211au, 0x1c97068c6a141428u},
+      {15, true, 0xb23e223ae24cd43du, 0xf4c6c3dafa751191u, 0x4c00d9949805d957u, 0x170b5cfbf5cbe667u},
+      {16, false, 0x0ef2870303a0e8f5u, 0xf1564db1c404af60u, 0x2783a75ed7361dbfu, 0x9c14e7529d7d750bu},
+      {16, true, 0xd362c1bdd698fc2au, 0x9a46b74327e17219u, 0xf1f9aab80edf9d96u, 0xc0f1f59cd6432a9au},
+      {17, false, 0x4d1be5e138ed0a0cu, 0x930dd6aa7faf34f3u, 0x5e72483027c03ed4u, 0xbb4f207d97b2adceu},
+      {17, true, 0x574f16a762032af1u, 0x959de2f31d1b40feu, 0x8f586daba6f8d6ebu, 0x0407daf200a8700au},
+      {18, false, 0x15b2acf41ddc6eadu, 0x2360b86080ee522au, 0xd52231bb79bf17bbu, 0x52113d0b9bc34ea2u},
+      {18, true, 0xc128d7eff6db9a72u, 0x7828aff8061bb99du, 0xf8b132761e9cdc15u, 0x667d8c82cf14aebdu},
+      {19, false, 0xea82641c45a1c02fu, 0xe4640201884e6df7u, 0x574954ac02781737u, 0x393ddec1a2101832u},
+      {19, true, 0x97c8dab6305c0e88u, 0x62d2fa58ec2ffc69u, 0x8f829d26149d1cecu, 0x02b4663ab72c1807u},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << "2^" << r.log2n << (r.wide ? " wide" : " exact"));
+    const CV z = pinned_input(r.log2n, r.wide);
+    V re(z.size());
+    for (std::size_t k = 0; k < z.size(); ++k) re[k] = z[k].real();
+    const std::uint64_t got[] = {hash_of(tr::fft(z)), hash_of(tr::ifft(z)),
+                                 tabulon::testing::bits_hash(tr::dct(re)),
+                                 tabulon::testing::bits_hash(tr::idct(re))};
+    const std::uint64_t want[] = {r.fft, r.ifft, r.dct, r.idct};
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(want[t], got[t]) << "transform " << t;
+  }
 }
 
 TEST(Transforms, OtherStorageGivesTheSameValues) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "split_mix.hpp"
 #include "tabulon/error.hpp"
 #include "test_util.hpp"
 
@@ -141,6 +142,52 @@ TEST(Kde, DescendingBounds) {
   const auto [mesh, density] = kd::kde_(4, 3, 0, V{1, 2});
   EXPECT_EQ((V{3, 2, 1, 0}), mesh);
   for (const double d : density) EXPECT_TRUE(std::isfinite(d));
+}
+
+// n values from SplitMix64: a sum of four uniforms on [0, 1) (near normal),
+// or, with `bimodal`, that plus 3 for every third value.
+V drawn_sample(std::size_t n, std::uint64_t seed, bool bimodal) {
+  tabulon::testing::SplitMix64 gen(seed);
+  V xs(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    double x = 0.0;
+    for (int k = 0; k < 4; ++k) x = x + double(gen.uniformWord64() >> 11) * 0x1p-53;
+    xs[j] = bimodal && j % 3 == 0 ? x + 3.0 : x;
+  }
+  return xs;
+}
+
+TEST(Kde, BitsPinned) {
+  // FNV-1a hashes of the bits of the mesh and of the densities, recorded
+  // from the implementation that evaluated every term of the fixed-point
+  // sums: a change in the order of any operation, in the bandwidth search
+  // or in the transforms, changes them.
+  struct Row {
+    std::size_t count;
+    std::uint64_t seed;
+    bool bimodal;
+    std::int64_t m;
+    double lower, upper;  // NaN: kde's own bounds
+    std::uint64_t mesh, density;
+  };
+  const Row rows[] = {
+      {3, 1, false, 4, nan, nan, 0x02a4472f54af6209u, 0x6a1b21f74cd7738au},
+      {200, 2, false, 64, nan, nan, 0x13916a5c2202d8edu, 0x5ac6002e469e1286u},
+      {1000, 3, false, 1024, nan, nan, 0x7be816a386f4eee0u, 0x5a32254721bc3470u},
+      {1000, 4, true, 1000, nan, nan, 0xbe2f9275019acf92u, 0xc1e3fe026bd78ed2u},
+      {5000, 5, true, 16384, nan, nan, 0x1e9b2b85bc780330u, 0x5f6dec225d9dae7eu},
+      {20000, 6, false, 4096, nan, nan, 0xe66cda37b4f2fe51u, 0xa489f7e4009b9c38u},
+      {20000, 7, true, 256, -1.0, 8.0, 0x16157c529cd98a47u, 0x3333e68e019a8a2bu},
+      {50, 8, true, 33, 8.0, -1.0, 0xf7a519e3257b5e36u, 0x4ec0dc67d5645f58u},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.count << " values, m = " << r.m);
+    const V xs = drawn_sample(r.count, r.seed, r.bimodal);
+    const auto [mesh, density] =
+        std::isnan(r.lower) ? kd::kde(r.m, xs) : kd::kde_(r.m, r.lower, r.upper, xs);
+    EXPECT_EQ(r.mesh, tabulon::testing::bits_hash(mesh));
+    EXPECT_EQ(r.density, tabulon::testing::bits_hash(density));
+  }
 }
 
 TEST(Kde, OtherStorageGivesTheSameValues) {
