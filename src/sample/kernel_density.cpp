@@ -6,6 +6,7 @@
 #include <functional>  // std::cref
 #include <ranges>      // std::views::iota
 #include <span>        // std::span
+#include <string>      // std::string, std::to_string
 #include <vector>      // std::vector
 
 #include "detail/constants.hpp"          // detail::constants::pi, pi_sq, sqrt_2pi
@@ -14,6 +15,7 @@
 #include "tabulon/error.hpp"             // tabulon::raise
 #include "tabulon/function.hpp"          // function::minMax, nextHighestPowerOfTwo
 #include "tabulon/sample/histogram.hpp"  // histogram::histogram_
+#include "tabulon/text.hpp"              // text::showDouble
 #include "tabulon/transform.hpp"         // transform::dct, idct
 
 namespace tabulon::sample::kernel_density {
@@ -129,16 +131,19 @@ double smoothing(const FixedPoint& xi, double count) {
   return 0.28 * std::pow(count, -0.4);
 }
 
-}  // namespace
-
-std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double lower, double upper,
-                                                         Sample xs) {
+// The checks that come before any work, in this order.
+std::int64_t mesh_size(std::int64_t m, Sample xs) {
   if (xs.empty()) raise("Tabulon.KernelDensity.kde: empty sample");
   // Above 2^62 the next power of two does not fit a signed 64-bit count.
   if (m <= 1 || m > (std::int64_t{1} << 62)) {
     raise("Tabulon.KernelDensity.kde: invalid number of points");
   }
-  const std::int64_t n = function::nextHighestPowerOfTwo(m);
+  return function::nextHighestPowerOfTwo(m);
+}
+
+// The estimate on n points from lower to upper.
+std::pair<std::vector<double>, std::vector<double>> estimate(std::int64_t n, double lower,
+                                                             double upper, Sample xs) {
   const auto size = static_cast<std::size_t>(n);
   const double count = static_cast<double>(xs.size());
   const double r = upper - lower;
@@ -161,16 +166,57 @@ std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double 
   std::vector<double> density = transform::idct(a);
   for (double& y : density) y = y / (r + r);
 
-  std::vector<double> mesh(size);
+  std::vector<double> mesh;
+  mesh.reserve(size);
   const double d = r / static_cast<double>(n - 1);
-  for (std::size_t i = 0; i < size; ++i) mesh[i] = lower + d * static_cast<double>(i);
+  for (std::size_t i = 0; i < size; ++i) mesh.push_back(lower + d * static_cast<double>(i));
   return {std::move(mesh), std::move(density)};
+}
+
+}  // namespace
+
+std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double lower, double upper,
+                                                         Sample xs) {
+  const std::int64_t n = mesh_size(m, xs);
+  if (!std::isfinite(lower) || !std::isfinite(upper)) {
+    raise("Tabulon.KernelDensity.kde: bounds must be finite, got " + text::showDouble(lower) +
+          " and " + text::showDouble(upper));
+  }
+  // The densities divide by twice the span.
+  const double r = upper - lower;
+  if (!std::isfinite(r + r)) {
+    raise("Tabulon.KernelDensity.kde: bounds too far apart, twice their span overflows: got " +
+          text::showDouble(lower) + " and " + text::showDouble(upper));
+  }
+  return estimate(n, lower, upper, xs);
 }
 
 std::pair<std::vector<double>, std::vector<double>> kde(std::int64_t m, Sample xs) {
   const auto [lo, hi] = function::minMax(xs);
   const double range = xs.size() < 2 ? 1.0 : lo == hi ? 1.0 : hi - lo;
-  return kde_(m, lo - range / 10.0, hi + range / 10.0, xs);
+  const double lower = lo - range / 10.0;
+  const double upper = hi + range / 10.0;
+  const std::int64_t n = mesh_size(m, xs);
+  // Infinite values (and NaN values, where they reach the minimum or the
+  // maximum) fail in the bins with the index error.
+  if (std::isfinite(lo) && std::isfinite(hi)) {
+    const double r = upper - lower;
+    if (!std::isfinite(lower) || !std::isfinite(upper) || !std::isfinite(r + r)) {
+      raise("Tabulon.KernelDensity.kde: sample range too wide, the mesh overflows: values from " +
+            text::showDouble(lo) + " to " + text::showDouble(hi));
+    }
+    // The extremes in the bins as histogram_ places them (so every value
+    // between them): where the bin width underflows they are not.
+    const double nd = static_cast<double>(n);
+    const double w = (r / nd) * 1.0000000000000002;
+    if (!((lo - lower) / w > -1.0 && (hi - lower) / w < nd)) {
+      raise("Tabulon.KernelDensity.kde: sample range too narrow, the bin width underflows: mesh "
+            "from " +
+            text::showDouble(lower) + " to " + text::showDouble(upper) + " in " +
+            std::to_string(n) + " bins");
+    }
+  }
+  return estimate(n, lower, upper, xs);
 }
 
 }  // namespace tabulon::sample::kernel_density

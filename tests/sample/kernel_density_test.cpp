@@ -138,6 +138,80 @@ TEST(Kde, ValuesOutsideTheBins) {
   EXPECT_THROW(kd::kde(4, V{1, nan}), std::out_of_range);
 }
 
+TEST(Kde, SampleRangesBeyondDoubles) {
+  // A finite sample whose mesh does not fit doubles is refused with its
+  // cause, never with the index error that NaN quotients would give.
+  constexpr double big = std::numeric_limits<double>::max();
+  constexpr double tiny = std::numeric_limits<double>::denorm_min();
+  struct Row {
+    V xs;
+    const char* message;
+  };
+  const Row rows[] = {
+      // The range overflows.
+      {{-big, big},
+       "Tabulon.KernelDensity.kde: sample range too wide, the mesh overflows: values from "
+       "-1.7976931348623157e308 to 1.7976931348623157e308"},
+      // The bounds fit, twice their span does not: the densities would all
+      // be 0.
+      {{-big / 4, big / 4},
+       "Tabulon.KernelDensity.kde: sample range too wide, the mesh overflows: values from "
+       "-4.4942328371557893e307 to 4.4942328371557893e307"},
+      // A tenth of the range underflows to 0 and the bin width with it.
+      {{tiny, 2 * tiny},
+       "Tabulon.KernelDensity.kde: sample range too narrow, the bin width underflows: mesh from "
+       "5.0e-324 to 1.0e-323 in 64 bins"},
+      // The margin of 0.1 is lost in rounding beside 1e300.
+      {{1e300},
+       "Tabulon.KernelDensity.kde: sample range too narrow, the bin width underflows: mesh from "
+       "1.0e300 to 1.0e300 in 64 bins"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.message);
+    EXPECT_THROW_MSG(kd::kde(64, r.xs), tabulon::Error, r.message);
+  }
+  // A range of about 1e-305 still bins in 1024 cells of subnormal width, and
+  // its densities are finite.
+  const auto [mesh, density] = kd::kde(1024, V{0.0, 1e-305});
+  EXPECT_EQ(-1e-306, mesh.front());
+  for (const double d : density) EXPECT_TRUE(std::isfinite(d));
+  // Infinite values keep the index error.
+  EXPECT_THROW(kd::kde(4, V{1, inf}), std::out_of_range);
+  EXPECT_THROW(kd::kde(4, V{-inf, 1}), std::out_of_range);
+}
+
+TEST(Kde, BoundsBeyondDoubles) {
+  // Non-finite bounds, or bounds whose doubled span overflows, would give a
+  // NaN mesh and zero densities: they are refused before any work.
+  constexpr double big = std::numeric_limits<double>::max();
+  struct Row {
+    double lower, upper;
+    const char* message;
+  };
+  const Row rows[] = {
+      {0, inf, "Tabulon.KernelDensity.kde: bounds must be finite, got 0.0 and Infinity"},
+      {-inf, 1, "Tabulon.KernelDensity.kde: bounds must be finite, got -Infinity and 1.0"},
+      {nan, 1, "Tabulon.KernelDensity.kde: bounds must be finite, got NaN and 1.0"},
+      {-big, big,
+       "Tabulon.KernelDensity.kde: bounds too far apart, twice their span overflows: got "
+       "-1.7976931348623157e308 and 1.7976931348623157e308"},
+      {big, 0,
+       "Tabulon.KernelDensity.kde: bounds too far apart, twice their span overflows: got "
+       "1.7976931348623157e308 and 0.0"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.message);
+    EXPECT_THROW_MSG(kd::kde_(8, r.lower, r.upper, V{1, 2}), tabulon::Error, r.message);
+  }
+  // The sample and m are checked first.
+  EXPECT_THROW_MSG(kd::kde_(8, 0, inf, V{}), tabulon::Error,
+                   "Tabulon.KernelDensity.kde: empty sample");
+  EXPECT_THROW_MSG(kd::kde_(1, 0, inf, V{1}), tabulon::Error,
+                   "Tabulon.KernelDensity.kde: invalid number of points");
+  // Half the largest double apart still fits.
+  EXPECT_NO_THROW(kd::kde_(4, 0, big / 2, V{1, 2}));
+}
+
 TEST(Kde, DescendingBounds) {
   const auto [mesh, density] = kd::kde_(4, 3, 0, V{1, 2});
   EXPECT_EQ((V{3, 2, 1, 0}), mesh);
