@@ -1,7 +1,9 @@
 // fft beside FFTW (when installed; FFTW_ESTIMATE, planned outside the timing)
-// at n = 2^10, 2^16, 2^20, and beside a naive O(n²) DFT at n = 2^12, in the
-// same run. FFTW serves only here: the library never links it, since its
-// algorithms, twiddle tables and fused operations give other last bits.
+// at n = 2^10, 2^16, 2^20, and beside a naive O(n²) DFT at n = 2^12; dct and
+// idct beside FFTW's REDFT10 and REDFT01, which compute the same sums with
+// the same factor 2; all in the same run. FFTW serves only here: the library
+// never links it, since its algorithms, twiddle tables and fused operations
+// give other last bits.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -57,6 +59,50 @@ void BM_fftw_estimate(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 BENCHMARK(BM_fftw_estimate)->Apply(fft_sizes);
+#endif
+
+std::vector<double> real_signal(std::int64_t n) {
+  std::mt19937_64 gen(20240612);
+  std::normal_distribution<double> dist(0.0, 1.0);
+  std::vector<double> x(static_cast<std::size_t>(n));
+  for (double& v : x) v = dist(gen);
+  return x;
+}
+
+void BM_dct(benchmark::State& st) {
+  const auto x = real_signal(st.range(0));
+  for (auto _ : st) benchmark::DoNotOptimize(tabulon::transform::dct(x));
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+BENCHMARK(BM_dct)->Apply(fft_sizes);
+
+void BM_idct(benchmark::State& st) {
+  const auto x = real_signal(st.range(0));
+  for (auto _ : st) benchmark::DoNotOptimize(tabulon::transform::idct(x));
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+BENCHMARK(BM_idct)->Apply(fft_sizes);
+
+#ifdef TABULON_BENCH_FFTW
+void fftw_r2r(benchmark::State& st, fftw_r2r_kind kind) {
+  const auto n = static_cast<int>(st.range(0));
+  auto x = real_signal(n);
+  std::vector<double> out(x.size());
+  fftw_plan plan = fftw_plan_r2r_1d(n, x.data(), out.data(), kind, FFTW_ESTIMATE);
+  for (auto _ : st) {
+    fftw_execute(plan);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  fftw_destroy_plan(plan);
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void BM_fftw_redft10(benchmark::State& st) { fftw_r2r(st, FFTW_REDFT10); }
+BENCHMARK(BM_fftw_redft10)->Apply(fft_sizes);
+
+void BM_fftw_redft01(benchmark::State& st) { fftw_r2r(st, FFTW_REDFT01); }
+BENCHMARK(BM_fftw_redft01)->Apply(fft_sizes);
 #endif
 
 // X_k = Σ_j x_j·exp(−2πi·jk/n) term by term, with a table of the n roots.

@@ -260,18 +260,21 @@ void fft_short(double* z, std::size_t n, const Twiddles& tw) {
 // Four doubles. The arithmetic is lane by lane, each lane exactly the scalar
 // operation (-ffp-contract=off keeps every product rounded); the compiler
 // lowers it to AVX where the target has it, and to pairs of SSE2 or NEON
-// operations otherwise.
+// operations otherwise. Where 32-byte vectors are not native, passing them
+// by value has an ABI of its own, which the compilers warn about; nothing
+// here is seen outside this file.
+#pragma GCC diagnostic ignored "-Wpsabi"
 typedef double V4 __attribute__((vector_size(32)));
 
-inline V4 load4(const double* p) {
+[[gnu::always_inline]] inline V4 load4(const double* p) {
   V4 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-inline void store4(double* p, V4 v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline void store4(double* p, const V4& v) { std::memcpy(p, &v, sizeof v); }
 
-inline V4 broadcast(double x) { return V4{x, x, x, x}; }
+[[gnu::always_inline]] inline V4 broadcast(double x) { return V4{x, x, x, x}; }
 
 // The four elements of a position, or one element of each of four positions.
 struct Quad {
@@ -279,14 +282,14 @@ struct Quad {
   V4 im;
 };
 
-inline Quad load_quad(const double* p) { return {load4(p), load4(p + 4)}; }
+[[gnu::always_inline]] inline Quad load_quad(const double* p) { return {load4(p), load4(p + 4)}; }
 
-inline void store_quad(double* p, const Quad& q) {
+[[gnu::always_inline]] inline void store_quad(double* p, const Quad& q) {
   store4(p, q.re);
   store4(p + 4, q.im);
 }
 
-inline void butterfly(Quad& u, Quad& p, V4 c, V4 s) {
+[[gnu::always_inline]] inline void butterfly(Quad& u, Quad& p, const V4& c, const V4& s) {
   const V4 tr = c * p.re - s * p.im;
   const V4 ti = s * p.re + c * p.im;
   p.re = u.re - tr;
@@ -296,7 +299,7 @@ inline void butterfly(Quad& u, Quad& p, V4 c, V4 s) {
 }
 
 // Lane j of the result holds lane i of x[j] in place i.
-inline void transpose(V4& x0, V4& x1, V4& x2, V4& x3) {
+[[gnu::always_inline]] inline void transpose(V4& x0, V4& x1, V4& x2, V4& x3) {
   const V4 t0 = __builtin_shufflevector(x0, x1, 0, 4, 2, 6);
   const V4 t1 = __builtin_shufflevector(x0, x1, 1, 5, 3, 7);
   const V4 t2 = __builtin_shufflevector(x2, x3, 0, 4, 2, 6);
