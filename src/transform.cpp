@@ -310,14 +310,14 @@ struct Quad {
   x3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
-// The gathering pass. Group c (0 ≤ c < n/16) of the input is its elements
-// q·n/4 + 4c + i (q, i = 0 … 3); after the bit-reversal permutation they are
-// the elements of the positions a + j·n/16, a being c with its log2(n/16)
-// bits reversed: element q·n/4 + 4c + i goes to lane rev(q) of position
-// a + rev(i)·n/16, rev reversing two bits. `source` gives, for q, the
-// elements 4c + (0, 2, 1, 3) of quarter q (in the order of their positions);
-// `gather` stores the four positions of group c after the two stages within
-// them.
+// The gathering pass works group by group. Group c (0 ≤ c < n/16) is the
+// input elements q·n/4 + 4c + i (q, i = 0 … 3); the bit-reversal
+// permutation sends element q·n/4 + 4c + i to lane rev(q) of position
+// a + rev(i)·n/16, where a is c with its log2(n/16) bits reversed and rev
+// reverses two bits. With quarter q loaded into x[rev q], its elements in the
+// order i = 0, 2, 1, 3, lane j of x[l] is element l of position a + j·n/16:
+// the two stages within the positions pair whole vectors, and a
+// transposition then makes them positions.
 struct FirstStages {
   V4 c0, s0, c1, s1, c2, s2;
 
@@ -372,9 +372,10 @@ void for_each_group(int bits, Visit visit) {
   }
 }
 
-// Positions [0, len) of w, len a power of two: the stages of half-width
-// 4L and 8L (L positions) in one pass over each block of 4L positions, or
-// the stage of half-width 4L alone.
+// The stage of half-width 4L elements (L positions) over the blocks of 2L
+// positions in [0, len), or (radix4_pass) the stages of half-widths 4L and 8L
+// together over the blocks of 4L positions, in which the positions k, k + L,
+// k + 2L and k + 3L meet only each other. g is the stage of half-width 4L.
 void radix2_pass(double* w, std::size_t len, std::size_t L, const Twiddles& tw, int g) {
   const double* cs = tw.cos(g);
   const double* sn = tw.sin(g);

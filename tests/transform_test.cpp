@@ -9,6 +9,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "split_mix.hpp"
@@ -47,6 +48,43 @@ V long_im(std::size_t n) {
   V y(n);
   for (std::size_t j = 0; j < n; ++j) y[j] = double(j % 5) * 0.5 - 1.0;
   return y;
+}
+
+// Defined first so that it runs before the other tests have filled the
+// tables of these lengths: threads racing to compute and then sharing them
+// get the values that one thread alone gets afterwards.
+TEST(Concurrency, ThreadsShareTheTablesAndAgree) {
+  constexpr int threads = 8;
+  std::vector<std::vector<V>> got(threads);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&got, t] {
+      for (int i = 0; i < 11; ++i) {
+        const std::size_t n = std::size_t{1} << (4 + (i + t) % 11);
+        const CV y = tr::fft(complex_of(long_re(n), long_im(n)));
+        V flat;
+        for (const C& z : y) flat.insert(flat.end(), {z.real(), z.imag()});
+        got[t].push_back(flat);
+        got[t].push_back(tr::dct(long_re(n)));
+        got[t].push_back(tr::idct(long_im(n)));
+      }
+    });
+  }
+  for (auto& th : pool) th.join();
+  for (int t = 0; t < threads; ++t) {
+    for (int i = 0; i < 11; ++i) {
+      const std::size_t n = std::size_t{1} << (4 + (i + t) % 11);
+      SCOPED_TRACE(testing::Message() << "thread " << t << ", n = " << n);
+      const CV y = tr::fft(complex_of(long_re(n), long_im(n)));
+      ASSERT_EQ(2 * n, got[t][3 * i].size());
+      for (std::size_t k = 0; k < n; ++k) {
+        EXPECT_BITS(y[k].real(), got[t][3 * i][2 * k]);
+        EXPECT_BITS(y[k].imag(), got[t][3 * i][2 * k + 1]);
+      }
+      EXPECT_EQ(tr::dct(long_re(n)), got[t][3 * i + 1]);
+      EXPECT_EQ(tr::idct(long_im(n)), got[t][3 * i + 2]);
+    }
+  }
 }
 
 TEST(Fft, PinnedToTheOrderOfOperations) {
