@@ -266,6 +266,18 @@ void fft_short(double* z, std::size_t n, const Twiddles& tw) {
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double V4 __attribute__((vector_size(32)));
 
+// The passes over a whole array, compiled twice by GCC for x86-64 builds
+// without AVX2 (the AVX2 copy chosen at load time where the processor has
+// it): four doubles at a time are then one instruction rather than two. Both
+// copies run the same operations lane by lane, so their results are the same
+// bits. (Clang refuses calls between the copies and the helpers, whose
+// vector arguments it passes differently; its builds keep one copy.)
+#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__clang__)
+#define TABULON_VECTOR_PASS __attribute__((target_clones("avx2", "default")))
+#else
+#define TABULON_VECTOR_PASS
+#endif
+
 [[gnu::always_inline]] inline V4 load4(const double* p) {
   V4 v;
   std::memcpy(&v, p, sizeof v);
@@ -331,7 +343,7 @@ struct FirstStages {
 
   // x[l] holds element l of the four positions; the positions are stored
   // from `to`, n/16 positions apart.
-  void run(Quad x[4], double* to, std::size_t stride) const {
+  [[gnu::always_inline]] void run(Quad x[4], double* to, std::size_t stride) const {
     butterfly(x[0], x[1], c0, s0);
     butterfly(x[2], x[3], c0, s0);
     butterfly(x[0], x[2], c1, s1);
@@ -350,7 +362,7 @@ struct FirstStages {
 // one c of each pair {c, a} is visited, the tiles of mid and rev mid
 // together.
 template <bool pairs, class Visit>
-void for_each_group(int bits, Visit visit) {
+[[gnu::always_inline]] inline void for_each_group(int bits, Visit visit) {
   const int lb = std::min(bits, 5);
   const int hb = std::min(bits - lb, 5);
   const int mb = bits - lb - hb;
@@ -376,7 +388,7 @@ void for_each_group(int bits, Visit visit) {
 // positions in [0, len), or (radix4_pass) the stages of half-widths 4L and 8L
 // together over the blocks of 4L positions, in which the positions k, k + L,
 // k + 2L and k + 3L meet only each other. g is the stage of half-width 4L.
-void radix2_pass(double* w, std::size_t len, std::size_t L, const Twiddles& tw, int g) {
+[[gnu::always_inline]] inline void radix2_pass(double* w, std::size_t len, std::size_t L, const Twiddles& tw, int g) {
   const double* cs = tw.cos(g);
   const double* sn = tw.sin(g);
   for (std::size_t b = 0; b < len; b += 2 * L) {
@@ -392,7 +404,7 @@ void radix2_pass(double* w, std::size_t len, std::size_t L, const Twiddles& tw, 
   }
 }
 
-void radix4_pass(double* w, std::size_t len, std::size_t L, const Twiddles& tw, int g) {
+[[gnu::always_inline]] inline void radix4_pass(double* w, std::size_t len, std::size_t L, const Twiddles& tw, int g) {
   const double* ca = tw.cos(g);
   const double* sa = tw.sin(g);
   const double* cb = tw.cos(g + 1);
@@ -429,7 +441,7 @@ constexpr std::size_t cache_positions = 512;
 // w, those within the positions done: depth first, so that each block of
 // the cache's size is finished before the next one is read, and above that
 // two stages per pass.
-void stages(double* w, std::size_t len, const Twiddles& tw) {
+TABULON_VECTOR_PASS void stages(double* w, std::size_t len, const Twiddles& tw) {
   if (len <= cache_positions) {
     std::size_t L = 1;
     int g = 2;
@@ -466,37 +478,15 @@ Scratch scratch(std::size_t doubles) {
       static_cast<double*>(::operator new[](doubles * sizeof(double), std::align_val_t{64})));
 }
 
-// ---------------------------------------------------------------------------
-// The transforms.
-
-// fft or ifft (the conjugate of fft of the conjugates, each part divided by
-// n), worked out in place in a copy of the input.
-std::vector<std::complex<double>> transform_complex(ComplexSequence xs, bool inverse) {
-  const std::size_t n = xs.size();
+// fft of the n ≥ 16 elements in place at z (interleaved), of their
+// conjugates with `inverse`, then each part divided by n and the imaginary
+// parts negated. Four interleaved elements fill one position's eight
+// doubles, so the groups of the gathering pass swap in place, pair by pair.
+TABULON_VECTOR_PASS void fft_long(double* z, std::size_t n, const Twiddles& tw, bool inverse) {
   const int m = std::countr_zero(n);
-  const Twiddles tw(m);
-  std::vector<std::complex<double>> out(xs.begin(), xs.end());
-  // std::complex<double> is laid out as two doubles, real part first.
-  double* z = reinterpret_cast<double*>(out.data());
-  const double nd = static_cast<double>(n);
-  if (n < 16) {
-    if (inverse) {
-      for (std::size_t k = 0; k < n; ++k) z[2 * k + 1] = -z[2 * k + 1];
-    }
-    fft_short(z, n, tw);
-    if (inverse) {
-      for (std::size_t k = 0; k < n; ++k) {
-        z[2 * k] = z[2 * k] / nd;
-        z[2 * k + 1] = -z[2 * k + 1] / nd;
-      }
-    }
-    return out;
-  }
-  // Four interleaved elements fill one position's eight doubles, so the
-  // groups of the gathering pass swap in place, pair by pair.
   const std::size_t stride = n / 16;
   const FirstStages first(tw);
-  auto load = [&](std::size_t c, Quad x[4]) {
+  auto load = [&](std::size_t c, Quad x[4]) __attribute__((always_inline)) {
     for (int q = 0; q < 4; ++q) {
       const double* from = z + 8 * (c + q * stride);
       const V4 a = load4(from);
@@ -508,7 +498,7 @@ std::vector<std::complex<double>> transform_complex(ComplexSequence xs, bool inv
       for (int q = 0; q < 4; ++q) x[q].im = -x[q].im;
     }
   };
-  for_each_group<true>(m - 4, [&](std::size_t c, std::size_t a) {
+  for_each_group<true>(m - 4, [&](std::size_t c, std::size_t a) __attribute__((always_inline)) {
     Quad x[4];
     load(c, x);
     if (a == c) {
@@ -521,6 +511,7 @@ std::vector<std::complex<double>> transform_complex(ComplexSequence xs, bool inv
     first.run(y, z + 8 * c, stride);
   });
   stages(z, n / 4, tw);
+  const double nd = static_cast<double>(n);
   for (std::size_t p = 0; p < n / 4; ++p) {
     double* at = z + 8 * p;
     V4 re = load4(at);
@@ -532,11 +523,118 @@ std::vector<std::complex<double>> transform_complex(ComplexSequence xs, bool inv
     store4(at, __builtin_shufflevector(re, im, 0, 4, 1, 5));
     store4(at + 4, __builtin_shufflevector(re, im, 2, 6, 3, 7));
   }
+}
+
+// fft of v = (x_0, x_2, …, x_{n−2}, x_{n−1}, …, x_3, x_1) + 0i into the
+// positions at z, n ≥ 16: v_j is x_{2j} in the first half and x_{2(n−1−j)+1}
+// in the second, the four of a group being eight neighbours of x.
+TABULON_VECTOR_PASS void dct_long(const double* x, std::size_t n, const Twiddles& tw, double* z) {
+  const std::size_t stride = n / 16;
+  const FirstStages first(tw);
+  const V4 zero = broadcast(0.0);
+  for_each_group<false>(std::countr_zero(n) - 4, [&](std::size_t c, std::size_t a) __attribute__((always_inline)) {
+    Quad v[4];
+    for (int q = 0; q < 4; ++q) {
+      const std::size_t j = q * (n / 4) + 4 * c;
+      V4 re;
+      if (q < 2) {
+        const double* from = x + 2 * j;
+        re = __builtin_shufflevector(load4(from), load4(from + 4), 0, 4, 2, 6);
+      } else {
+        const double* from = x + (2 * n - 8 - 2 * j);
+        re = __builtin_shufflevector(load4(from), load4(from + 4), 7, 3, 5, 1);
+      }
+      v[(q & 1) * 2 + (q >> 1)] = {re, zero};
+    }
+    first.run(v, z + 8 * a, stride);
+  });
+  stages(z, n / 4, tw);
+}
+
+// X_k = Re(w_k·Y_k) = Re w_k·Re Y_k − Im w_k·Im Y_k for k = from … from +
+// count − 1 (multiples of 4), Y in the positions at z.
+TABULON_VECTOR_PASS void dct_output(const double* z, const double* wr, const double* wi,
+                                    std::size_t from, std::size_t count, double* to) {
+  for (std::size_t k = 0; k < count; k += 4) {
+    const Quad y = load_quad(z + 2 * (from + k));
+    store4(to + k, load4(wr + from + k) * y.re - load4(wi + from + k) * y.im);
+  }
+}
+
+// fft of the conjugates of the products w_k·(x_k, +0), n ≥ 16, into the
+// positions at z. The products are formed in full, zero imaginary parts
+// included, so that infinite and NaN inputs give what the whole formula
+// gives.
+TABULON_VECTOR_PASS void idct_long(const double* x, const double* wr, const double* wi,
+                                   std::size_t n, const Twiddles& tw, double* z) {
+  const std::size_t stride = n / 16;
+  const FirstStages first(tw);
+  const V4 zero = broadcast(0.0);
+  for_each_group<false>(std::countr_zero(n) - 4, [&](std::size_t c, std::size_t a) __attribute__((always_inline)) {
+    Quad p[4];
+    for (int q = 0; q < 4; ++q) {
+      const std::size_t k = q * (n / 4) + 4 * c;
+      const V4 xk = load4(x + k);
+      const V4 r = load4(wr + k);
+      const V4 i = load4(wi + k);
+      const V4 re = r * xk - i * zero;
+      const V4 im = -(r * zero + i * xk);
+      p[(q & 1) * 2 + (q >> 1)] = {__builtin_shufflevector(re, re, 0, 2, 1, 3),
+                                   __builtin_shufflevector(im, im, 0, 2, 1, 3)};
+    }
+    first.run(p, z + 8 * a, stride);
+  });
+  stages(z, n / 4, tw);
+}
+
+// out_{2j} = Re v_j and out_{2j+1} = Re v_{n−1−j} with v_j = Y_j/n, Y in the
+// positions at z, for out_from … out_{from+count−1} (multiples of 8): four j
+// at once, from the real parts of the positions j/4 and (n − 4 − j)/4, the
+// latter reversed.
+TABULON_VECTOR_PASS void idct_output(const double* z, std::size_t n, std::size_t from,
+                                     std::size_t count, double* to) {
+  const double nd = static_cast<double>(n);
+  for (std::size_t r = 0; r < count; r += 8) {
+    const std::size_t j = (from + r) / 2;
+    const V4 lo = load4(z + 2 * j) / nd;
+    const V4 hi = load4(z + 2 * (n - 4 - j)) / nd;
+    const V4 rev = __builtin_shufflevector(hi, hi, 3, 2, 1, 0);
+    store4(to + r, __builtin_shufflevector(lo, rev, 0, 4, 1, 5));
+    store4(to + r + 4, __builtin_shufflevector(lo, rev, 2, 6, 3, 7));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The transforms.
+
+// fft or ifft (the conjugate of fft of the conjugates, each part divided by
+// n), worked out in place in a copy of the input.
+std::vector<std::complex<double>> transform_complex(ComplexSequence xs, bool inverse) {
+  const std::size_t n = xs.size();
+  const Twiddles tw(std::countr_zero(n));
+  std::vector<std::complex<double>> out(xs.begin(), xs.end());
+  // std::complex<double> is laid out as two doubles, real part first.
+  double* z = reinterpret_cast<double*>(out.data());
+  if (n >= 16) {
+    fft_long(z, n, tw, inverse);
+    return out;
+  }
+  const double nd = static_cast<double>(n);
+  if (inverse) {
+    for (std::size_t k = 0; k < n; ++k) z[2 * k + 1] = -z[2 * k + 1];
+  }
+  fft_short(z, n, tw);
+  if (inverse) {
+    for (std::size_t k = 0; k < n; ++k) {
+      z[2 * k] = z[2 * k] / nd;
+      z[2 * k + 1] = -z[2 * k + 1] / nd;
+    }
+  }
   return out;
 }
 
-// Appends n values made `chunk` at a time by make(from, buffer) into a
-// buffer of the first cache level, so that the result is written once.
+// Appends n values made `chunk` at a time by make(from, count, buffer) into
+// a buffer of the first cache level, so that the result is written once.
 template <class Make>
 std::vector<double> build(std::size_t n, Make make) {
   constexpr std::size_t chunk = 256;
@@ -561,55 +659,28 @@ std::vector<double> dct_impl(const double* x, std::size_t n) {
   const auto w = weights(false, m);
   const double* wr = w.get();
   const double* wi = wr + n;
-  if (n < 16) {
-    double z[16];
-    const std::size_t half = n / 2;
-    for (std::size_t j = 0; j < n; ++j) {
-      z[2 * j] = j < half ? x[2 * j] : x[2 * (n - 1 - j) + 1];
-      z[2 * j + 1] = 0.0;
-    }
-    fft_short(z, n, tw);
-    return build(n, [&](std::size_t, std::size_t count, double* to) {
-      for (std::size_t k = 0; k < count; ++k) to[k] = wr[k] * z[2 * k] - wi[k] * z[2 * k + 1];
+  if (n >= 16) {
+    const Scratch z = scratch(2 * n);
+    dct_long(x, n, tw, z.get());
+    return build(n, [&](std::size_t from, std::size_t count, double* to) {
+      dct_output(z.get(), wr, wi, from, count, to);
     });
   }
-  // v_j for j in quarter q of v: x_{2j} in the first half, x_{2(n−1−j)+1} in
-  // the second, the four of a group being eight neighbours of x.
-  const std::size_t stride = n / 16;
-  const Scratch buffer = scratch(2 * n);
-  double* z = buffer.get();
-  const FirstStages first(tw);
-  const V4 zero = broadcast(0.0);
-  for_each_group<false>(m - 4, [&](std::size_t c, std::size_t a) {
-    Quad v[4];
-    for (int q = 0; q < 4; ++q) {
-      const std::size_t j = q * (n / 4) + 4 * c;
-      V4 re;
-      if (q < 2) {
-        const double* from = x + 2 * j;
-        re = __builtin_shufflevector(load4(from), load4(from + 4), 0, 4, 2, 6);
-      } else {
-        const double* from = x + (2 * n - 8 - 2 * j);
-        re = __builtin_shufflevector(load4(from), load4(from + 4), 7, 3, 5, 1);
-      }
-      v[(q & 1) * 2 + (q >> 1)] = {re, zero};
-    }
-    first.run(v, z + 8 * a, stride);
-  });
-  stages(z, n / 4, tw);
-  return build(n, [&](std::size_t from, std::size_t count, double* to) {
-    for (std::size_t k = 0; k < count; k += 4) {
-      const Quad y = load_quad(z + 2 * (from + k));
-      store4(to + k, load4(wr + from + k) * y.re - load4(wi + from + k) * y.im);
-    }
+  double z[16];
+  const std::size_t half = n / 2;
+  for (std::size_t j = 0; j < n; ++j) {
+    z[2 * j] = j < half ? x[2 * j] : x[2 * (n - 1 - j) + 1];
+    z[2 * j + 1] = 0.0;
+  }
+  fft_short(z, n, tw);
+  return build(n, [&](std::size_t, std::size_t count, double* to) {
+    for (std::size_t k = 0; k < count; ++k) to[k] = wr[k] * z[2 * k] - wi[k] * z[2 * k + 1];
   });
 }
 
 // v = ifft of w_k·(x_k, +0), then out_{2j} = Re v_j and out_{2j+1} =
-// Re v_{n−1−j}. The products are formed in full, zero imaginary parts
-// included, so that infinite and NaN inputs give what the whole formula
-// gives; the inverse transform conjugates them, transforms, and divides the
-// real parts by n.
+// Re v_{n−1−j}: the inverse transform conjugates the products, transforms,
+// and divides the real parts by n.
 std::vector<double> idct_impl(const double* x, std::size_t n) {
   check_length(n, "Tabulon.Transform.dct: bad vector length");
   const int m = std::countr_zero(n);
@@ -617,53 +688,26 @@ std::vector<double> idct_impl(const double* x, std::size_t n) {
   const auto w = weights(true, m);
   const double* wr = w.get();
   const double* wi = wr + n;
-  const double nd = static_cast<double>(n);
-  if (n < 16) {
-    double z[16];
-    for (std::size_t k = 0; k < n; ++k) {
-      z[2 * k] = wr[k] * x[k] - wi[k] * 0.0;
-      z[2 * k + 1] = -(wr[k] * 0.0 + wi[k] * x[k]);
-    }
-    fft_short(z, n, tw);
-    const std::size_t half = n / 2;
-    return build(n, [&](std::size_t, std::size_t count, double* to) {
-      if (count == 1) to[0] = z[0] / nd;
-      for (std::size_t j = 0; j < half; ++j) {
-        to[2 * j] = z[2 * j] / nd;
-        to[2 * j + 1] = z[2 * (n - 1 - j)] / nd;
-      }
+  if (n >= 16) {
+    const Scratch z = scratch(2 * n);
+    idct_long(x, wr, wi, n, tw, z.get());
+    return build(n, [&](std::size_t from, std::size_t count, double* to) {
+      idct_output(z.get(), n, from, count, to);
     });
   }
-  const std::size_t stride = n / 16;
-  const Scratch buffer = scratch(2 * n);
-  double* z = buffer.get();
-  const FirstStages first(tw);
-  const V4 zero = broadcast(0.0);
-  for_each_group<false>(m - 4, [&](std::size_t c, std::size_t a) {
-    Quad p[4];
-    for (int q = 0; q < 4; ++q) {
-      const std::size_t k = q * (n / 4) + 4 * c;
-      const V4 xk = load4(x + k);
-      const V4 r = load4(wr + k);
-      const V4 i = load4(wi + k);
-      const V4 re = r * xk - i * zero;
-      const V4 im = -(r * zero + i * xk);
-      p[(q & 1) * 2 + (q >> 1)] = {__builtin_shufflevector(re, re, 0, 2, 1, 3),
-                                   __builtin_shufflevector(im, im, 0, 2, 1, 3)};
-    }
-    first.run(p, z + 8 * a, stride);
-  });
-  stages(z, n / 4, tw);
-  // out_{2j} and out_{2j+1} for four j at once: the real parts of the
-  // positions j/4 and (n − 4 − j)/4, the latter reversed.
-  return build(n, [&](std::size_t from, std::size_t count, double* to) {
-    for (std::size_t r = 0; r < count; r += 8) {
-      const std::size_t j = (from + r) / 2;
-      const V4 lo = load4(z + 2 * j) / nd;
-      const V4 hi = load4(z + 2 * (n - 4 - j)) / nd;
-      const V4 rev = __builtin_shufflevector(hi, hi, 3, 2, 1, 0);
-      store4(to + r, __builtin_shufflevector(lo, rev, 0, 4, 1, 5));
-      store4(to + r + 4, __builtin_shufflevector(lo, rev, 2, 6, 3, 7));
+  double z[16];
+  for (std::size_t k = 0; k < n; ++k) {
+    z[2 * k] = wr[k] * x[k] - wi[k] * 0.0;
+    z[2 * k + 1] = -(wr[k] * 0.0 + wi[k] * x[k]);
+  }
+  fft_short(z, n, tw);
+  const double nd = static_cast<double>(n);
+  const std::size_t half = n / 2;
+  return build(n, [&](std::size_t, std::size_t count, double* to) {
+    if (count == 1) to[0] = z[0] / nd;
+    for (std::size_t j = 0; j < half; ++j) {
+      to[2 * j] = z[2 * j] / nd;
+      to[2 * j + 1] = z[2 * (n - 1 - j)] / nd;
     }
   });
 }
