@@ -165,9 +165,8 @@ class WeightCache {
     std::shared_ptr<Entry> entry;
     {
       const std::lock_guard lock(m_mutex);
-      auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) {
-        return e->inverse == inverse && e->m == m;
-      });
+      auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                             [&](const auto& e) { return e->inverse == inverse && e->m == m; });
       if (it != m_entries.end()) {
         std::rotate(m_entries.begin(), it, it + 1);
       } else {
@@ -388,7 +387,8 @@ template <bool pairs, class Visit>
 // positions in [0, len), or (radix4_pass) the stages of half-widths 4L and 8L
 // together over the blocks of 4L positions, in which the positions k, k + L,
 // k + 2L and k + 3L meet only each other. g is the stage of half-width 4L.
-[[gnu::always_inline]] inline void radix2_pass(double* w, std::size_t len, std::size_t L, const Twiddles& tw, int g) {
+[[gnu::always_inline]] inline void radix2_pass(double* w, std::size_t len, std::size_t L,
+                                               const Twiddles& tw, int g) {
   const double* cs = tw.cos(g);
   const double* sn = tw.sin(g);
   for (std::size_t b = 0; b < len; b += 2 * L) {
@@ -404,7 +404,8 @@ template <bool pairs, class Visit>
   }
 }
 
-[[gnu::always_inline]] inline void radix4_pass(double* w, std::size_t len, std::size_t L, const Twiddles& tw, int g) {
+[[gnu::always_inline]] inline void radix4_pass(double* w, std::size_t len, std::size_t L,
+                                               const Twiddles& tw, int g) {
   const double* ca = tw.cos(g);
   const double* sa = tw.sin(g);
   const double* cb = tw.cos(g + 1);
@@ -498,7 +499,7 @@ TABULON_VECTOR_PASS void fft_long(double* z, std::size_t n, const Twiddles& tw, 
       for (int q = 0; q < 4; ++q) x[q].im = -x[q].im;
     }
   };
-  for_each_group<true>(m - 4, [&](std::size_t c, std::size_t a) __attribute__((always_inline)) {
+  auto gather = [&](std::size_t c, std::size_t a) __attribute__((always_inline)) {
     Quad x[4];
     load(c, x);
     if (a == c) {
@@ -509,7 +510,8 @@ TABULON_VECTOR_PASS void fft_long(double* z, std::size_t n, const Twiddles& tw, 
     load(a, y);
     first.run(x, z + 8 * a, stride);
     first.run(y, z + 8 * c, stride);
-  });
+  };
+  for_each_group<true>(m - 4, gather);
   stages(z, n / 4, tw);
   const double nd = static_cast<double>(n);
   for (std::size_t p = 0; p < n / 4; ++p) {
@@ -532,7 +534,7 @@ TABULON_VECTOR_PASS void dct_long(const double* x, std::size_t n, const Twiddles
   const std::size_t stride = n / 16;
   const FirstStages first(tw);
   const V4 zero = broadcast(0.0);
-  for_each_group<false>(std::countr_zero(n) - 4, [&](std::size_t c, std::size_t a) __attribute__((always_inline)) {
+  auto gather = [&](std::size_t c, std::size_t a) __attribute__((always_inline)) {
     Quad v[4];
     for (int q = 0; q < 4; ++q) {
       const std::size_t j = q * (n / 4) + 4 * c;
@@ -547,7 +549,8 @@ TABULON_VECTOR_PASS void dct_long(const double* x, std::size_t n, const Twiddles
       v[(q & 1) * 2 + (q >> 1)] = {re, zero};
     }
     first.run(v, z + 8 * a, stride);
-  });
+  };
+  for_each_group<false>(std::countr_zero(n) - 4, gather);
   stages(z, n / 4, tw);
 }
 
@@ -570,7 +573,7 @@ TABULON_VECTOR_PASS void idct_long(const double* x, const double* wr, const doub
   const std::size_t stride = n / 16;
   const FirstStages first(tw);
   const V4 zero = broadcast(0.0);
-  for_each_group<false>(std::countr_zero(n) - 4, [&](std::size_t c, std::size_t a) __attribute__((always_inline)) {
+  auto gather = [&](std::size_t c, std::size_t a) __attribute__((always_inline)) {
     Quad p[4];
     for (int q = 0; q < 4; ++q) {
       const std::size_t k = q * (n / 4) + 4 * c;
@@ -583,7 +586,8 @@ TABULON_VECTOR_PASS void idct_long(const double* x, const double* wr, const doub
                                    __builtin_shufflevector(im, im, 0, 2, 1, 3)};
     }
     first.run(p, z + 8 * a, stride);
-  });
+  };
+  for_each_group<false>(std::countr_zero(n) - 4, gather);
   stages(z, n / 4, tw);
 }
 
@@ -734,14 +738,10 @@ std::vector<std::complex<double>> ifft(ComplexSequence xs) {
 
 std::vector<double> dct(Sample xs) { return dct_impl(xs.data(), xs.size()); }
 
-std::vector<double> dct_(ComplexSequence xs) {
-  return dct_impl(real_parts(xs).get(), xs.size());
-}
+std::vector<double> dct_(ComplexSequence xs) { return dct_impl(real_parts(xs).get(), xs.size()); }
 
 std::vector<double> idct(Sample xs) { return idct_impl(xs.data(), xs.size()); }
 
-std::vector<double> idct_(ComplexSequence xs) {
-  return idct_impl(real_parts(xs).get(), xs.size());
-}
+std::vector<double> idct_(ComplexSequence xs) { return idct_impl(real_parts(xs).get(), xs.size()); }
 
 }  // namespace tabulon::transform

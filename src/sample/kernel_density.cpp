@@ -1,7 +1,7 @@
 #include "tabulon/sample/kernel_density.hpp"
 
-#include <cmath>       // std::exp, std::isfinite, std::pow, std::sqrt
 #include <algorithm>   // std::ranges::partition_point
+#include <cmath>       // std::exp, std::isfinite, std::pow, std::sqrt
 #include <cstddef>     // std::size_t
 #include <functional>  // std::cref
 #include <ranges>      // std::views::iota
@@ -210,10 +210,10 @@ std::pair<std::vector<double>, std::vector<double>> kde(std::int64_t m, Sample x
     const double nd = static_cast<double>(n);
     const double w = (r / nd) * 1.0000000000000002;
     if (!((lo - lower) / w > -1.0 && (hi - lower) / w < nd)) {
-      raise("Tabulon.KernelDensity.kde: sample range too narrow, the bin width underflows: mesh "
-            "from " +
-            text::showDouble(lower) + " to " + text::showDouble(upper) + " in " +
-            std::to_string(n) + " bins");
+      const std::string mesh = "mesh from " + text::showDouble(lower) + " to " +
+                               text::showDouble(upper) + " in " + std::to_string(n) + " bins";
+      raise("Tabulon.KernelDensity.kde: sample range too narrow, the bin width underflows: " +
+            mesh);
     }
   }
   return estimate(n, lower, upper, xs);

@@ -245,14 +245,14 @@ TEST(Kde, BitsPinned) {
     std::uint64_t mesh, density;
   };
   const Row rows[] = {
-      {3, 1, false, 4, nan, nan, 0x02a4472f54af6209u, 0x6a1b21f74cd7738au},
-      {200, 2, false, 64, nan, nan, 0x13916a5c2202d8edu, 0x5ac6002e469e1286u},
-      {1000, 3, false, 1024, nan, nan, 0x7be816a386f4eee0u, 0x5a32254721bc3470u},
-      {1000, 4, true, 1000, nan, nan, 0xbe2f9275019acf92u, 0xc1e3fe026bd78ed2u},
-      {5000, 5, true, 16384, nan, nan, 0x1e9b2b85bc780330u, 0x5f6dec225d9dae7eu},
-      {20000, 6, false, 4096, nan, nan, 0xe66cda37b4f2fe51u, 0xa489f7e4009b9c38u},
-      {20000, 7, true, 256, -1.0, 8.0, 0x16157c529cd98a47u, 0x3333e68e019a8a2bu},
-      {50, 8, true, 33, 8.0, -1.0, 0xf7a519e3257b5e36u, 0x4ec0dc67d5645f58u},
+      {3, 1, false, 4, nan, nan, 0x02a4472f54af6209, 0x6a1b21f74cd7738a},
+      {200, 2, false, 64, nan, nan, 0x13916a5c2202d8ed, 0x5ac6002e469e1286},
+      {1000, 3, false, 1024, nan, nan, 0x7be816a386f4eee0, 0x5a32254721bc3470},
+      {1000, 4, true, 1000, nan, nan, 0xbe2f9275019acf92, 0xc1e3fe026bd78ed2},
+      {5000, 5, true, 16384, nan, nan, 0x1e9b2b85bc780330, 0x5f6dec225d9dae7e},
+      {20000, 6, false, 4096, nan, nan, 0xe66cda37b4f2fe51, 0xa489f7e4009b9c38},
+      {20000, 7, true, 256, -1.0, 8.0, 0x16157c529cd98a47, 0x3333e68e019a8a2b},
+      {50, 8, true, 33, 8.0, -1.0, 0xf7a519e3257b5e36, 0x4ec0dc67d5645f58},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::Message() << r.count << " values, m = " << r.m);
