@@ -1,7 +1,10 @@
 // The density estimates beside their plain counterparts, in the same run:
 // gaussianPDF (10^4 values, 512 points) beside an uncompensated loop of the
 // same kernel, and kde of 10^6 values on 1024 points beside histogram_ of the
-// same values into the same bins.
+// same values into the same bins. BM_kde_2_14 is kde on 2^14 points of 10^4,
+// 10^5 and 10^6 normal values (σ = 3), the counterpart of R's
+// density(x, n = 2^14) on the same sizes, which R times on its own:
+//   x <- rnorm(N, 0, 3); system.time(for (i in 1:reps) density(x, n = 2^14))
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -64,6 +67,13 @@ void BM_kde(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * 1'000'000);
 }
 BENCHMARK(BM_kde)->Unit(benchmark::kMillisecond);
+
+void BM_kde_2_14(benchmark::State& st) {
+  const auto xs = data(static_cast<std::size_t>(st.range(0)));
+  for (auto _ : st) benchmark::DoNotOptimize(tabulon::sample::kernel_density::kde(1 << 14, xs));
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+BENCHMARK(BM_kde_2_14)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // The bins that kde fills: the range widened by a tenth on each side.
 void BM_histogram_(benchmark::State& st) {

@@ -1,7 +1,9 @@
 // fft beside FFTW (when installed; FFTW_ESTIMATE, planned outside the timing)
-// at n = 2^10, 2^16, 2^20, and beside a naive O(n²) DFT at n = 2^12, in the
-// same run. FFTW serves only here: the library never links it, since its
-// algorithms, twiddle tables and fused operations give other last bits.
+// at n = 2^10, 2^16, 2^20, and beside a naive O(n²) DFT at n = 2^12; dct and
+// idct beside FFTW's REDFT10 and REDFT01, which compute the same sums with
+// the same factor 2; all in the same run. FFTW serves only here: the library
+// never links it, since its algorithms, twiddle tables and fused operations
+// give other last bits.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "tabulon/transform.hpp"
@@ -21,33 +24,56 @@ namespace {
 
 using C = std::complex<double>;
 
-std::vector<C> signal(std::int64_t n) {
+// n standard normal values (complex: both parts).
+template <class T>
+std::vector<T> signal(std::int64_t n) {
   std::mt19937_64 gen(20240611);
   std::normal_distribution<double> dist(0.0, 1.0);
-  std::vector<C> z(static_cast<std::size_t>(n));
-  for (C& x : z) x = {dist(gen), dist(gen)};
-  return z;
+  std::vector<T> x(static_cast<std::size_t>(n));
+  for (T& v : x) {
+    if constexpr (std::is_same_v<T, C>) {
+      const double re = dist(gen);
+      v = {re, dist(gen)};
+    } else {
+      v = dist(gen);
+    }
+  }
+  return x;
 }
 
 void fft_sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 }
 
-void BM_fft(benchmark::State& st) {
-  const auto z = signal(st.range(0));
-  for (auto _ : st) benchmark::DoNotOptimize(tabulon::transform::fft(z));
+template <class T, class Transform>
+void run(benchmark::State& st, Transform transform) {
+  const auto x = signal<T>(st.range(0));
+  for (auto _ : st) benchmark::DoNotOptimize(transform(x));
   st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void BM_fft(benchmark::State& st) {
+  run<C>(st, [](const std::vector<C>& z) { return tabulon::transform::fft(z); });
 }
 BENCHMARK(BM_fft)->Apply(fft_sizes);
 
+void BM_dct(benchmark::State& st) {
+  run<double>(st, [](const std::vector<double>& x) { return tabulon::transform::dct(x); });
+}
+BENCHMARK(BM_dct)->Apply(fft_sizes);
+
+void BM_idct(benchmark::State& st) {
+  run<double>(st, [](const std::vector<double>& x) { return tabulon::transform::idct(x); });
+}
+BENCHMARK(BM_idct)->Apply(fft_sizes);
+
 #ifdef TABULON_BENCH_FFTW
-void BM_fftw_estimate(benchmark::State& st) {
-  const auto n = static_cast<int>(st.range(0));
-  auto z = signal(n);
-  std::vector<C> out(z.size());
-  auto* in = reinterpret_cast<fftw_complex*>(z.data());
-  auto* o = reinterpret_cast<fftw_complex*>(out.data());
-  fftw_plan plan = fftw_plan_dft_1d(n, in, o, FFTW_FORWARD, FFTW_ESTIMATE);
+// FFTW's plan for the input and output arrays, made outside the timing.
+template <class T, class Plan>
+void run_fftw(benchmark::State& st, Plan make_plan) {
+  auto x = signal<T>(st.range(0));
+  std::vector<T> out(x.size());
+  fftw_plan plan = make_plan(static_cast<int>(st.range(0)), x.data(), out.data());
   for (auto _ : st) {
     fftw_execute(plan);
     benchmark::DoNotOptimize(out.data());
@@ -56,12 +82,33 @@ void BM_fftw_estimate(benchmark::State& st) {
   fftw_destroy_plan(plan);
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
+
+void BM_fftw_estimate(benchmark::State& st) {
+  run_fftw<C>(st, [](int n, C* in, C* out) {
+    return fftw_plan_dft_1d(n, reinterpret_cast<fftw_complex*>(in),
+                            reinterpret_cast<fftw_complex*>(out), FFTW_FORWARD, FFTW_ESTIMATE);
+  });
+}
 BENCHMARK(BM_fftw_estimate)->Apply(fft_sizes);
+
+void BM_fftw_redft10(benchmark::State& st) {
+  run_fftw<double>(st, [](int n, double* in, double* out) {
+    return fftw_plan_r2r_1d(n, in, out, FFTW_REDFT10, FFTW_ESTIMATE);
+  });
+}
+BENCHMARK(BM_fftw_redft10)->Apply(fft_sizes);
+
+void BM_fftw_redft01(benchmark::State& st) {
+  run_fftw<double>(st, [](int n, double* in, double* out) {
+    return fftw_plan_r2r_1d(n, in, out, FFTW_REDFT01, FFTW_ESTIMATE);
+  });
+}
+BENCHMARK(BM_fftw_redft01)->Apply(fft_sizes);
 #endif
 
 // X_k = Σ_j x_j·exp(−2πi·jk/n) term by term, with a table of the n roots.
 void BM_naive_dft(benchmark::State& st) {
-  const auto z = signal(st.range(0));
+  const auto z = signal<C>(st.range(0));
   const std::size_t n = z.size();
   std::vector<C> roots(n);
   for (std::size_t k = 0; k < n; ++k) {
@@ -87,11 +134,7 @@ void BM_naive_dft(benchmark::State& st) {
 }
 BENCHMARK(BM_naive_dft)->Arg(1 << 12)->Unit(benchmark::kMillisecond);
 
-void BM_fft_4096(benchmark::State& st) {
-  const auto z = signal(st.range(0));
-  for (auto _ : st) benchmark::DoNotOptimize(tabulon::transform::fft(z));
-  st.SetItemsProcessed(st.iterations() * st.range(0));
-}
+void BM_fft_4096(benchmark::State& st) { BM_fft(st); }
 BENCHMARK(BM_fft_4096)->Arg(1 << 12)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <bit>      // std::bit_cast
 #include <cmath>    // std::fabs
 #include <cstdint>  // std::uint64_t
+#include <span>     // std::span
 #include <string>   // std::string
 
 // Checks that `stmt` throws `type` whose what() is exactly `msg`.
@@ -42,6 +43,19 @@ inline ::testing::AssertionResult near_rel(double expected, double actual, doubl
   return ::testing::AssertionFailure()
          << "expected " << ::testing::PrintToString(expected) << ", got "
          << ::testing::PrintToString(actual) << ", relative error " << err;
+}
+
+// FNV-1a over the bit patterns of the values in order: one word that pins a
+// long result to the last bit, signs of zeros included. Every NaN hashes
+// alike: which operand's payload an addition of two NaNs keeps is the
+// compiler's choice, since it may swap the operands.
+inline std::uint64_t bits_hash(std::span<const double> values,
+                               std::uint64_t h = 0xcbf29ce484222325ULL) {
+  for (const double v : values) {
+    std::uint64_t w = v != v ? 0x7ff8000000000000ULL : std::bit_cast<std::uint64_t>(v);
+    for (int b = 0; b < 8; ++b, w >>= 8) h = (h ^ (w & 0xff)) * 0x100000001b3ULL;
+  }
+  return h;
 }
 
 }  // namespace tabulon::testing

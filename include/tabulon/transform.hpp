@@ -6,9 +6,15 @@
 // Results are fixed to the last bit by the order of operations, which the
 // diffusion density estimate relies on: a bit-reversal permutation, then
 // butterflies whose twiddle angle is a running sum of one rounded step per
-// flight, cos and sin taken once per flight, every twiddle multiplied out
-// (also (1, 0)), no fused multiply-add. The butterflies work on plain doubles:
+// flight, with that angle's cos and sin, every twiddle multiplied out (also
+// (1, 0)), no fused multiply-add. The butterflies work on plain doubles:
 // std::complex multiplication treats NaN and infinite parts differently.
+//
+// Twiddles are computed once in the process and kept, shared by all threads:
+// those of the stages of every length up to 2^20 (16 MB once a length of 2^20
+// has run, 16 KB for lengths up to 2^10), and the weights of the cosine
+// transforms for the lengths used most recently, within 32 MB. Longer
+// lengths compute the rest for each call.
 //
 // Lengths must be powers of two (1 included). An empty input fails with the
 // integer logarithm's error "Tabulon.Transform.log2: nonpositive input, got 0"

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "split_mix.hpp"
 #include "tabulon/error.hpp"
 #include "test_util.hpp"
 
@@ -137,10 +138,130 @@ TEST(Kde, ValuesOutsideTheBins) {
   EXPECT_THROW(kd::kde(4, V{1, nan}), std::out_of_range);
 }
 
+TEST(Kde, SampleRangesBeyondDoubles) {
+  // A finite sample whose mesh does not fit doubles is refused with its
+  // cause, never with the index error that NaN quotients would give.
+  constexpr double big = std::numeric_limits<double>::max();
+  constexpr double tiny = std::numeric_limits<double>::denorm_min();
+  struct Row {
+    V xs;
+    const char* message;
+  };
+  const Row rows[] = {
+      // The range overflows.
+      {{-big, big},
+       "Tabulon.KernelDensity.kde: sample range too wide, the mesh overflows: values from "
+       "-1.7976931348623157e308 to 1.7976931348623157e308"},
+      // The bounds fit, twice their span does not: the densities would all
+      // be 0.
+      {{-big / 4, big / 4},
+       "Tabulon.KernelDensity.kde: sample range too wide, the mesh overflows: values from "
+       "-4.4942328371557893e307 to 4.4942328371557893e307"},
+      // A tenth of the range underflows to 0 and the bin width with it.
+      {{tiny, 2 * tiny},
+       "Tabulon.KernelDensity.kde: sample range too narrow, the bin width underflows: mesh from "
+       "5.0e-324 to 1.0e-323 in 64 bins"},
+      // The margin of 0.1 is lost in rounding beside 1e300.
+      {{1e300},
+       "Tabulon.KernelDensity.kde: sample range too narrow, the bin width underflows: mesh from "
+       "1.0e300 to 1.0e300 in 64 bins"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.message);
+    EXPECT_THROW_MSG(kd::kde(64, r.xs), tabulon::Error, r.message);
+  }
+  // A range of about 1e-305 still bins in 1024 cells of subnormal width, and
+  // its densities are finite.
+  const auto [mesh, density] = kd::kde(1024, V{0.0, 1e-305});
+  EXPECT_EQ(-1e-306, mesh.front());
+  for (const double d : density) EXPECT_TRUE(std::isfinite(d));
+  // Infinite values keep the index error.
+  EXPECT_THROW(kd::kde(4, V{1, inf}), std::out_of_range);
+  EXPECT_THROW(kd::kde(4, V{-inf, 1}), std::out_of_range);
+}
+
+TEST(Kde, BoundsBeyondDoubles) {
+  // Non-finite bounds, or bounds whose doubled span overflows, would give a
+  // NaN mesh and zero densities: they are refused before any work.
+  constexpr double big = std::numeric_limits<double>::max();
+  struct Row {
+    double lower, upper;
+    const char* message;
+  };
+  const Row rows[] = {
+      {0, inf, "Tabulon.KernelDensity.kde: bounds must be finite, got 0.0 and Infinity"},
+      {-inf, 1, "Tabulon.KernelDensity.kde: bounds must be finite, got -Infinity and 1.0"},
+      {nan, 1, "Tabulon.KernelDensity.kde: bounds must be finite, got NaN and 1.0"},
+      {-big, big,
+       "Tabulon.KernelDensity.kde: bounds too far apart, twice their span overflows: got "
+       "-1.7976931348623157e308 and 1.7976931348623157e308"},
+      {big, 0,
+       "Tabulon.KernelDensity.kde: bounds too far apart, twice their span overflows: got "
+       "1.7976931348623157e308 and 0.0"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.message);
+    EXPECT_THROW_MSG(kd::kde_(8, r.lower, r.upper, V{1, 2}), tabulon::Error, r.message);
+  }
+  // The sample and m are checked first.
+  EXPECT_THROW_MSG(kd::kde_(8, 0, inf, V{}), tabulon::Error,
+                   "Tabulon.KernelDensity.kde: empty sample");
+  EXPECT_THROW_MSG(kd::kde_(1, 0, inf, V{1}), tabulon::Error,
+                   "Tabulon.KernelDensity.kde: invalid number of points");
+  // Half the largest double apart still fits.
+  EXPECT_NO_THROW(kd::kde_(4, 0, big / 2, V{1, 2}));
+}
+
 TEST(Kde, DescendingBounds) {
   const auto [mesh, density] = kd::kde_(4, 3, 0, V{1, 2});
   EXPECT_EQ((V{3, 2, 1, 0}), mesh);
   for (const double d : density) EXPECT_TRUE(std::isfinite(d));
+}
+
+// n values from SplitMix64: a sum of four uniforms on [0, 1) (near normal),
+// or, with `bimodal`, that plus 3 for every third value.
+V drawn_sample(std::size_t n, std::uint64_t seed, bool bimodal) {
+  tabulon::testing::SplitMix64 gen(seed);
+  V xs(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    double x = 0.0;
+    for (int k = 0; k < 4; ++k) x = x + double(gen.uniformWord64() >> 11) * 0x1p-53;
+    xs[j] = bimodal && j % 3 == 0 ? x + 3.0 : x;
+  }
+  return xs;
+}
+
+TEST(Kde, BitsPinned) {
+  // FNV-1a hashes of the bits of the mesh and of the densities, recorded
+  // from the implementation that evaluated every term of the fixed-point
+  // sums: a change in the order of any operation, in the bandwidth search
+  // or in the transforms, changes them.
+  struct Row {
+    std::size_t count;
+    std::uint64_t seed;
+    bool bimodal;
+    std::int64_t m;
+    double lower, upper;  // NaN: kde's own bounds
+    std::uint64_t mesh, density;
+  };
+  const Row rows[] = {
+      {3, 1, false, 4, nan, nan, 0x02a4472f54af6209, 0x6a1b21f74cd7738a},
+      {200, 2, false, 64, nan, nan, 0x13916a5c2202d8ed, 0x5ac6002e469e1286},
+      {1000, 3, false, 1024, nan, nan, 0x7be816a386f4eee0, 0x5a32254721bc3470},
+      {1000, 4, true, 1000, nan, nan, 0xbe2f9275019acf92, 0xc1e3fe026bd78ed2},
+      {5000, 5, true, 16384, nan, nan, 0x1e9b2b85bc780330, 0x5f6dec225d9dae7e},
+      {20000, 6, false, 4096, nan, nan, 0xe66cda37b4f2fe51, 0xa489f7e4009b9c38},
+      {20000, 7, true, 256, -1.0, 8.0, 0x16157c529cd98a47, 0x3333e68e019a8a2b},
+      {50, 8, true, 33, 8.0, -1.0, 0xf7a519e3257b5e36, 0x4ec0dc67d5645f58},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.count << " values, m = " << r.m);
+    const V xs = drawn_sample(r.count, r.seed, r.bimodal);
+    const auto [mesh, density] =
+        std::isnan(r.lower) ? kd::kde(r.m, xs) : kd::kde_(r.m, r.lower, r.upper, xs);
+    EXPECT_EQ(r.mesh, tabulon::testing::bits_hash(mesh));
+    EXPECT_EQ(r.density, tabulon::testing::bits_hash(density));
+  }
 }
 
 TEST(Kde, OtherStorageGivesTheSameValues) {

@@ -21,20 +21,31 @@
 namespace tabulon::sample::kernel_density {
 
 /// `kde_` over the sample's range widened by a tenth of it on each side (by
-/// 0.1 when the sample has one value or all its values are equal). Same
-/// errors as `kde_`; never the index error, since the mesh encloses the
-/// sample, unless it holds NaN or infinite values.
+/// 0.1 when the sample has one value or all its values are equal), with its
+/// first two errors. NaN and infinite values fail in the bins with
+/// std::out_of_range; otherwise the mesh encloses the sample and there is no
+/// index error: a finite sample whose mesh does not fit doubles throws `Error`
+/// instead, "Tabulon.KernelDensity.kde: sample range too wide, the mesh
+/// overflows: values from … to …" when a bound or twice their span overflows
+/// (values near ±1.8e308), and "Tabulon.KernelDensity.kde: sample range too
+/// narrow, the bin width underflows: mesh from … to … in n bins" when the bins
+/// are too narrow for the extreme values to land in them (a range of a few
+/// subnormals, or a range lost in rounding beside large values, as for a
+/// single value 1e300).
 TABULON_API std::pair<std::vector<double>, std::vector<double>> kde(std::int64_t m, Sample xs);
 
 /// (mesh, density) on n = `function::nextHighestPowerOfTwo`(m) points from
 /// lower to upper, spaced (upper − lower)/(n − 1); the bins are n cells of
 /// width ((upper − lower)/n)·(1 + 2^−52) from lower, as
-/// `histogram::histogram_` counts them. Throws `Error` "Tabulon.KernelDensity.kde:
-/// empty sample", then "Tabulon.KernelDensity.kde: invalid number of points"
-/// for m ≤ 1 or m > 2^62 (no power of two of that size fits 64 bits), before
-/// any work; std::out_of_range for a value outside the bins, NaN and infinite
-/// values, and any value when lower == upper, included. lower > upper is
-/// accepted: the bins then run downward.
+/// `histogram::histogram_` counts them. Throws `Error`, before any work and in
+/// this order: "Tabulon.KernelDensity.kde: empty sample"; "Tabulon.KernelDensity.kde:
+/// invalid number of points" for m ≤ 1 or m > 2^62 (no power of two of that
+/// size fits 64 bits); "Tabulon.KernelDensity.kde: bounds must be finite, got
+/// … and …" for a NaN or infinite bound; "Tabulon.KernelDensity.kde: bounds
+/// too far apart, twice their span overflows: got … and …" (the densities
+/// divide by it). Throws std::out_of_range for a value outside the bins, NaN
+/// and infinite values, and any value when lower == upper, included.
+/// lower > upper is accepted: the bins then run downward.
 TABULON_API std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double lower,
                                                                      double upper, Sample xs);
 
