@@ -10,13 +10,13 @@
 #include <concepts>     // std::convertible_to, std::same_as
 #include <cstddef>      // std::size_t
 #include <cstdint>      // std::int64_t
-#include <functional>   // std::invoke
 #include <ranges>       // std::ranges::*
 #include <span>         // std::span
 #include <type_traits>  // std::remove_cv_t
 #include <utility>      // std::pair
 #include <vector>       // std::vector
 
+#include "tabulon/detail/invoke.hpp"  // detail::invoke
 #include "tabulon/detail/kbn.hpp"     // detail::KBNSum
 #include "tabulon/detail/sample.hpp"  // tabulon::Sample, SampleRange, detail::with_sample
 #include "tabulon/error.hpp"          // tabulon::raise
@@ -125,7 +125,7 @@ double expectation(F f, R&& xs) {
   tabulon::detail::KBNSum s;
   std::int64_t n = 0;
   for (auto&& x : xs) {
-    s.add(static_cast<double>(std::invoke(f, x)));
+    s.add(static_cast<double>(tabulon::detail::invoke(f, x)));
     ++n;
   }
   return s.total() / static_cast<double>(n);

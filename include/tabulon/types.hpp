@@ -8,9 +8,9 @@
 // [0, 1] by construction: they are built only by the checking factories below
 // (and by the readers of their external forms, which apply the same check).
 
-#include <cmath>        // std::abs
 #include <compare>      // std::weak_ordering
 #include <concepts>     // std::same_as
+#include <cstdlib>      // std::abs (of floating types too)
 #include <expected>     // std::expected, std::unexpected
 #include <optional>     // std::optional
 #include <string>       // std::string
