@@ -150,42 +150,42 @@ std::array<double, N> quantiles(const ContParam& param, const std::array<std::in
 /// @{
 template <SampleRange R>
 double quantile(const ContParam& param, std::int64_t k, std::int64_t q, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return quantile(param, k, q, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return quantile(param, k, q, v); });
 }
 template <SampleRange R>
 double continuousBy(const ContParam& param, std::int64_t k, std::int64_t q, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return continuousBy(param, k, q, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return continuousBy(param, k, q, v); });
 }
 template <SampleRange R>
 double median(const ContParam& param, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return median(param, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return median(param, v); });
 }
 template <SampleRange R>
 std::vector<double> quantiles(const ContParam& param, std::span<const std::int64_t> ks,
                               std::int64_t q, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return quantiles(param, ks, q, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return quantiles(param, ks, q, v); });
 }
 template <std::size_t N, SampleRange R>
 std::array<double, N> quantiles(const ContParam& param, const std::array<std::int64_t, N>& ks,
                                 std::int64_t q, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return quantiles(param, ks, q, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return quantiles(param, ks, q, v); });
 }
 template <SampleRange R>
 std::vector<double> quantilesVec(const ContParam& param, std::span<const std::int64_t> ks,
                                  std::int64_t q, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return quantilesVec(param, ks, q, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return quantilesVec(param, ks, q, v); });
 }
 template <SampleRange R>
 double midspread(const ContParam& param, std::int64_t q, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return midspread(param, q, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return midspread(param, q, v); });
 }
 template <SampleRange R>
 double mad(const ContParam& param, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return mad(param, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return mad(param, v); });
 }
 template <SampleRange R>
 double weightedAvg(std::int64_t k, std::int64_t q, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return weightedAvg(k, q, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return weightedAvg(k, q, v); });
 }
 /// @}
 
