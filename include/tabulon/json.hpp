@@ -72,10 +72,13 @@ TABULON_API std::string recordContext(std::string_view module, std::string_view 
 /// A finite double as a JSON number; NaN and ±∞ as "NaN", "Infinity",
 /// "-Infinity".
 TABULON_API Json to_json_value(double x);
+/// A 64-bit integer as a JSON number.
 inline Json to_json_value(std::int64_t x) { return Json(x); }
+/// A boolean as `true` or `false`.
 inline Json to_json_value(bool x) { return Json(x); }
 /// The unit value: the empty array.
 inline Json to_json_value(std::monostate) { return Json::array(); }
+/// A list as a JSON array of its elements.
 template <class T>
 Json to_json_value(const std::vector<T>& xs);
 
@@ -83,9 +86,13 @@ Json to_json_value(const std::vector<T>& xs);
 TABULON_API Result<double> from_json_value(const Json& j, std::type_identity<double>);
 /// A JSON number that is an integer in the 64-bit range; 5.5 or 1e30 fail.
 TABULON_API Result<std::int64_t> from_json_value(const Json& j, std::type_identity<std::int64_t>);
+/// A JSON boolean.
 TABULON_API Result<bool> from_json_value(const Json& j, std::type_identity<bool>);
+/// The empty array.
 TABULON_API Result<std::monostate> from_json_value(const Json& j,
                                                    std::type_identity<std::monostate>);
+/// A JSON array, element by element; a failing element is reported with its
+/// index.
 template <class T>
 Result<std::vector<T>> from_json_value(const Json& j, std::type_identity<std::vector<T>>);
 

@@ -310,6 +310,7 @@ inline constexpr std::string_view errInvalidPositionTest = "Invalid PositionTest
 
 /// @name Forms of TestResult
 /// @{
+
 /// The variant's name, at every precedence.
 TABULON_API void show_text(std::string& out, TestResult r, int prec);
 /// The variant's name, which `json::toJson` writes as a JSON string.
@@ -330,6 +331,7 @@ constexpr std::size_t binary_min_size(std::type_identity<TestResult>) { return 1
 
 /// @name Forms of PositionTest
 /// @{
+
 /// The variant's name, at every precedence.
 TABULON_API void show_text(std::string& out, PositionTest p, int prec);
 /// The variant's name, which `json::toJson` writes as a JSON string.
@@ -365,6 +367,7 @@ constexpr auto test_forms() {
 
 /// @name Forms of Test
 /// @{
+
 /// "Test {testSignificance = ..., testStatistics = ..., testDistribution =
 /// ...}", in parentheses at precedence 11 or more.
 template <class D>
