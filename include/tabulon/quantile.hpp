@@ -23,7 +23,7 @@
 #include "tabulon/binary.hpp"
 #include "tabulon/detail/sample.hpp"
 #include "tabulon/export.hpp"
-#include "tabulon/json_fwd.hpp"
+#include "tabulon/json_failure.hpp"
 #include "tabulon/text.hpp"
 
 namespace tabulon::quantile {
@@ -101,11 +101,12 @@ inline constexpr ContParam normalUnbiased{0.375, 0.375};
 
 /// "ContParam α β", in parentheses at precedence 11 or more.
 TABULON_API void show_text(std::string& out, const ContParam& p, int prec);
-/// The array [α, β].
-TABULON_API nlohmann::json to_json_value(const ContParam& p);
-/// An array of exactly two doubles.
-TABULON_API json::Result<ContParam> from_json_value(const nlohmann::json& j,
-                                                    std::type_identity<ContParam>);
+/// [α, β], which `json::toJson` writes as a JSON array.
+TABULON_API std::vector<double> to_json_value(const ContParam& p);
+/// An array of exactly two doubles. `J` is `json::Json`, the one type the
+/// library instantiates it for.
+template <class J>
+TABULON_API json::Result<ContParam> from_json_value(const J& j, std::type_identity<ContParam>);
 /// α, then β.
 TABULON_API void write_binary(binary::Writer& w, const ContParam& p);
 /// Two doubles.

@@ -12,7 +12,6 @@
 #include <compare>      // std::weak_ordering
 #include <concepts>     // std::equality_comparable, std::totally_ordered
 #include <cstddef>      // std::size_t
-#include <expected>     // std::expected
 #include <optional>     // std::optional
 #include <string>       // std::string
 #include <string_view>  // std::string_view
@@ -24,15 +23,9 @@
 #include "tabulon/detail/invoke.hpp"
 #include "tabulon/export.hpp"
 #include "tabulon/forms.hpp"
+#include "tabulon/json_failure.hpp"
 #include "tabulon/text.hpp"
 #include "tabulon/types.hpp"
-
-// The JSON hooks below are declared without nlohmann/json (whose forward
-// header alone is some 60,000 preprocessed lines): they name only the
-// failure type, complete in tabulon/json_fwd.hpp.
-namespace tabulon::json {
-class Failure;
-}  // namespace tabulon::json
 
 namespace tabulon::test::types {
 
@@ -318,8 +311,7 @@ TABULON_API std::string_view to_json_value(TestResult r);
 /// The string "Significant" or "NotSignificant", byte for byte. `J` is
 /// `json::Json`, the one type the library instantiates it for.
 template <class J>
-TABULON_API std::expected<TestResult, json::Failure> from_json_value(
-    const J& j, std::type_identity<TestResult>);
+TABULON_API json::Result<TestResult> from_json_value(const J& j, std::type_identity<TestResult>);
 /// One boolean: true for `Significant`.
 TABULON_API void write_binary(binary::Writer& w, TestResult r);
 /// One boolean.
@@ -339,8 +331,8 @@ TABULON_API std::string_view to_json_value(PositionTest p);
 /// "SamplesDiffer", "AGreater" or "BGreater", byte for byte. `J` is
 /// `json::Json`, the one type the library instantiates it for.
 template <class J>
-TABULON_API std::expected<PositionTest, json::Failure> from_json_value(
-    const J& j, std::type_identity<PositionTest>);
+TABULON_API json::Result<PositionTest> from_json_value(const J& j,
+                                                       std::type_identity<PositionTest>);
 /// The code 0, 1 or 2 as a 64-bit integer.
 TABULON_API void write_binary(binary::Writer& w, PositionTest p);
 /// A 64-bit code; other than 0, 1, 2 fails with `errInvalidPositionTest`.
