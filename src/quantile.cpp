@@ -146,11 +146,10 @@ void show_text(std::string& out, const ContParam& p, int prec) {
   internal::defaultShow2(out, "ContParam", p.alpha(), p.beta(), prec);
 }
 
-nlohmann::json to_json_value(const ContParam& p) {
-  return nlohmann::json::array({json::toJson(p.alpha()), json::toJson(p.beta())});
-}
+std::vector<double> to_json_value(const ContParam& p) { return {p.alpha(), p.beta()}; }
 
-json::Result<ContParam> from_json_value(const nlohmann::json& j, std::type_identity<ContParam>) {
+template <class J>
+json::Result<ContParam> from_json_value(const J& j, std::type_identity<ContParam>) {
   static constexpr std::string_view context = "Tabulon.Quantile.ContParam(ContParam)";
   if (!j.is_array()) return std::unexpected(json::typeMismatch(context, "Array", j));
   if (j.size() != 2) {
@@ -165,6 +164,10 @@ json::Result<ContParam> from_json_value(const nlohmann::json& j, std::type_ident
   if (!beta) return std::unexpected(std::move(beta.error()));
   return ContParam(*alpha, *beta);
 }
+// The visibility is given here too: an instantiation on a hidden type
+// (nlohmann's) would otherwise stay hidden.
+template TABULON_API json::Result<ContParam> from_json_value(const json::Json&,
+                                                             std::type_identity<ContParam>);
 
 void write_binary(binary::Writer& w, const ContParam& p) {
   w.putDouble(p.alpha());

@@ -29,6 +29,10 @@ TEST(Pearson, IsTheSampleCorrelation) {
   EXPECT_BITS(c::pearson(ps), c::pearson2(V{1, 2, 4, -1}, V{2, 3.5, 3, 0.25}));
   EXPECT_THROW_MSG(c::pearson2(V{1, 2}, V{1}), tabulon::Error,
                    "Tabulon.Sample.correlation2: both samples must have same length");
+  // The overload on two Samples checks the lengths too.
+  const V two{1, 2}, one{1};
+  EXPECT_THROW_MSG(c::pearson2(tabulon::Sample(two), tabulon::Sample(one)), tabulon::Error,
+                   "Tabulon.Sample.correlation2: both samples must have same length");
 }
 
 TEST(Spearman, WorkedValues) {

@@ -117,29 +117,42 @@ class TABULON_API Reader {
 /// @name Forms of the standard types
 /// @{
 
+/// A double: its mantissa as a big integer, then its exponent.
 inline void write_binary(Writer& w, double x) { w.putDouble(x); }
+/// A 64-bit integer: 8 bytes.
 inline void write_binary(Writer& w, std::int64_t x) { w.putInt64(x); }
+/// A boolean: 1 byte.
 inline void write_binary(Writer& w, bool x) { w.putBool(x); }
+/// The unit value: no bytes.
 inline void write_binary(Writer&, std::monostate) {}
+/// A list: the 8-byte count, then the elements.
 template <class T>
 void write_binary(Writer& w, const std::vector<T>& xs);
 
+/// Reads a double.
 inline Result<double> read_binary(Reader& in, std::type_identity<double>) { return in.getDouble(); }
+/// Reads a 64-bit integer.
 inline Result<std::int64_t> read_binary(Reader& in, std::type_identity<std::int64_t>) {
   return in.getInt64();
 }
+/// Reads a boolean (a byte other than 0 or 1 fails).
 inline Result<bool> read_binary(Reader& in, std::type_identity<bool>) { return in.getBool(); }
+/// Reads the unit value from no bytes.
 inline Result<std::monostate> read_binary(Reader&, std::type_identity<std::monostate>) {
   return std::monostate{};
 }
+/// Reads a list, checking its count against the input left (see below).
 template <class T>
 Result<std::vector<T>> read_binary(Reader& in, std::type_identity<std::vector<T>>);
 
 /// The fewest bytes a value of the type can take; bounds what a list reader
 /// reserves. Records may declare `std::size_t binary_min_size(std::type_identity<Rec>)`.
 constexpr std::size_t binary_min_size(std::type_identity<double>) { return 13; }
+/// Eight bytes.
 constexpr std::size_t binary_min_size(std::type_identity<std::int64_t>) { return 8; }
+/// One byte.
 constexpr std::size_t binary_min_size(std::type_identity<bool>) { return 1; }
+/// The count alone: eight bytes.
 template <class T>
 constexpr std::size_t binary_min_size(std::type_identity<std::vector<T>>) {
   return 8;
@@ -252,7 +265,10 @@ void write_binary(Writer& w, const std::vector<T>& xs) {
   for (const T& x : xs) write(w, x);
 }
 
+/// "negative length: n", the failure of a vector of doubles with a negative count.
 TABULON_API std::string negativeLength(std::int64_t n);
+/// "length too large: n", the failure of a vector of doubles with a count of
+/// 2^60 or more.
 TABULON_API std::string lengthTooLarge(std::int64_t n);
 
 template <class T>

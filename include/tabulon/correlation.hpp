@@ -40,7 +40,8 @@ double pearson2(X&& xs, Y&& ys) {
   return sample::correlation2(std::forward<X>(xs), std::forward<Y>(ys));
 }
 
-/// Pearson correlation of Xs and Ys paired by position, without a length check.
+/// Pearson correlation of two `Sample`s paired by position: also
+/// `sample::correlation2`, which throws `Error` when the lengths differ.
 inline double pearson2(Sample xs, Sample ys) { return sample::correlation2(xs, ys); }
 
 /// A value type Spearman's coefficient can rank: a three-way comparison and

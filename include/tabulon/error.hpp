@@ -10,6 +10,7 @@ namespace tabulon {
 
 /// A precondition failure: `what()` is exactly the message, `where()` the
 /// place in the source that raised it.
+/// @ingroup errors
 class TABULON_API Error : public std::exception {
  public:
   /// The error with `message`, raised at `where`.
@@ -26,6 +27,7 @@ class TABULON_API Error : public std::exception {
 };
 
 /// Throws `Error` with the message, recording the caller's location.
+/// @ingroup errors
 [[noreturn]] TABULON_API void raise(std::string message,
                                     std::source_location where = std::source_location::current());
 

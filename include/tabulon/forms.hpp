@@ -80,11 +80,13 @@ struct Derived {
   G get;
 };
 
+/// The field `name` read through `get`.
 template <class G>
 constexpr Field<G> field(std::string_view name, G get) {
   return {name, get};
 }
 
+/// The derived field `name` given by `get` (written in JSON only).
 template <class G>
 constexpr Derived<G> derived(std::string_view name, G get) {
   return {name, get};
@@ -261,6 +263,9 @@ struct Params {
   }
 };
 
+/// The description of a parameter record T written as "name p1 p2 …":
+/// `check` takes the `field`s in order and returns T or
+/// std::expected<T, std::string>; `derived` fields are written in JSON only.
 template <class T, class Check, class... Fs>
 constexpr Params<T, Check, Fs...> params(std::string_view name, Check check, Fs... fields) {
   return {name, check, std::tuple<Fs...>(fields...)};
@@ -384,6 +389,9 @@ struct Wrapper {
   constexpr std::size_t binary_min_size() const { return binary::minSize<V>(); }
 };
 
+/// The description of a record T that stands for one value, written as
+/// "name v"; `check` takes the value and returns T or
+/// std::expected<T, std::string>.
 template <class T, class Check, class G>
 constexpr Wrapper<T, Check, G> wrapper(std::string_view name, Check check, Field<G> value) {
   return {name, check, value};

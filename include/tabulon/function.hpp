@@ -63,6 +63,7 @@ namespace tabulon::function {
 /// Ascending sorted copy; NaNs go last. The input is not modified.
 TABULON_API std::vector<double> sort(Sample xs);
 
+/// `sort` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 std::vector<double> sort(R&& xs) {
   return detail::with_sample(xs, [](Sample s) { return sort(s); });
@@ -102,6 +103,8 @@ std::vector<detail::range_element_t<R>> sortBy(Cmp cmp, R&& xs) {
 /// (NaNs count as largest); the rest in no specified order. k < 0 counts as 0.
 TABULON_API std::vector<double> partialSort(std::int64_t k, Sample xs);
 
+/// `partialSort` of any other storage kind, by the element type's own weak
+/// order (doubles: as above).
 template <SortableRange R>
   requires(!std::convertible_to<R, Sample>) && WeaklyOrdered<detail::range_element_t<R>>
 std::vector<detail::range_element_t<R>> partialSort(std::int64_t k, R&& xs) {
@@ -142,6 +145,7 @@ std::vector<std::pair<std::int64_t, detail::range_element_t<R>>> indexed(R&& xs)
 /// So the minimum is the smallest element after the last NaN.
 TABULON_API std::pair<double, double> minMax(Sample xs) noexcept;
 
+/// `minMax` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 std::pair<double, double> minMax(R&& xs) {
   return detail::with_sample(xs, [](Sample s) { return minMax(s); });

@@ -16,7 +16,12 @@
 // `Json to_json_value(const Rec&)` and
 // `Result<Rec> from_json_value(const Json&, std::type_identity<Rec>)`
 // (tabulon/json_fwd.hpp declares the types) and defines them in its source
-// file; a hook takes precedence over the description.
+// file; a hook takes precedence over the description. So that the record's
+// header need not name nlohmann's type, the writer may instead return any
+// other value with a JSON form (a std::string_view, a std::vector<double>),
+// which `toJson` then writes, and the reader may be a template on the JSON
+// type that the source file instantiates for `Json`
+// (tabulon/json_failure.hpp declares `Result`).
 //
 // Lists (std::vector<Rec>) are JSON arrays and take the same path; a failing
 // element is reported with its index.
@@ -28,7 +33,7 @@
 #include <string>            // std::string
 #include <string_view>       // std::string_view
 #include <tuple>             // std::tuple, std::apply
-#include <type_traits>       // std::type_identity
+#include <type_traits>       // std::type_identity, std::is_same_v, std::remove_cvref_t
 #include <utility>           // std::move
 #include <variant>           // std::variant, std::monostate
 #include <vector>            // std::vector
@@ -72,10 +77,15 @@ TABULON_API std::string recordContext(std::string_view module, std::string_view 
 /// A finite double as a JSON number; NaN and ±∞ as "NaN", "Infinity",
 /// "-Infinity".
 TABULON_API Json to_json_value(double x);
+/// A 64-bit integer as a JSON number.
 inline Json to_json_value(std::int64_t x) { return Json(x); }
+/// A boolean as `true` or `false`.
 inline Json to_json_value(bool x) { return Json(x); }
+/// A string as a JSON string.
+inline Json to_json_value(std::string_view s) { return Json(s); }
 /// The unit value: the empty array.
 inline Json to_json_value(std::monostate) { return Json::array(); }
+/// A list as a JSON array of its elements.
 template <class T>
 Json to_json_value(const std::vector<T>& xs);
 
@@ -83,9 +93,13 @@ Json to_json_value(const std::vector<T>& xs);
 TABULON_API Result<double> from_json_value(const Json& j, std::type_identity<double>);
 /// A JSON number that is an integer in the 64-bit range; 5.5 or 1e30 fail.
 TABULON_API Result<std::int64_t> from_json_value(const Json& j, std::type_identity<std::int64_t>);
+/// A JSON boolean.
 TABULON_API Result<bool> from_json_value(const Json& j, std::type_identity<bool>);
+/// The empty array.
 TABULON_API Result<std::monostate> from_json_value(const Json& j,
                                                    std::type_identity<std::monostate>);
+/// A JSON array, element by element; a failing element is reported with its
+/// index.
 template <class T>
 Result<std::vector<T>> from_json_value(const Json& j, std::type_identity<std::vector<T>>);
 
@@ -211,7 +225,11 @@ concept has_json_forms =
 template <class T>
 Json toJson(const T& x) {
   if constexpr (detail::has_to_json<T>) {
-    return to_json_value(x);
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(to_json_value(x))>, Json>) {
+      return to_json_value(x);
+    } else {
+      return toJson(to_json_value(x));
+    }
   } else if constexpr (detail::has_json_writer_forms<T>) {
     return detail::forms_to_json(tabulon_forms(std::type_identity<T>{}), x);
   } else {

@@ -1,61 +1,17 @@
 #pragma once
 
-// The names a record's header needs to declare JSON hooks of its own, without
-// nlohmann/json itself: `Json` (declared, not defined), `Failure` and
-// `Result`. Code that writes or reads JSON includes tabulon/json.hpp.
-
-#include <cstddef>      // std::size_t
-#include <expected>     // std::expected
-#include <string>       // std::string
-#include <string_view>  // std::string_view
-#include <utility>      // std::move
-#include <variant>      // std::variant
-#include <vector>       // std::vector
+// The JSON value type declared without nlohmann/json itself (its forward
+// header), with `Failure` and `Result` (tabulon/json_failure.hpp). A record's
+// header that declares JSON hooks of its own needs only the latter (see
+// tabulon/json.hpp); code that writes or reads JSON includes tabulon/json.hpp.
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "tabulon/export.hpp"
+#include "tabulon/json_failure.hpp"
 
 namespace tabulon::json {
 
 /// A JSON value (nlohmann::json; complete in tabulon/json.hpp).
 using Json = nlohmann::json;
-
-/// One step of a failure's path: an object key or an array index.
-using PathElement = std::variant<std::string, std::size_t>;
-
-/// A reading failure: the message and where it arose, root first.
-class TABULON_API Failure {
- public:
-  /// The failure `message` at `path` (the root when empty).
-  explicit Failure(std::string message, std::vector<PathElement> path = {})
-      : m_message(std::move(message)), m_path(std::move(path)) {}
-
-  /// The message alone.
-  const std::string& message() const noexcept { return m_message; }
-  /// The keys and indices from the document's root to the value at fault.
-  const std::vector<PathElement>& path() const noexcept { return m_path; }
-
-  /// The path written as "$.key[2]" ("$" alone for the root).
-  std::string where() const;
-  /// "Error in <where>: <message>".
-  std::string what() const;
-
-  /// The same failure one level deeper in the document (prepends the key).
-  Failure& inKey(std::string_view key);
-  /// The same failure one level deeper in the document (prepends the index).
-  Failure& inIndex(std::size_t index);
-
-  /// Same message and same path.
-  friend bool operator==(const Failure&, const Failure&) = default;
-
- private:
-  std::string m_message;
-  std::vector<PathElement> m_path;
-};
-
-/// What a JSON reader returns: the value or the failure.
-template <class T>
-using Result = std::expected<T, Failure>;
 
 }  // namespace tabulon::json

@@ -14,6 +14,7 @@ namespace tabulon {
 /// A dense matrix of doubles with its row and column counts, elements stored
 /// row by row. Element (i, j) is `m(i, j)`; `m.rows()` and `m.cols()` give
 /// the counts.
+/// @ingroup matrices
 using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
 }  // namespace tabulon

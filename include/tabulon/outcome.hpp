@@ -13,6 +13,7 @@ namespace tabulon {
 
 /// A task's value, or its failure; `get` rethrows the failure, so a failed
 /// element fails where it is used and the others stay usable.
+/// @ingroup resampling
 template <class T>
 class Outcome {
  public:

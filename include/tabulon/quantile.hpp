@@ -23,7 +23,7 @@
 #include "tabulon/binary.hpp"
 #include "tabulon/detail/sample.hpp"
 #include "tabulon/export.hpp"
-#include "tabulon/json_fwd.hpp"
+#include "tabulon/json_failure.hpp"
 #include "tabulon/text.hpp"
 
 namespace tabulon::quantile {
@@ -82,25 +82,37 @@ constexpr ContParam max(const ContParam& x, const ContParam& y) noexcept { retur
 /// y when y < x, else x.
 constexpr ContParam min(const ContParam& x, const ContParam& y) noexcept { return y < x ? y : x; }
 
+/// α = 0, β = 1: the empirical distribution function, linearly interpolated.
 inline constexpr ContParam cadpw{0.0, 1.0};
+/// α = β = ½: piecewise linear through the midpoints of the steps (Hazen).
 inline constexpr ContParam hazen{0.5, 0.5};
+/// α = β = 0: the position (k/q)·(n + 1) (the rule of SPSS).
 inline constexpr ContParam spss{0.0, 0.0};
 /// The default.
 inline constexpr ContParam s{1.0, 1.0};
 /// The double nearest to 1/3 in both fields; the set medians are taken with.
 inline constexpr ContParam medianUnbiased{1.0 / 3.0, 1.0 / 3.0};
+/// α = β = 3/8: nearly unbiased for normal data (Blom).
 inline constexpr ContParam normalUnbiased{0.375, 0.375};
 
 /// @name Forms: text "ContParam 0.5 0.5" (written only), JSON [alpha, beta],
 /// binary alpha then beta.
 /// @{
+
+/// "ContParam α β", in parentheses at precedence 11 or more.
 TABULON_API void show_text(std::string& out, const ContParam& p, int prec);
-TABULON_API nlohmann::json to_json_value(const ContParam& p);
-TABULON_API json::Result<ContParam> from_json_value(const nlohmann::json& j,
-                                                    std::type_identity<ContParam>);
+/// [α, β], which `json::toJson` writes as a JSON array.
+TABULON_API std::vector<double> to_json_value(const ContParam& p);
+/// An array of exactly two doubles. `J` is `json::Json`, the one type the
+/// library instantiates it for.
+template <class J>
+TABULON_API json::Result<ContParam> from_json_value(const J& j, std::type_identity<ContParam>);
+/// α, then β.
 TABULON_API void write_binary(binary::Writer& w, const ContParam& p);
+/// Two doubles.
 TABULON_API binary::Result<ContParam> read_binary(binary::Reader& in,
                                                   std::type_identity<ContParam>);
+/// Two doubles of at least 13 bytes each.
 constexpr std::size_t binary_min_size(std::type_identity<ContParam>) { return 26; }
 /// @}
 
@@ -148,44 +160,54 @@ std::array<double, N> quantiles(const ContParam& param, const std::array<std::in
 /// @name Other storage
 /// The same operations over any random-access range of numbers.
 /// @{
+
+/// `quantile` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double quantile(const ContParam& param, std::int64_t k, std::int64_t q, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return quantile(param, k, q, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return quantile(param, k, q, v); });
 }
+/// `continuousBy` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double continuousBy(const ContParam& param, std::int64_t k, std::int64_t q, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return continuousBy(param, k, q, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return continuousBy(param, k, q, v); });
 }
+/// `median` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double median(const ContParam& param, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return median(param, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return median(param, v); });
 }
+/// `quantiles` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 std::vector<double> quantiles(const ContParam& param, std::span<const std::int64_t> ks,
                               std::int64_t q, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return quantiles(param, ks, q, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return quantiles(param, ks, q, v); });
 }
+/// `quantiles` of any other storage kind (a `SampleRange`).
 template <std::size_t N, SampleRange R>
 std::array<double, N> quantiles(const ContParam& param, const std::array<std::int64_t, N>& ks,
                                 std::int64_t q, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return quantiles(param, ks, q, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return quantiles(param, ks, q, v); });
 }
+/// `quantilesVec` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 std::vector<double> quantilesVec(const ContParam& param, std::span<const std::int64_t> ks,
                                  std::int64_t q, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return quantilesVec(param, ks, q, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return quantilesVec(param, ks, q, v); });
 }
+/// `midspread` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double midspread(const ContParam& param, std::int64_t q, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return midspread(param, q, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return midspread(param, q, v); });
 }
+/// `mad` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double mad(const ContParam& param, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return mad(param, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return mad(param, v); });
 }
+/// `weightedAvg` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double weightedAvg(std::int64_t k, std::int64_t q, R&& xs) {
-  return tabulon::detail::with_sample(xs, [&](Sample s) { return weightedAvg(k, q, s); });
+  return tabulon::detail::with_sample(xs, [&](Sample v) { return weightedAvg(k, q, v); });
 }
 /// @}
 

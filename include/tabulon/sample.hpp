@@ -10,13 +10,13 @@
 #include <concepts>     // std::convertible_to, std::same_as
 #include <cstddef>      // std::size_t
 #include <cstdint>      // std::int64_t
-#include <functional>   // std::invoke
 #include <ranges>       // std::ranges::*
 #include <span>         // std::span
 #include <type_traits>  // std::remove_cv_t
 #include <utility>      // std::pair
 #include <vector>       // std::vector
 
+#include "tabulon/detail/invoke.hpp"  // detail::invoke
 #include "tabulon/detail/kbn.hpp"     // detail::KBNSum
 #include "tabulon/detail/sample.hpp"  // tabulon::Sample, SampleRange, detail::with_sample
 #include "tabulon/error.hpp"          // tabulon::raise
@@ -74,6 +74,7 @@ namespace tabulon::sample {
 
 /// Compensated sum / n; NaN for an empty sample.
 TABULON_API double mean(Sample xs) noexcept;
+/// `mean` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double mean(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return mean(s); });
@@ -81,6 +82,7 @@ double mean(R&& xs) {
 
 /// Running (Welford) mean m += (x − m) / (i + 1), plain arithmetic; 0 when empty.
 TABULON_API double welfordMean(Sample xs) noexcept;
+/// `welfordMean` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double welfordMean(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return welfordMean(s); });
@@ -90,6 +92,7 @@ double welfordMean(R&& xs) {
 /// running total weight returns to exactly 0. 0 when empty.
 TABULON_API double meanWeighted(WeightedValues xws) noexcept;
 
+/// `meanWeighted` of any other storage kind (a `PairRange`).
 template <PairRange R>
 double meanWeighted(R&& xws) {
   return tabulon::detail::with_pairs(xws, [](WeightedValues s) { return meanWeighted(s); });
@@ -97,6 +100,7 @@ double meanWeighted(R&& xws) {
 
 /// n / (plain sum of 1/x); NaN when empty.
 TABULON_API double harmonicMean(Sample xs) noexcept;
+/// `harmonicMean` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double harmonicMean(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return harmonicMean(s); });
@@ -105,6 +109,7 @@ double harmonicMean(R&& xs) {
 /// exp(compensated sum of ln x / n); NaN when empty, when an element is 0 or
 /// negative.
 TABULON_API double geometricMean(Sample xs) noexcept;
+/// `geometricMean` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double geometricMean(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return geometricMean(s); });
@@ -112,6 +117,7 @@ double geometricMean(R&& xs) {
 
 /// Maximum − minimum, with the NaN rules of `function::minMax`; −∞ when empty.
 TABULON_API double range(Sample xs) noexcept;
+/// `range` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double range(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return range(s); });
@@ -125,7 +131,7 @@ double expectation(F f, R&& xs) {
   tabulon::detail::KBNSum s;
   std::int64_t n = 0;
   for (auto&& x : xs) {
-    s.add(static_cast<double>(std::invoke(f, x)));
+    s.add(static_cast<double>(tabulon::detail::invoke(f, x)));
     ++n;
   }
   return s.total() / static_cast<double>(n);
@@ -139,6 +145,7 @@ double expectation(F f, R&& xs) {
 
 /// Population variance S / n.
 TABULON_API double variance(Sample xs) noexcept;
+/// `variance` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double variance(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return variance(s); });
@@ -146,6 +153,7 @@ double variance(R&& xs) {
 
 /// Unbiased variance S / (n − 1).
 TABULON_API double varianceUnbiased(Sample xs) noexcept;
+/// `varianceUnbiased` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double varianceUnbiased(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return varianceUnbiased(s); });
@@ -153,6 +161,7 @@ double varianceUnbiased(R&& xs) {
 
 /// √varianceUnbiased.
 TABULON_API double stdDev(Sample xs) noexcept;
+/// `stdDev` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double stdDev(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return stdDev(s); });
@@ -160,6 +169,7 @@ double stdDev(R&& xs) {
 
 /// √varianceUnbiased / √n; NaN when empty.
 TABULON_API double stdErrMean(Sample xs) noexcept;
+/// `stdErrMean` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double stdErrMean(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return stdErrMean(s); });
@@ -167,6 +177,7 @@ double stdErrMean(R&& xs) {
 
 /// (mean, variance), the mean computed once; (NaN, 0) when empty.
 TABULON_API std::pair<double, double> meanVariance(Sample xs) noexcept;
+/// `meanVariance` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 std::pair<double, double> meanVariance(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return meanVariance(s); });
@@ -175,6 +186,7 @@ std::pair<double, double> meanVariance(R&& xs) {
 /// (mean, varianceUnbiased), the mean computed once; (NaN, 0) when empty.
 TABULON_API std::pair<double, double> meanVarianceUnb(Sample xs) noexcept;
 
+/// `meanVarianceUnb` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 std::pair<double, double> meanVarianceUnb(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return meanVarianceUnb(s); });
@@ -182,6 +194,7 @@ std::pair<double, double> meanVarianceUnb(R&& xs) {
 
 /// Population variance by Welford's one-pass update, plain arithmetic.
 TABULON_API double fastVariance(Sample xs) noexcept;
+/// `fastVariance` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double fastVariance(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return fastVariance(s); });
@@ -189,6 +202,7 @@ double fastVariance(R&& xs) {
 
 /// Unbiased variance by Welford's one-pass update.
 TABULON_API double fastVarianceUnbiased(Sample xs) noexcept;
+/// `fastVarianceUnbiased` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double fastVarianceUnbiased(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return fastVarianceUnbiased(s); });
@@ -196,6 +210,7 @@ double fastVarianceUnbiased(R&& xs) {
 
 /// √fastVariance: the population standard deviation (unlike `stdDev`).
 TABULON_API double fastStdDev(Sample xs) noexcept;
+/// `fastStdDev` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double fastStdDev(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return fastStdDev(s); });
@@ -205,6 +220,7 @@ double fastStdDev(R&& xs) {
 /// sums; 0 below two pairs. A total weight of 0 divides by 0.
 TABULON_API double varianceWeighted(WeightedValues xws) noexcept;
 
+/// `varianceWeighted` of any other storage kind (a `PairRange`).
 template <PairRange R>
 double varianceWeighted(R&& xws) {
   return tabulon::detail::with_pairs(xws, [](WeightedValues s) { return varianceWeighted(s); });
@@ -221,6 +237,7 @@ double varianceWeighted(R&& xws) {
 /// k < 0. Costs k − 1 multiplications per element.
 TABULON_API double centralMoment(std::int64_t k, Sample xs);
 
+/// `centralMoment` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double centralMoment(std::int64_t k, R&& xs) {
   return tabulon::detail::with_sample(xs, [k](Sample s) { return centralMoment(k, s); });
@@ -231,6 +248,7 @@ double centralMoment(std::int64_t k, R&& xs) {
 /// first) both come from `centralMoment`, with its error.
 TABULON_API std::pair<double, double> centralMoments(std::int64_t a, std::int64_t b, Sample xs);
 
+/// `centralMoments` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 std::pair<double, double> centralMoments(std::int64_t a, std::int64_t b, R&& xs) {
   return tabulon::detail::with_sample(xs, [a, b](Sample s) { return centralMoments(a, b, s); });
@@ -239,6 +257,7 @@ std::pair<double, double> centralMoments(std::int64_t a, std::int64_t b, R&& xs)
 /// c3 · c2^(−1.5) from `centralMoments`(3, 2); NaN below two distinct values.
 TABULON_API double skewness(Sample xs) noexcept;
 
+/// `skewness` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double skewness(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return skewness(s); });
@@ -247,6 +266,7 @@ double skewness(R&& xs) {
 /// Excess kurtosis c4 / (c2 · c2) − 3 from `centralMoments`(4, 2).
 TABULON_API double kurtosis(Sample xs) noexcept;
 
+/// `kurtosis` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double kurtosis(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return kurtosis(s); });
@@ -263,6 +283,7 @@ double kurtosis(R&& xs) {
 /// Population covariance of the x and y coordinates.
 TABULON_API double covariance(std::span<const std::pair<double, double>> xy) noexcept;
 
+/// `covariance` of any other storage kind (a `PairRange`).
 template <PairRange R>
 double covariance(R&& xy) {
   return tabulon::detail::with_pairs(
@@ -272,6 +293,7 @@ double covariance(R&& xy) {
 /// Pearson correlation coefficient of the x and y coordinates.
 TABULON_API double correlation(std::span<const std::pair<double, double>> xy) noexcept;
 
+/// `correlation` of any other storage kind (a `PairRange`).
 template <PairRange R>
 double correlation(R&& xy) {
   return tabulon::detail::with_pairs(
@@ -282,6 +304,7 @@ double correlation(R&& xy) {
 /// "Tabulon.Sample.covariance2: both samples must have same length".
 TABULON_API double covariance2(Sample xs, Sample ys);
 
+/// `covariance2` where either sample is of another storage kind (a `SampleRange`).
 template <SampleArg X, SampleArg Y>
   requires SampleRange<X> || SampleRange<Y>
 double covariance2(X&& xs, Y&& ys) {
@@ -293,6 +316,7 @@ double covariance2(X&& xs, Y&& ys) {
 /// "Tabulon.Sample.correlation2: both samples must have same length".
 TABULON_API double correlation2(Sample xs, Sample ys);
 
+/// `correlation2` where either sample is of another storage kind (a `SampleRange`).
 template <SampleArg X, SampleArg Y>
   requires SampleRange<X> || SampleRange<Y>
 double correlation2(X&& xs, Y&& ys) {

@@ -34,6 +34,7 @@
 #include "tabulon/function.hpp"
 #include "tabulon/internal.hpp"
 #include "tabulon/json.hpp"
+#include "tabulon/json_failure.hpp"
 #include "tabulon/json_fwd.hpp"
 #include "tabulon/matrix.hpp"
 #include "tabulon/outcome.hpp"

@@ -155,23 +155,33 @@ TABULON_API std::optional<std::int64_t> readInt64(Reader& in, int prec) noexcept
 /// overloads in their namespaces (found by ADL).
 /// @{
 
+/// A double, as `writeDouble`.
 inline void show_text(std::string& out, double x, int prec) { writeDouble(out, x, prec); }
+/// A 64-bit integer, as `writeInt64`.
 inline void show_text(std::string& out, std::int64_t x, int prec) { writeInt64(out, x, prec); }
+/// "True" or "False".
 inline void show_text(std::string& out, bool x, int) { out += x ? "True" : "False"; }
+/// The unit value: "()".
 inline void show_text(std::string& out, std::monostate, int) { out += "()"; }
+/// A list: "[", the elements at precedence 0 separated by ",", "]".
 template <class T>
 void show_text(std::string& out, const std::vector<T>& xs, int prec);
 
+/// A double, as `readDouble`.
 inline std::optional<double> read_text(Reader& in, int prec, std::type_identity<double>) {
   return readDouble(in, prec);
 }
+/// A 64-bit integer, as `readInt64`.
 inline std::optional<std::int64_t> read_text(Reader& in, int prec,
                                              std::type_identity<std::int64_t>) {
   return readInt64(in, prec);
 }
+/// "True" or "False", in any number of parentheses.
 TABULON_API std::optional<bool> read_text(Reader& in, int prec, std::type_identity<bool>);
+/// "()", in any number of further parentheses.
 TABULON_API std::optional<std::monostate> read_text(Reader& in, int prec,
                                                     std::type_identity<std::monostate>);
+/// A list written as `show_text` writes it, in any number of parentheses.
 template <class T>
 std::optional<std::vector<T>> read_text(Reader& in, int prec, std::type_identity<std::vector<T>>);
 

@@ -8,9 +8,9 @@
 // [0, 1] by construction: they are built only by the checking factories below
 // (and by the readers of their external forms, which apply the same check).
 
-#include <cmath>        // std::abs
 #include <compare>      // std::weak_ordering
 #include <concepts>     // std::same_as
+#include <cstdlib>      // std::abs (of floating types too)
 #include <expected>     // std::expected, std::unexpected
 #include <optional>     // std::optional
 #include <string>       // std::string
@@ -177,10 +177,12 @@ template <class T>
 constexpr CL<T> cl90Of() {
   return detail::level_access::make<T>(T(1) / T(10));
 }
+/// Significance 1/20 (see `cl90Of`).
 template <class T>
 constexpr CL<T> cl95Of() {
   return detail::level_access::make<T>(T(1) / T(20));
 }
+/// Significance 1/100 (see `cl90Of`).
 template <class T>
 constexpr CL<T> cl99Of() {
   return detail::level_access::make<T>(T(1) / T(100));
@@ -189,7 +191,9 @@ constexpr CL<T> cl99Of() {
 /// α = 0.1, 0.05, 0.01 exactly as those double literals. Note that
 /// `mkCL(0.95)` holds 1 − 0.95 = 0.050000000000000044 and so is not `cl95`.
 inline constexpr CL<double> cl90 = cl90Of<double>();
+/// α = 0.05 (see `cl90`).
 inline constexpr CL<double> cl95 = cl95Of<double>();
+/// α = 0.01 (see `cl90`).
 inline constexpr CL<double> cl99 = cl99Of<double>();
 
 /// The level with the two-sided significance of n standard deviations of
@@ -251,11 +255,13 @@ constexpr T pValue(const PValue<T>& p) {
   return p.pValue();
 }
 
+/// The larger p-value (b when they are equal).
 template <class T>
 constexpr PValue<T> max(const PValue<T>& a, const PValue<T>& b) {
   return a.pValue() <= b.pValue() ? b : a;
 }
 
+/// The smaller p-value (a when they are equal).
 template <class T>
 constexpr PValue<T> min(const PValue<T>& a, const PValue<T>& b) {
   return a.pValue() <= b.pValue() ? a : b;

@@ -196,6 +196,26 @@ TEST(TestTypes, DeferredIsComputedOnceAcrossCopiesAndThreads) {
   EXPECT_EQ(t.testDistribution(), chiSquared(4));
 }
 
+TEST(TestTypes, AssignedDeferredRecordsShareOneComputation) {
+  // Assignment shares the computation of the record assigned and lets go of
+  // the one it replaces, which never runs.
+  int calls = 0;
+  auto a = Outcome<ChiSquared>::deferred(mkPValue(0.5), 1.0, [&calls] {
+    ++calls;
+    return chiSquared(4);
+  });
+  auto b = Outcome<ChiSquared>::deferred(mkPValue(0.5), 1.0, [&calls] {
+    calls += 100;
+    return chiSquared(5);
+  });
+  b = a;
+  const auto& same = b;
+  b = same;
+  EXPECT_EQ(b.testDistribution(), chiSquared(4));
+  EXPECT_EQ(a.testDistribution(), chiSquared(4));
+  EXPECT_EQ(calls, 1);
+}
+
 TEST(TestTypes, FmapKeepsTheNumbersAndDefersF) {
   int calls = 0;
   const Outcome<ChiSquared> t(mkPValue(0.125), -0.0, chiSquared(3));

@@ -11,14 +11,16 @@ namespace tabulon {
 
 /// A read-only contiguous sequence of doubles: the input of every sample
 /// operation.
+/// @ingroup summaries
 using Sample = std::span<const double>;
 
 /// Any other random-access storage of numbers (references to values, foreign
 /// containers, other element types) that sample operations also accept.
 ///
-/// Spelt with the iterator concepts of <iterator> rather than the range
-/// concepts of <ranges>, which would double what a distribution header costs
+/// Spelt with the iterator concepts of `<iterator>` rather than the range
+/// concepts of `<ranges>`, which would double what a distribution header costs
 /// to compile; the meaning is that of a sized random-access range.
+/// @ingroup summaries
 template <class R>
 concept SampleRange =
     requires(R& r) {

@@ -90,6 +90,7 @@ namespace tabulon::sample::histogram {
 /// "Tabulon.Histogram.range: empty sample".
 TABULON_API std::pair<double, double> range(std::int64_t numBins, Sample xs);
 
+/// `range` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 std::pair<double, double> range(std::int64_t numBins, R&& xs) {
   return tabulon::detail::with_sample(xs, [numBins](Sample s) { return range(numBins, s); });

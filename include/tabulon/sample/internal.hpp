@@ -13,6 +13,7 @@ namespace tabulon::sample::internal {
 /// gives NaN.
 TABULON_API double sum(Sample xs) noexcept;
 
+/// `sum` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double sum(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return sum(s); });
@@ -21,6 +22,7 @@ double sum(R&& xs) {
 /// Compensated sum of (x − m)·(x − m) over the sample; 0 for an empty one.
 TABULON_API double robustSumVar(double m, Sample xs) noexcept;
 
+/// `robustSumVar` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 double robustSumVar(double m, R&& xs) {
   return tabulon::detail::with_sample(xs, [m](Sample s) { return robustSumVar(m, s); });

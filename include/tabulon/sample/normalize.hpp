@@ -15,6 +15,7 @@ namespace tabulon::sample::normalize {
 /// element gives a result of NaNs, not no result.
 TABULON_API std::optional<std::vector<double>> standardize(Sample xs);
 
+/// `standardize` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
 std::optional<std::vector<double>> standardize(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return standardize(s); });

@@ -13,8 +13,6 @@
 #include <algorithm>    // std::sort, std::reverse
 #include <cstddef>      // std::size_t
 #include <cstdint>      // std::int64_t
-#include <functional>   // std::invoke, std::equal_to
-#include <iterator>     // std::ptrdiff_t
 #include <ranges>       // std::ranges::*
 #include <span>         // std::span
 #include <string>       // std::string
@@ -23,6 +21,7 @@
 #include <utility>      // std::pair
 #include <vector>       // std::vector
 
+#include "tabulon/detail/invoke.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/export.hpp"
 
@@ -74,7 +73,7 @@ void rank_runs(Eq& eq, std::span<const T> sorted, Emit&& emit) {
     if (rest.empty()) return;
     const T& head = rest.front();
     std::size_t k = 0;
-    while (k < rest.size() && std::invoke(eq, head, rest[k])) ++k;
+    while (k < rest.size() && tabulon::detail::invoke(eq, head, rest[k])) ++k;
     const double num = state.rankNum();
     if (k == 0) raise_not_equal_to_itself();
     if (k == 1) {

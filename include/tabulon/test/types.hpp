@@ -12,20 +12,18 @@
 #include <compare>      // std::weak_ordering
 #include <concepts>     // std::equality_comparable, std::totally_ordered
 #include <cstddef>      // std::size_t
-#include <exception>    // std::exception_ptr, std::rethrow_exception
-#include <functional>   // std::function, std::invoke
-#include <memory>       // std::shared_ptr, std::make_shared
-#include <mutex>        // std::once_flag, std::call_once
 #include <optional>     // std::optional
 #include <string>       // std::string
+#include <string_view>  // std::string_view
 #include <type_traits>  // std::type_identity, std::invoke_result_t, std::remove_cvref_t
-#include <utility>      // std::move
+#include <utility>      // std::move, std::in_place_t
 #include <variant>      // std::variant, std::monostate, std::get_if
 
 #include "tabulon/binary.hpp"
+#include "tabulon/detail/invoke.hpp"
 #include "tabulon/export.hpp"
 #include "tabulon/forms.hpp"
-#include "tabulon/json_fwd.hpp"
+#include "tabulon/json_failure.hpp"
 #include "tabulon/text.hpp"
 #include "tabulon/types.hpp"
 
@@ -50,6 +48,70 @@ enum class PositionTest {
 
 namespace detail {
 
+/// A computation that runs once for all the copies of the handle that share
+/// it, and for all threads. The reference count, the once-flag and a kept
+/// failure live in the library, so that this header needs neither <memory>
+/// nor <mutex>.
+class TABULON_API SharedTask {
+ public:
+  /// A computation that keeps its own result.
+  class Task {
+   public:
+    virtual ~Task() = default;
+    /// Computes and keeps the result; what it throws is raised again at
+    /// every `SharedTask::get`.
+    virtual void run() = 0;
+  };
+
+  /// Takes ownership of `task` (also when this throws).
+  explicit SharedTask(Task* task);
+  /// Another handle on the same task.
+  SharedTask(const SharedTask& other) noexcept;
+  /// Shares `other`'s task, letting go of this one's.
+  SharedTask& operator=(const SharedTask& other) noexcept;
+  /// Lets go of the task; the last handle deletes it.
+  ~SharedTask();
+
+  /// The task once it has run (it runs at the first call); raises its failure.
+  Task& get() const;
+
+ private:
+  struct State;
+  State* m_state;
+};
+
+/// A task whose result is a D.
+template <class D>
+class ValueTask : public SharedTask::Task {
+ public:
+  /// The result; only after a successful run.
+  const D& value() const { return *m_value; }
+
+ protected:
+  /// Set by `run`.
+  std::optional<D> m_value;
+};
+
+/// The task of calling `make` once.
+template <class D, class F>
+class CallTask final : public ValueTask<D> {
+ public:
+  /// The task of calling `make`.
+  explicit CallTask(F make) : m_make(std::move(make)) {}
+
+  /// Calls `make`, then drops what it held on to, whether it returned or threw.
+  void run() override {
+    struct Drop {
+      std::optional<F>& make;
+      ~Drop() { make.reset(); }
+    } drop{m_make};
+    this->m_value.emplace((*m_make)());
+  }
+
+ private:
+  std::optional<F> m_make;
+};
+
 /// A value held in place, or one computed on first use and shared by copies.
 template <class D>
 class Deferred {
@@ -58,35 +120,19 @@ class Deferred {
   explicit Deferred(D value) : m_state(std::move(value)) {}
 
   /// The value `make()` will give at the first `get`.
-  explicit Deferred(std::function<D()> make) : m_state(std::make_shared<Cell>(std::move(make))) {}
+  template <class F>
+  explicit Deferred(std::in_place_t, F make)
+      : m_state(std::in_place_type<SharedTask>, new CallTask<D, F>(std::move(make))) {}
 
   /// The value; the first call computes a deferred one, once for all copies
   /// and threads. A failure of the computation is raised again at every call.
   const D& get() const {
     if (const D* d = std::get_if<D>(&m_state)) return *d;
-    Cell& c = *std::get<std::shared_ptr<Cell>>(m_state);
-    std::call_once(c.once, [&c] {
-      try {
-        c.value.emplace(c.make());
-      } catch (...) {
-        c.failure = std::current_exception();
-      }
-      c.make = nullptr;  // drop what the computation held on to
-    });
-    if (c.failure) std::rethrow_exception(c.failure);
-    return *c.value;
+    return static_cast<const ValueTask<D>&>(std::get<SharedTask>(m_state).get()).value();
   }
 
  private:
-  struct Cell {
-    explicit Cell(std::function<D()> f) : make(std::move(f)) {}
-    std::once_flag once;
-    std::function<D()> make;
-    std::optional<D> value;
-    std::exception_ptr failure;
-  };
-
-  std::variant<D, std::shared_ptr<Cell>> m_state;
+  std::variant<D, SharedTask> m_state;
 };
 
 }  // namespace detail
@@ -109,9 +155,12 @@ class Test {
 
   /// The record whose distribution `make()` computes on its first read; a
   /// failure of `make` is raised at that read, not here.
+  template <class F>
+    requires std::is_invocable_r_v<D, F&>
   static Test deferred(tabulon::types::PValue<double> testSignificance, double testStatistics,
-                       std::function<D()> make) {
-    return Test(testSignificance, testStatistics, detail::Deferred<D>(std::move(make)));
+                       F make) {
+    return Test(testSignificance, testStatistics,
+                detail::Deferred<D>(std::in_place, std::move(make)));
   }
 
   /// The p-value.
@@ -228,9 +277,10 @@ TestResult isSignificant(const tabulon::types::PValue<double>& threshold, const 
 template <class D, class F>
 auto fmap(F f, const Test<D>& t) -> Test<std::remove_cvref_t<std::invoke_result_t<F&, const D&>>> {
   using E = std::remove_cvref_t<std::invoke_result_t<F&, const D&>>;
-  return Test<E>::deferred(
-      t.testSignificance(), t.testStatistics(),
-      [f = std::move(f), t]() mutable -> E { return std::invoke(f, t.testDistribution()); });
+  return Test<E>::deferred(t.testSignificance(), t.testStatistics(),
+                           [f = std::move(f), t]() mutable -> E {
+                             return tabulon::detail::invoke(f, t.testDistribution());
+                           });
 }
 
 /// The same numbers with the distribution d; t's distribution is not read,
@@ -253,13 +303,15 @@ inline constexpr std::string_view errInvalidPositionTest = "Invalid PositionTest
 
 /// @name Forms of TestResult
 /// @{
+
 /// The variant's name, at every precedence.
 TABULON_API void show_text(std::string& out, TestResult r, int prec);
-/// The variant's name as a JSON string.
-TABULON_API json::Json to_json_value(TestResult r);
-/// The string "Significant" or "NotSignificant", byte for byte.
-TABULON_API json::Result<TestResult> from_json_value(const json::Json& j,
-                                                     std::type_identity<TestResult>);
+/// The variant's name, which `json::toJson` writes as a JSON string.
+TABULON_API std::string_view to_json_value(TestResult r);
+/// The string "Significant" or "NotSignificant", byte for byte. `J` is
+/// `json::Json`, the one type the library instantiates it for.
+template <class J>
+TABULON_API json::Result<TestResult> from_json_value(const J& j, std::type_identity<TestResult>);
 /// One boolean: true for `Significant`.
 TABULON_API void write_binary(binary::Writer& w, TestResult r);
 /// One boolean.
@@ -271,12 +323,15 @@ constexpr std::size_t binary_min_size(std::type_identity<TestResult>) { return 1
 
 /// @name Forms of PositionTest
 /// @{
+
 /// The variant's name, at every precedence.
 TABULON_API void show_text(std::string& out, PositionTest p, int prec);
-/// The variant's name as a JSON string.
-TABULON_API json::Json to_json_value(PositionTest p);
-/// "SamplesDiffer", "AGreater" or "BGreater", byte for byte.
-TABULON_API json::Result<PositionTest> from_json_value(const json::Json& j,
+/// The variant's name, which `json::toJson` writes as a JSON string.
+TABULON_API std::string_view to_json_value(PositionTest p);
+/// "SamplesDiffer", "AGreater" or "BGreater", byte for byte. `J` is
+/// `json::Json`, the one type the library instantiates it for.
+template <class J>
+TABULON_API json::Result<PositionTest> from_json_value(const J& j,
                                                        std::type_identity<PositionTest>);
 /// The code 0, 1 or 2 as a 64-bit integer.
 TABULON_API void write_binary(binary::Writer& w, PositionTest p);
@@ -304,6 +359,7 @@ constexpr auto test_forms() {
 
 /// @name Forms of Test
 /// @{
+
 /// "Test {testSignificance = ..., testStatistics = ..., testDistribution =
 /// ...}", in parentheses at precedence 11 or more.
 template <class D>

@@ -15,10 +15,10 @@
 // by the ranking ("Tabulon.Test.Internal.rank: value not equal to itself").
 // Integer differences are formed in 128 bits, so no pair overflows.
 
-#include <cmath>        // std::fabs, std::abs
 #include <concepts>     // std::integral, std::convertible_to
 #include <cstddef>      // std::size_t
 #include <cstdint>      // std::int64_t, std::uint64_t
+#include <cstdlib>      // std::abs (of floating types too)
 #include <optional>     // std::optional
 #include <ranges>       // std::ranges::*
 #include <span>         // std::span
