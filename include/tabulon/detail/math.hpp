@@ -15,6 +15,8 @@ inline double sqrt(double x) noexcept { return __builtin_sqrt(x); }
 inline double erfc(double x) noexcept { return __builtin_erfc(x); }
 constexpr double fabs(double x) noexcept { return __builtin_fabs(x); }
 constexpr double floor(double x) noexcept { return __builtin_floor(x); }
+constexpr double trunc(double x) noexcept { return __builtin_trunc(x); }
+inline double nearbyint(double x) noexcept { return __builtin_nearbyint(x); }
 constexpr bool isinf(double x) noexcept { return __builtin_isinf(x); }
 constexpr bool isfinite(double x) noexcept { return __builtin_isfinite(x); }
 

@@ -7,7 +7,6 @@
 // only where an index falls outside the values, so the caller says what
 // happens there.
 
-#include <cmath>      // std::nearbyint, std::trunc
 #include <cstddef>    // std::size_t
 #include <cstdint>    // std::int64_t
 #include <span>       // std::span
@@ -16,6 +15,7 @@
 #include <utility>    // std::pair
 
 #include "tabulon/detail/convert.hpp"  // detail::truncate_to_int64
+#include "tabulon/detail/math.hpp"     // detail::math::nearbyint, trunc
 
 namespace tabulon::detail {
 
@@ -44,8 +44,8 @@ std::pair<T, T> percentile_bounds(std::span<const T> sorted, double alpha, Outsi
     }
     return sorted[static_cast<std::size_t>(i)];
   };
-  T lower = at(std::nearbyint(c));
-  T upper = at(std::trunc(n - c));
+  T lower = at(math::nearbyint(c));
+  T upper = at(math::trunc(n - c));
   return {std::move(lower), std::move(upper)};
 }
 
