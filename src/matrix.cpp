@@ -45,9 +45,10 @@ constexpr Index kc_max = 256;
 // Rows of a block: a packed block of a (rows × kc) stays in the second
 // level.
 constexpr Index mc_max = 192;
-// Products smaller than this many multiply-adds run on the calling thread
-// alone; larger ones take a worker for every so many.
-constexpr std::int64_t work_per_worker = std::int64_t{1} << 21;
+// A worker for every so many multiply-adds, about a millisecond on one core:
+// less would not pay for starting its thread. Smaller products run on the
+// calling thread alone.
+constexpr std::int64_t work_per_worker = std::int64_t{1} << 25;
 
 struct DoubleArrayDelete {
   void operator()(double* p) const noexcept { ::operator delete[](p, std::align_val_t{64}); }
@@ -59,32 +60,25 @@ Buffer make_buffer(Index n) {
       ::operator new[](static_cast<std::size_t>(n) * sizeof(double), std::align_val_t{64})));
 }
 
-// What every block of rows needs: the operands, the packed b and the result.
+// What every block of rows needs: the operands and the result, each row by
+// row.
 struct Plan {
-  const double* a;   // n × p, row by row
-  const double* bp;  // b packed, see pack_b
-  double* c;         // n × q, row by row
+  const double* a;  // n × p
+  const double* b;  // p × q
+  double* c;        // n × q
   Index n, p, q;
-  Index nr;    // columns of a tile
-  Index qpad;  // q rounded up to whole tiles
 };
 
-// b packed by blocks of kc rows; within a block, one strip per tile of
-// columns, each strip kc rows of nr values (zeros beyond column q).
-void pack_b(const double* b, Index p, Index q, Index nr, Index qpad, double* out) {
-  for (Index k0 = 0; k0 < p; k0 += kc_max) {
-    const Index kc = std::min(kc_max, p - k0);
-    double* block = out + k0 * qpad;
-    for (Index j0 = 0; j0 < q; j0 += nr) {
-      const Index w = std::min(nr, q - j0);
-      double* strip = block + (j0 / nr) * kc * nr;
-      for (Index k = 0; k < kc; ++k) {
-        const double* src = b + (k0 + k) * q + j0;
-        double* dst = strip + k * nr;
-        std::copy(src, src + w, dst);
-        std::fill(dst + w, dst + nr, 0.0);
-      }
-    }
+// Rows k0 … k0 + kc − 1 and columns j0 … j0 + nr − 1 of b, kc rows of nr
+// values (zeros beyond column q): read in order, and from the first-level
+// cache, by every tile of a block of rows.
+void pack_b(const Plan& pl, Index k0, Index kc, Index j0, Index nr, double* out) {
+  const Index w = std::min(nr, pl.q - j0);
+  for (Index k = 0; k < kc; ++k) {
+    const double* src = pl.b + (k0 + k) * pl.q + j0;
+    double* dst = out + k * nr;
+    std::copy(src, src + w, dst);
+    std::fill(dst + w, dst + nr, 0.0);
   }
 }
 
@@ -185,18 +179,19 @@ template <class V, int MR, int NV>
 
 // Rows i0 … i0 + mc − 1 of c, the inner dimension block by block in
 // ascending order, so each element's sum runs through k = 0, 1, … in turn.
+// apack holds mc × kc_max values, bpack kc_max × nr.
 template <class V, int MR, int NV>
-[[gnu::always_inline]] inline void row_block(const Plan& pl, Index i0, Index mc, double* apack) {
+[[gnu::always_inline]] inline void row_block(const Plan& pl, Index i0, Index mc, double* apack,
+                                             double* bpack) {
   constexpr Index nr = NV * (sizeof(V) / sizeof(double));
   for (Index k0 = 0; k0 < pl.p; k0 += kc_max) {
     const Index kc = std::min(kc_max, pl.p - k0);
     pack_a(pl, i0, mc, k0, kc, MR, apack);
-    const double* bblock = pl.bp + k0 * pl.qpad;
     for (Index j0 = 0; j0 < pl.q; j0 += nr) {
-      const double* strip = bblock + (j0 / nr) * kc * nr;
+      pack_b(pl, k0, kc, j0, nr, bpack);
       const Index w = std::min(nr, pl.q - j0);
       for (Index r0 = 0; r0 < mc; r0 += MR) {
-        tile<V, MR, NV>(apack + r0 * kc, strip, kc, k0 == 0, pl.c + (i0 + r0) * pl.q + j0, pl.q,
+        tile<V, MR, NV>(apack + r0 * kc, bpack, kc, k0 == 0, pl.c + (i0 + r0) * pl.q + j0, pl.q,
                         std::min<Index>(MR, mc - r0), w);
       }
     }
@@ -205,7 +200,7 @@ template <class V, int MR, int NV>
 
 // One set of tile sizes per instruction set: as many accumulators as the
 // registers hold beside a row of b, a broadcast value and a product.
-using RowsFn = void (*)(const Plan&, Index, Index, double*);
+using RowsFn = void (*)(const Plan&, Index, Index, double*, double*);
 
 struct Kernel {
   const char* name;
@@ -215,14 +210,15 @@ struct Kernel {
 };
 
 #if defined(__x86_64__)
-[[gnu::target("avx512f")]] void rows_avx512(const Plan& pl, Index i0, Index mc, double* ap) {
-  row_block<v8, 12, 2>(pl, i0, mc, ap);
+[[gnu::target("avx512f")]] void rows_avx512(const Plan& pl, Index i0, Index mc, double* ap,
+                                            double* bp) {
+  row_block<v8, 12, 2>(pl, i0, mc, ap, bp);
 }
-[[gnu::target("avx2")]] void rows_avx2(const Plan& pl, Index i0, Index mc, double* ap) {
-  row_block<v4, 6, 2>(pl, i0, mc, ap);
+[[gnu::target("avx2")]] void rows_avx2(const Plan& pl, Index i0, Index mc, double* ap, double* bp) {
+  row_block<v4, 6, 2>(pl, i0, mc, ap, bp);
 }
-void rows_sse2(const Plan& pl, Index i0, Index mc, double* ap) {
-  row_block<v2, 6, 2>(pl, i0, mc, ap);
+void rows_sse2(const Plan& pl, Index i0, Index mc, double* ap, double* bp) {
+  row_block<v2, 6, 2>(pl, i0, mc, ap, bp);
 }
 
 // The library is built for the baseline instruction set; wider kernels are
@@ -237,8 +233,8 @@ std::vector<Kernel> supported_kernels() {
 }
 #else
 // Two lanes are one NEON register (of 32) on AArch64.
-void rows_v2(const Plan& pl, Index i0, Index mc, double* ap) {
-  row_block<v2, 6, 4>(pl, i0, mc, ap);
+void rows_v2(const Plan& pl, Index i0, Index mc, double* ap, double* bp) {
+  row_block<v2, 6, 4>(pl, i0, mc, ap, bp);
 }
 
 std::vector<Kernel> supported_kernels() { return {{"v2", rows_v2, 6, 8}}; }
@@ -262,10 +258,7 @@ Matrix multiply_by(const Matrix& a, const Matrix& b, const Kernel& kern) {
     c.setZero();
     return c;
   }
-  const Index qpad = (q + kern.nr - 1) / kern.nr * kern.nr;
-  const Buffer bp = make_buffer(p * qpad);
-  pack_b(b.data(), p, q, kern.nr, qpad, bp.get());
-  const Plan pl{a.data(), bp.get(), c.data(), n, p, q, kern.nr, qpad};
+  const Plan pl{a.data(), b.data(), c.data(), n, p, q};
 
   // Blocks of rows, about four per worker so that a slow worker holds up
   // little, taken in turn from a shared counter.
@@ -278,20 +271,24 @@ Matrix multiply_by(const Matrix& a, const Matrix& b, const Kernel& kern) {
                               std::max(kern.mr, mc_max / kern.mr * kern.mr));
   const Index blocks = (n + mc - 1) / mc;
   const std::int64_t workers = std::min<std::int64_t>(wanted, blocks);
-  const Index apack_size = mc * std::min(kc_max, p);
+  // Each worker's packed blocks, allocated here so that workers allocate
+  // nothing.
+  const Index kc = std::min(kc_max, p);
+  const Index per_worker = mc * kc + kc * kern.nr;
+  const Buffer packs = make_buffer(workers * per_worker);
   std::atomic<Index> next{0};
-  const auto work_rows = [&](const std::stop_token& stop) {
-    const Buffer ap = make_buffer(apack_size);
+  const auto work_rows = [&](std::int64_t j, const std::stop_token& stop) {
+    double* ap = packs.get() + j * per_worker;
     for (Index blk = next++; blk < blocks && !stop.stop_requested(); blk = next++) {
       const Index i0 = blk * mc;
-      kern.run(pl, i0, std::min(mc, n - i0), ap.get());
+      kern.run(pl, i0, std::min(mc, n - i0), ap, ap + mc * kc);
     }
   };
   if (workers == 1) {
-    work_rows(std::stop_token{});
+    work_rows(0, std::stop_token{});
   } else {
     tabulon::detail::run_workers(workers,
-                                 [&](std::int64_t, std::stop_token stop) { work_rows(stop); });
+                                 [&](std::int64_t j, std::stop_token stop) { work_rows(j, stop); });
   }
   return c;
 }

@@ -185,14 +185,15 @@ TEST(Multiply, InfinitiesAndNaNsGoWhereTheScalarSumTakesThem) {
 }
 
 TEST(Multiply, SameBitsOnAnyWorkerCount) {
-  // Large enough that the blocks of rows go to several workers.
+  // Large enough (1.3e8 multiply-adds) for four workers, with a last block
+  // of rows that is not whole.
   std::mt19937_64 g(31);
-  const Matrix a = random_matrix(397, 300, g);
-  const Matrix b = random_matrix(300, 211, g);
+  const Matrix a = random_matrix(599, 500, g);
+  const Matrix b = random_matrix(500, 451, g);
   const Matrix ref = ascending_product(a, b);
   const char* saved = std::getenv("TABULON_WORKERS");
   const std::string keep = saved ? saved : "";
-  for (const char* w : {"1", "2", "3", "8"}) {
+  for (const char* w : {"1", "2", "3", "4"}) {
     SCOPED_TRACE(w);
     setenv("TABULON_WORKERS", w, 1);
     expect_same_bits(ref, multiply(a, b));
