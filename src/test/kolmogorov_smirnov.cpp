@@ -56,7 +56,7 @@ constexpr double ln_beyond_doubles = 1024.0;
 // The limiting distribution K(z): below 1.18 the series
 // √(2π)/z·Σ y^((2i−1)²), y = exp(−π²/(8z²)), whose factor √(2π)/z is
 // 4/√π·√(−ln y); from 1.18 on, 1 − 2·Σ (−1)^(i−1)·x^(i²), x = exp(−2z²).
-// Four and three terms.
+// Four and three terms; the first term of each is y and x themselves.
 constexpr double limit_series_switch = 1.18;
 constexpr double pi_sq_over_8 = tabulon::detail::constants::pi_sq / 8;
 constexpr double four_over_sqrt_pi = 2.256758334191025;
