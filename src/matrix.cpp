@@ -12,8 +12,9 @@
 #include <string>      // std::string
 #include <vector>      // std::vector
 
-#include "detail/matrix_kernels.hpp"  // detail::product_kernels, detail::multiply_with
-#include "detail/parallel.hpp"        // detail::configured_workers, detail::run_workers
+#include "detail/matrix_kernels.hpp"   // detail::product_kernels, detail::multiply_with
+#include "detail/parallel.hpp"         // detail::configured_workers, detail::run_workers
+#include "tabulon/detail/convert.hpp"  // detail::floor_to_int64
 
 // The product keeps one order of operations for every element: the product
 // of k = 0 first, then each further product added to it in ascending k,
@@ -69,16 +70,22 @@ struct Plan {
   Index n, p, q;
 };
 
-// Rows k0 … k0 + kc − 1 and columns j0 … j0 + nr − 1 of b, kc rows of nr
+// Rows k0 … k0 + kc − 1 and columns j0 … j0 + NR − 1 of b, kc rows of NR
 // values (zeros beyond column q): read in order, and from the first-level
 // cache, by every tile of a block of rows.
-void pack_b(const Plan& pl, Index k0, Index kc, Index j0, Index nr, double* out) {
-  const Index w = std::min(nr, pl.q - j0);
+template <Index NR>
+[[gnu::always_inline]] inline void pack_b(const Plan& pl, Index k0, Index kc, Index j0,
+                                          double* out) {
+  const double* src = pl.b + k0 * pl.q + j0;
+  if (pl.q - j0 >= NR) {
+    // A whole strip: rows of a fixed length, copied as vectors.
+    for (Index k = 0; k < kc; ++k) std::memcpy(out + k * NR, src + k * pl.q, NR * sizeof(double));
+    return;
+  }
+  const Index w = pl.q - j0;
   for (Index k = 0; k < kc; ++k) {
-    const double* src = pl.b + (k0 + k) * pl.q + j0;
-    double* dst = out + k * nr;
-    std::copy(src, src + w, dst);
-    std::fill(dst + w, dst + nr, 0.0);
+    std::copy(src + k * pl.q, src + k * pl.q + w, out + k * NR);
+    std::fill(out + k * NR + w, out + (k + 1) * NR, 0.0);
   }
 }
 
@@ -165,13 +172,13 @@ template <class V, int MR, int NV>
 #pragma GCC unroll 16
     for (int r = 0; r < MR; ++r) {
 #pragma GCC unroll 8
-      for (int v = 0; v < NV; ++v) store<V>(c + r * ldc + v * width, acc[r][v]);
+      for (int v = 0; v < NV; ++v) store(c + r * ldc + v * width, acc[r][v]);
     }
   } else {
 #pragma GCC unroll 16
     for (int r = 0; r < MR; ++r) {
 #pragma GCC unroll 8
-      for (int v = 0; v < NV; ++v) store<V>(edge + r * nr + v * width, acc[r][v]);
+      for (int v = 0; v < NV; ++v) store(edge + r * nr + v * width, acc[r][v]);
     }
     for (Index r = 0; r < h; ++r) std::copy(edge + r * nr, edge + r * nr + w, c + r * ldc);
   }
@@ -188,7 +195,7 @@ template <class V, int MR, int NV>
     const Index kc = std::min(kc_max, pl.p - k0);
     pack_a(pl, i0, mc, k0, kc, MR, apack);
     for (Index j0 = 0; j0 < pl.q; j0 += nr) {
-      pack_b(pl, k0, kc, j0, nr, bpack);
+      pack_b<nr>(pl, k0, kc, j0, bpack);
       const Index w = std::min(nr, pl.q - j0);
       for (Index r0 = 0; r0 < mc; r0 += MR) {
         tile<V, MR, NV>(apack + r0 * kc, bpack, kc, k0 == 0, pl.c + (i0 + r0) * pl.q + j0, pl.q,
@@ -263,9 +270,9 @@ Matrix multiply_by(const Matrix& a, const Matrix& b, const Kernel& kern) {
   // Blocks of rows, about four per worker so that a slow worker holds up
   // little, taken in turn from a shared counter.
   const double work = static_cast<double>(n) * static_cast<double>(p) * static_cast<double>(q);
-  const std::int64_t wanted = std::max<std::int64_t>(
-      1, std::min<std::int64_t>(tabulon::detail::configured_workers(),
-                                static_cast<std::int64_t>(work / work_per_worker)));
+  const std::int64_t wanted =
+      std::max<std::int64_t>(1, std::min(tabulon::detail::configured_workers(),
+                                         tabulon::detail::floor_to_int64(work / work_per_worker)));
   const Index target = (n + 4 * wanted - 1) / (4 * wanted);
   const Index mc = std::clamp((target + kern.mr - 1) / kern.mr * kern.mr, kern.mr,
                               std::max(kern.mr, mc_max / kern.mr * kern.mr));

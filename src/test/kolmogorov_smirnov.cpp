@@ -154,14 +154,25 @@ bool holds_nan(const std::vector<double>& xs) noexcept {
   return !xs.empty() && xs.back() != xs.back();
 }
 
+// Whether the rescale by 1e-140 is due: the centre element above 1e140.
+bool rescale_due(const Matrix& m) {
+  return m.rows() != 0 && m.cols() != 0 && m(m.rows() / 2, m.cols() / 2) > big;
+}
+
+// ksMatrixRescale of a product that no one else holds, scaled where it is.
+KSMatrix rescaled(std::int64_t e, Matrix m) {
+  if (!rescale_due(m)) return KSMatrix(e, std::move(m));
+  m *= small;
+  return KSMatrix(exponent_add(e, big_exponent), std::move(m));
+}
+
 KSMatrix power_from(const KSMatrix& a, std::int64_t n) {
   if (n == 1) return a;
   const KSMatrix half = power_from(a, n / 2);
   Matrix p = matrix::multiply(half.scaledMatrix(), half.scaledMatrix());
   const std::int64_t e = exponent_add(half.scaleExponent(), half.scaleExponent());
-  if (n % 2 == 0) return ksMatrixRescale(KSMatrix(e, std::move(p)));
-  return ksMatrixRescale(
-      KSMatrix(exponent_add(e, a.scaleExponent()), matrix::multiply(p, a.scaledMatrix())));
+  if (n % 2 == 0) return rescaled(e, std::move(p));
+  return rescaled(exponent_add(e, a.scaleExponent()), matrix::multiply(p, a.scaledMatrix()));
 }
 
 }  // namespace
@@ -281,12 +292,8 @@ KSMatrix ksMatrixPower(const KSMatrix& a, std::int64_t n) {
 }
 
 KSMatrix ksMatrixRescale(KSMatrix a) {
-  const Matrix& m = a.scaledMatrix();
-  if (m.rows() == 0 || m.cols() == 0) return a;
-  if (m(m.rows() / 2, m.cols() / 2) > big) {
-    return KSMatrix(exponent_add(a.scaleExponent(), big_exponent), m * small);
-  }
-  return a;
+  if (!rescale_due(a.scaledMatrix())) return a;
+  return KSMatrix(exponent_add(a.scaleExponent(), big_exponent), a.scaledMatrix() * small);
 }
 
 double ksFinalScaling(double c, std::int64_t e, std::int64_t n) {
