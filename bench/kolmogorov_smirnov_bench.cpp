@@ -1,15 +1,18 @@
 // The Kolmogorov–Smirnov statistics beside std::sort of the same copies (the
 // sort is most of their work), and the exact distribution of the one-sample
-// statistic with our ascending-order product beside the same power taken
-// with Eigen's product; also the two products alone on the same matrices.
+// statistic with our ascending-order product, at several worker counts,
+// beside the same power taken with Eigen's product on one thread; also the
+// two products alone on the same matrices.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tabulon/distribution/normal.hpp"
@@ -78,13 +81,19 @@ double exact_d(std::int64_t n) {
   return std::nextafter(std::sqrt(3.76 / static_cast<double>(n)), 0.0);
 }
 
+// The library reads its worker count afresh at every call.
+void set_workers(std::int64_t w) { ::setenv("TABULON_WORKERS", std::to_string(w).c_str(), 1); }
+
+// Arguments: n, then the worker count.
 void BM_kolmogorovSmirnovProbability(benchmark::State& st) {
   const std::int64_t n = st.range(0);
   const double d = exact_d(n);
+  set_workers(st.range(1));
   for (auto _ : st) benchmark::DoNotOptimize(ks::kolmogorovSmirnovProbability(n, d));
+  ::unsetenv("TABULON_WORKERS");
 }
 
-// The same steps, with Eigen's product in place of ours.
+// The same steps, with Eigen's product (one thread) in place of ours.
 ks::KSMatrix eigen_power(const ks::KSMatrix& a, std::int64_t n) {
   if (n == 1) return a;
   const ks::KSMatrix half = eigen_power(a, n / 2);
@@ -115,9 +124,12 @@ Matrix initial_matrix(std::int64_t n) {
   return ks::ksInitialMatrix(k, static_cast<double>(k) - x);
 }
 
+// One product of the path's own size; arguments n, then the worker count.
 void BM_multiply(benchmark::State& st) {
   const Matrix h = initial_matrix(st.range(0));
+  set_workers(st.range(1));
   for (auto _ : st) benchmark::DoNotOptimize(tabulon::matrix::multiply(h, h).data());
+  ::unsetenv("TABULON_WORKERS");
   st.counters["rows"] = static_cast<double>(h.rows());
 }
 
@@ -136,10 +148,17 @@ BENCHMARK(BM_kolmogorovSmirnovD_normal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_std_sort_one_copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_kolmogorovSmirnov2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_std_sort_two_copies)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_kolmogorovSmirnovProbability)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_probability_with_eigen_product)
-    ->Arg(1'000)
-    ->Arg(10'000)
+// n = 10^4, 10^5 and 4·10^5: matrices of 387, 1,227 and 2,453 rows, taken
+// to the n-th power in 17, 21 and 23 products.
+BENCHMARK(BM_kolmogorovSmirnovProbability)
+    ->ArgsProduct({{10'000, 100'000, 400'000}, {1, 2, 4, 8}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_multiply)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_eigen_product)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_probability_with_eigen_product)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(400'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_multiply)
+    ->ArgsProduct({{10'000, 100'000, 400'000}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_eigen_product)->Arg(10'000)->Arg(100'000)->Arg(400'000)->Unit(benchmark::kMillisecond);

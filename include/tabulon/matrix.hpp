@@ -23,8 +23,11 @@ namespace tabulon::matrix {
 
 /// The product a·b, a on the left, as a new matrix. Each element is
 /// a(i, 0)·b(0, j) + a(i, 1)·b(1, j) + … added one term at a time in
-/// ascending k, so the result is the same to the last bit on every platform
-/// (Eigen's own product leaves that order to its kernels). An empty inner
+/// ascending k, without fused multiply-adds, so the result is the same to
+/// the last bit on every platform, whatever vector instructions the CPU has
+/// (Eigen's own product leaves that order to its kernels). A large product
+/// shares its rows out over the configured workers (TABULON_WORKERS, else
+/// the CPUs this process may use), with the same result. An empty inner
 /// dimension gives zeros. Throws std::invalid_argument when a.cols() differs
 /// from b.rows().
 TABULON_API Matrix multiply(const Matrix& a, const Matrix& b);

@@ -8,7 +8,9 @@
 #include <utility>    // std::in_place
 #include <vector>     // std::vector
 
+#include "detail/constants.hpp"        // detail::constants::pi_sq, ln_sqrt_2pi
 #include "detail/integer_power.hpp"    // detail::integer_power
+#include "detail/special.hpp"          // detail::special::stirlingError
 #include "tabulon/detail/convert.hpp"  // detail::floor_to_int64
 #include "tabulon/error.hpp"           // tabulon::raise
 #include "tabulon/function.hpp"        // function::sort
@@ -19,11 +21,52 @@ namespace tabulon::test::kolmogorov_smirnov {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// The exact distribution serves s = n·d² up to 7.24, and up to 3.76 once n
+// is above 99; beyond, the closed form 1 − 2·exp(−c·s) with
+// c = 0.331/√n + 2.000071 + 1.409/n.
+constexpr double exact_s_max = 7.24;
+constexpr double exact_s_max_large_n = 3.76;
+constexpr std::int64_t small_n_max = 99;
+constexpr double closed_form_sqrt_coefficient = 0.331;
+constexpr double closed_form_constant = 2.000071;
+constexpr double closed_form_inverse_coefficient = 1.409;
 
 // The bounds of the decimal exponent's rescales.
 constexpr double big = 1e140;
 constexpr double small = 1e-140;
 constexpr std::int64_t big_exponent = 140;
+
+// 10^j of the integer power is +∞ from j = 309 on; the final scaling takes
+// no power beyond 10^400, the same factor (0 or +∞) as any larger one.
+constexpr std::int64_t ten_power_overflow = 309;
+constexpr std::int64_t ten_power_cap = 400;
+
+// The final scaling forms n!/nⁿ one step per factor up to this n, where its
+// loop ends in a fraction of a second; beyond, from Stirling's formula.
+constexpr std::int64_t stepwise_scaling_max = 10'000'000;
+
+// ln 10 as the unevaluated sum of two doubles (mpmath, 40 digits).
+constexpr double ln10_hi = 2.302585092994046;
+constexpr double ln10_lo = -2.1707562233822494e-16;
+// e^t is 0 or +∞ in doubles for |t| beyond this.
+constexpr double ln_beyond_doubles = 1024.0;
+
+// The limiting distribution K(z): below 1.18 the series
+// √(2π)/z·Σ y^((2i−1)²), y = exp(−π²/(8z²)), whose factor √(2π)/z is
+// 4/√π·√(−ln y); from 1.18 on, 1 − 2·Σ (−1)^(i−1)·x^(i²), x = exp(−2z²).
+// Four and three terms; the first term of each is y and x themselves.
+constexpr double limit_series_switch = 1.18;
+constexpr double pi_sq_over_8 = tabulon::detail::constants::pi_sq / 8;
+constexpr double four_over_sqrt_pi = 2.256758334191025;
+constexpr double odd_squares[] = {9.0, 25.0, 49.0};
+constexpr double two_squared = 4.0;
+constexpr double three_squared = 9.0;
+
+// The two-sample statistic's scaling: z = D·(en + 0.12 + 0.11/en).
+constexpr double two_sample_shift = 0.12;
+constexpr double two_sample_slope = 0.11;
 
 // The statistics' maximum: b when a ≤ b, else a, so a NaN first argument is
 // kept and a NaN second argument is passed over.
@@ -43,9 +86,84 @@ std::int64_t exponent_add(std::int64_t a, std::int64_t b) noexcept {
 // in bytes.
 constexpr std::int64_t max_k = std::int64_t{1} << 29;
 
+// A value held as the unevaluated sum hi + lo of two doubles, |lo| at most
+// half an ulp of hi: about 106 bits, enough to cancel two terms near 10^19
+// and keep what is left to the last bit of a double.
+struct Wide {
+  double hi;
+  double lo;
+};
+
+// a + b exactly.
+Wide two_sum(double a, double b) noexcept {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// a·b exactly (Dekker's product: no fused multiply-add), for |a|, |b| well
+// below 1e290.
+Wide two_product(double a, double b) noexcept {
+  constexpr double splitter = 134217729.0;  // 2^27 + 1
+  const double ca = splitter * a;
+  const double a_hi = ca - (ca - a);
+  const double a_lo = a - a_hi;
+  const double cb = splitter * b;
+  const double b_hi = cb - (cb - b);
+  const double b_lo = b - b_hi;
+  const double p = a * b;
+  return {p, (((a_hi * b_hi - p) + a_hi * b_lo) + a_lo * b_hi) + a_lo * b_lo};
+}
+
+Wide add(Wide a, Wide b) noexcept {
+  const Wide s = two_sum(a.hi, b.hi);
+  return two_sum(s.hi, s.lo + (a.lo + b.lo));
+}
+
+Wide multiply(Wide a, Wide b) noexcept {
+  const Wide p = two_product(a.hi, b.hi);
+  return two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
+// Any 64-bit integer exactly, from its two halves.
+Wide wide(std::int64_t x) noexcept {
+  constexpr double two_32 = 4294967296.0;
+  const auto high = static_cast<double>(x >> 32);
+  const auto low = static_cast<double>(x & 0xffffffff);
+  return two_sum(high * two_32, low);
+}
+
+// c · n!/nⁿ · 10^e for a positive finite c, in logarithms:
+// ln(n!/nⁿ) = ln √(2πn) − n + the error of Stirling's formula. e·ln 10 − n
+// is formed in Wide, where the two can cancel.
+double final_scaling_stirling(double c, std::int64_t e, std::int64_t n) {
+  const double en = static_cast<double>(n);
+  const Wide scale = add(multiply(wide(e), Wide{ln10_hi, ln10_lo}), wide(-n));
+  const double rest = ((tabulon::detail::constants::ln_sqrt_2pi + 0.5 * std::log(en)) +
+                       tabulon::detail::special::stirlingError(en)) +
+                      std::log(c);
+  const Wide t = add(scale, Wide{rest, 0.0});
+  // Beyond ±1024 the value is 0 or +∞ by t.hi alone, and t.lo, up to half
+  // an ulp of t.hi, could be far from small.
+  if (!(std::fabs(t.hi) < ln_beyond_doubles)) return std::exp(t.hi);
+  return std::exp(t.hi) * (1.0 + t.lo);
+}
+
 // On a sorted copy, whose NaNs the sort puts last.
 bool holds_nan(const std::vector<double>& xs) noexcept {
   return !xs.empty() && xs.back() != xs.back();
+}
+
+// Whether the rescale by 1e-140 is due: the centre element above 1e140.
+bool rescale_due(const Matrix& m) {
+  return m.rows() != 0 && m.cols() != 0 && m(m.rows() / 2, m.cols() / 2) > big;
+}
+
+// ksMatrixRescale of a product that no one else holds, scaled where it is.
+KSMatrix rescaled(std::int64_t e, Matrix m) {
+  if (!rescale_due(m)) return KSMatrix(e, std::move(m));
+  m *= small;
+  return KSMatrix(exponent_add(e, big_exponent), std::move(m));
 }
 
 KSMatrix power_from(const KSMatrix& a, std::int64_t n) {
@@ -53,9 +171,8 @@ KSMatrix power_from(const KSMatrix& a, std::int64_t n) {
   const KSMatrix half = power_from(a, n / 2);
   Matrix p = matrix::multiply(half.scaledMatrix(), half.scaledMatrix());
   const std::int64_t e = exponent_add(half.scaleExponent(), half.scaleExponent());
-  if (n % 2 == 0) return ksMatrixRescale(KSMatrix(e, std::move(p)));
-  return ksMatrixRescale(
-      KSMatrix(exponent_add(e, a.scaleExponent()), matrix::multiply(p, a.scaledMatrix())));
+  if (n % 2 == 0) return rescaled(e, std::move(p));
+  return rescaled(exponent_add(e, a.scaleExponent()), matrix::multiply(p, a.scaledMatrix()));
 }
 
 }  // namespace
@@ -127,8 +244,9 @@ double kolmogorovSmirnovProbability(std::int64_t n, double d) {
   }
   const double en = static_cast<double>(n);
   const double s = (en * d) * d;
-  if (s > 7.24 || (s > 3.76 && n > 99)) {
-    const double c = ((0.331 / std::sqrt(en)) + 2.000071) + 1.409 / en;
+  if (s > exact_s_max || (s > exact_s_max_large_n && n > small_n_max)) {
+    const double c = ((closed_form_sqrt_coefficient / std::sqrt(en)) + closed_form_constant) +
+                     closed_form_inverse_coefficient / en;
     const double q = std::exp(-(c * s));
     return 1.0 - (q + q);
   }
@@ -174,27 +292,27 @@ KSMatrix ksMatrixPower(const KSMatrix& a, std::int64_t n) {
 }
 
 KSMatrix ksMatrixRescale(KSMatrix a) {
-  const Matrix& m = a.scaledMatrix();
-  if (m.rows() == 0 || m.cols() == 0) return a;
-  if (m(m.rows() / 2, m.cols() / 2) > big) {
-    return KSMatrix(exponent_add(a.scaleExponent(), big_exponent), m * small);
-  }
-  return a;
+  if (!rescale_due(a.scaledMatrix())) return a;
+  return KSMatrix(exponent_add(a.scaleExponent(), big_exponent), a.scaledMatrix() * small);
 }
 
 double ksFinalScaling(double c, std::int64_t e, std::int64_t n) {
+  if (n > stepwise_scaling_max && c > 0 && c < inf) return final_scaling_stirling(c, e, n);
   const double en = static_cast<double>(n);
   double ss = c;
   for (std::int64_t i = 1; i <= n; ++i) {
-    if (ss == 0 || ss != ss) {
-      // 0 and NaN stay as they are for the remaining steps, and 0 moves the
-      // exponent down by 140 at each; a NaN d with a huge n ends at once.
+    // Values the remaining steps cannot change: NaN and +∞ keep the
+    // exponent, 0 and −∞ move it down by 140 at each step (a NaN d with a
+    // huge n ends at once).
+    if (ss != ss || ss == inf) break;
+    if (ss == 0 || ss == -inf) {
       const std::int64_t left = n - i + 1;
-      if (ss == 0) {
-        e = left > INT64_MAX / big_exponent ? INT64_MIN : exponent_add(e, -(left * big_exponent));
-      }
+      e = left > INT64_MAX / big_exponent ? INT64_MIN : exponent_add(e, -(left * big_exponent));
       break;
     }
+    // A positive value stays finite and its exponent only falls: once the
+    // final power of ten is 1/+∞, the result is 0.
+    if (ss > 0 && e <= -ten_power_overflow) return 0.0;
     ss = (ss * static_cast<double>(i)) / en;
     if (ss < small) {
       ss = ss * big;
@@ -203,8 +321,7 @@ double ksFinalScaling(double c, std::int64_t e, std::int64_t n) {
   }
   if (e > 0) return ss * tabulon::detail::integer_power(10.0, e);
   if (e < 0) {
-    // 10^j is +∞ from j = 309 on, so every larger j gives the same factor 0.
-    const std::int64_t j = e < -400 ? 400 : -e;
+    const std::int64_t j = e < -ten_power_cap ? ten_power_cap : -e;
     return ss * (1.0 / tabulon::detail::integer_power(10.0, j));
   }
   return ss;
@@ -213,15 +330,16 @@ double ksFinalScaling(double c, std::int64_t e, std::int64_t n) {
 double kolmogorovLimitCdf(double z) {
   if (z < 0) raise("kolmogorovSmirnov2D: internal error");
   if (z == 0) return 0.0;
-  if (z < 1.18) {
-    const double y = std::exp(-(1.2337005501361697 / (z * z)));
+  if (z < limit_series_switch) {
+    const double y = std::exp(-(pi_sq_over_8 / (z * z)));
     // K(z) is then far below the smallest double; the series would give ∞·0.
     if (y == 0) return 0.0;
-    return (std::sqrt(-std::log(y)) * 2.256758334191025) *
-           (((y + std::pow(y, 9.0)) + std::pow(y, 25.0)) + std::pow(y, 49.0));
+    double sum = y;
+    for (const double power : odd_squares) sum = sum + std::pow(y, power);
+    return (std::sqrt(-std::log(y)) * four_over_sqrt_pi) * sum;
   }
   const double x = std::exp(-((z + z) * z));
-  const double t = (x - std::pow(x, 4.0)) + std::pow(x, 9.0);
+  const double t = (x - std::pow(x, two_squared)) + std::pow(x, three_squared);
   return 1.0 - (t + t);
 }
 
@@ -231,7 +349,7 @@ std::optional<types::Test<types::Unit>> kolmogorovSmirnovTest2(Sample xs1, Sampl
   const double en1 = static_cast<double>(xs1.size());
   const double en2 = static_cast<double>(xs2.size());
   const double en = std::sqrt((en1 * en2) / (en1 + en2));
-  const double z = d * ((en + 0.12) + 0.11 / en);
+  const double z = d * ((en + two_sample_shift) + two_sample_slope / en);
   const double p = 1.0 - kolmogorovLimitCdf(z);
   return std::optional<types::Test<types::Unit>>(std::in_place, tabulon::types::mkPValue(p), z,
                                                  types::Unit{});

@@ -230,6 +230,45 @@ TEST(KolmogorovSmirnovProbability, ThresholdsBetweenExactAndClosedForm) {
   EXPECT_BITS(1.0, ks::kolmogorovSmirnovProbability(5, inf));
 }
 
+TEST(KolmogorovSmirnovProbability, ExactPathKeepsItsBits) {
+  // Values of the exact path as the library gave them before its product
+  // was blocked and spread over workers and its final scaling learned to
+  // stop early: both change only how the same operations are scheduled.
+  // Matrices of 1 to 419 rows, odd and even n, results from 1 down to 0.
+  struct Row {
+    std::int64_t n;
+    double d, p;
+  };
+  const Row rows[] = {
+      {1, 0.5, 0.0},
+      {3, 0.5, 0x1.5555555555555p-1},
+      {10, 0.3, 0x1.757c5c73a8abfp-1},
+      {50, 0.3, 0x1.ffe941364c8b6p-1},
+      {99, 0.2, 0x1.ffb11c8d642f8p-1},
+      {100, 0.1, 0x1.7e9f0e1171663p-1},
+      {777, 0.05, 0x1.ebabb5fbb1a43p-1},
+      {5000, 0.02, 0x1.ed7f2281e6d36p-1},
+      {10000, 0x1.3db29272f6fa2p-6, 0x1.ff73c60059534p-1},  // s just below 3.76
+      {12345, 0.01, 0x1.a9ed392d6d5bdp-1},
+      {100000, 0.001, 0x1.2f534d64d320dp-15},
+      {1048577, 2e-4, 0x1.2f4b59b99ead6p-39},
+      {1000000, 1e-6, 0.0},
+      {1000000, 1e-4, 0x1.304a328c4e83ep-173},
+      {10000000, 1e-5, 0.0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.n << ", " << r.d);
+    EXPECT_BITS(r.p, ks::kolmogorovSmirnovProbability(r.n, r.d));
+  }
+}
+
+TEST(KolmogorovSmirnovProbability, HugeSampleWithASmallMatrixEnds) {
+  // n·d = 1: H² and every higher power have the centre 1, so the result is
+  // n!/nⁿ = 10^(−434294477.004) at n = 10^9 (mpmath): 0 in doubles.
+  EXPECT_BITS(0.0, ks::kolmogorovSmirnovProbability(1000000000, 1e-9));
+  EXPECT_BITS(0.0, ks::kolmogorovSmirnovProbability(INT64_MAX, 1e-19));
+}
+
 TEST(KolmogorovSmirnovProbability, OutsideItsDomain) {
   EXPECT_THROW_MSG(ks::kolmogorovSmirnovProbability(0, 0.5), tabulon::Error,
                    "Tabulon.Test.KolmogorovSmirnov.kolmogorovSmirnovProbability: "
@@ -339,9 +378,104 @@ TEST(KsFinalScaling, FormsCTimesNFactorialOverNToTheN) {
   // instead of underflowing: 1e-300·200!/200²⁰⁰·10³⁰⁰ passes through about
   // 1e-386 on its way (mpmath, 40 digits).
   EXPECT_REL(4.907829957616477340751753e-86, ks::ksFinalScaling(1e-300, 300, 200), 1e-13);
-  // 0 and NaN stay so: a huge n ends at once.
+}
+
+TEST(KsFinalScaling, StepwiseValuesUpToTenMillionKeepTheirBits) {
+  // The values of the loop of n steps as it was before it learned to stop
+  // early (each computed in full then): stopping once nothing can change
+  // must give the same bits. Rescales on the way, results near 1 from
+  // exponents near −log10(n!/nⁿ), underflow to 0, the exits of 0, NaN and
+  // ±∞, and a negative c, whose rescales run it to −∞.
+  struct Row {
+    double c;
+    std::int64_t e, n;
+    double expected;
+  };
+  const Row rows[] = {
+      {1.0, 0, 1, 0x1p+0},
+      {1.0, 0, 2, 0x1p-1},
+      {0.7, 0, 3, 0x1.3e93e93e93e93p-3},
+      {1.0, 0, 10, 0x1.7c81dbb7cc34ap-12},
+      {1.0, 0, 100, 0x1.4cffc2ab1955cp-140},
+      {1.0, 0, 1000, 0.0},
+      {0.3, 433, 1000, 0x1.35088def13119p+0},
+      {0.9, 5359, 12345, 0x1.14a83687b5239p+0},
+      {0.5, 43427, 100000, 0x1.69805967cbaf9p+0},
+      {0.25, 434292, 1000000, 0x1.087220de387ddp+1},
+      {0.6, 434284, 999983, 0x1.329b18e6c076cp+0},
+      {0.8, 4342941, 10000000, 0x1.ec833b61df96p-1},
+      {0.8, 4342600, 10000000, 0.0},
+      {1.0, 132, 1000, 0x1.13f17c5ffa811p-998},
+      {1.0, 0, 10000000, 0.0},
+      {-0.5, 0, 5, nan},
+      {-1e-300, 10, 7, nan},
+      {-1.0, 5000, 30, -inf},
+      {inf, 0, 1000000, inf},
+      {inf, -400, 5, nan},
+      {-inf, 1000000, 100, -inf},
+      {1e300, 0, 3, 0x1.53ca79555bdep+994},
+      {std::numeric_limits<double>::max(), 5, 4, inf},
+      {5e-324, 0, 10, 0.0},
+      {1e-310, 100, 3, 0x1.2b3e480beceabp-700},
+      {0.0, 0, 10000000, 0.0},
+      {0.0, 1000000000, 5, nan},
+      {nan, 3, 1000000, nan},
+      {1.0, 305, 2, 0x1.23a516e82d9bdp+1012},
+      {1.0, INT64_MAX, 3, inf},
+      {1.0, INT64_MIN, 1000000, 0.0},
+      {0.123, -7, 9999991, 0.0},
+      {3.5, 4342944, 9999999, 0x1.657eb6e6a4924p+13},
+      {1e-200, 4343141, 10000000, 0x1.33d2051d2bbbp+0},
+      {1.0, 0, 0, 0x1p+0},
+      {2.0, 3, -5, 0x1.f4p+10},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.c << ", " << r.e << ", " << r.n);
+    EXPECT_BITS(r.expected, ks::ksFinalScaling(r.c, r.e, r.n));
+  }
+}
+
+TEST(KsFinalScaling, BeyondTenMillionFromStirlingsFormula) {
+  // mpmath, 60 digits: c·n!/nⁿ·10^e with e the nearest integer to
+  // −log10(n!/nⁿ), so that the value is near 1 and every digit counts.
+  struct Row {
+    double c;
+    std::int64_t e, n;
+    double expected, tol;
+  };
+  const Row rows[] = {
+      {0.8, 4342941, 10000001, 0.35387749660047797523, 1e-14},
+      {0.6, 43429444, 100000000, 0.97032227695287739589, 1e-14},
+      {0.25, 53616598, 123456789, 0.42324647757845864351, 1e-14},
+      {1.0, 434294477, 1000000000, 0.99046265792229937373, 1e-14},
+      {0.5, 434294481897, 1000000000000, 0.70183058018687804536, 1e-14},
+      {0.7, 434294481903244, 1000000000000000, 0.82515748835862958268, 1e-14},
+      // e·ln 10 and n near 10^19 cancel to 0.07: ln 10 in two doubles
+      // leaves about 1e-13 of it.
+      {0.9, 4005659580146785371, INT64_MAX, 0.92889001726554653817, 1e-12},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.c << ", " << r.e << ", " << r.n);
+    EXPECT_REL(r.expected, ks::ksFinalScaling(r.c, r.e, r.n), r.tol);
+  }
+}
+
+TEST(KsFinalScaling, EveryValueEndsAtAnyN) {
+  // n!/nⁿ at n = 2^63 − 1 is 10^(−4.0e18) (mpmath): 0 in doubles, as
+  // at 10^9 with the loop's own exponent.
+  EXPECT_BITS(0.0, ks::ksFinalScaling(1.0, 0, INT64_MAX));
+  EXPECT_BITS(0.0, ks::ksFinalScaling(1.0, 0, 1000000000));
+  // Beyond the double range either way.
+  EXPECT_BITS(inf, ks::ksFinalScaling(1.0, INT64_MAX, INT64_MAX / 2));
+  EXPECT_BITS(0.0, ks::ksFinalScaling(1e300, INT64_MIN, INT64_MAX));
+  // The values the steps leave alone or run to ±∞: 0 and NaN stay, +∞
+  // stays with its exponent, a negative c reaches −∞ whose exponent falls
+  // by 140 per step, so that the final factor 1/+∞ makes it NaN.
   EXPECT_BITS(0.0, ks::ksFinalScaling(0.0, 0, INT64_MAX));
   EXPECT_BITS(nan, ks::ksFinalScaling(nan, 0, INT64_MAX));
+  EXPECT_BITS(inf, ks::ksFinalScaling(inf, 0, INT64_MAX));
+  EXPECT_BITS(nan, ks::ksFinalScaling(-0.5, 0, INT64_MAX));
+  EXPECT_BITS(nan, ks::ksFinalScaling(-inf, 3, INT64_MAX));
 }
 
 // ---------------------------------------------------------------------------

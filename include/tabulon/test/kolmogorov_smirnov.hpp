@@ -117,7 +117,8 @@ double kolmogorovSmirnov2D(R1&& xs1, R2&& xs2) {
 /// P(D_n < d) for a sample of n values from a continuous distribution. With
 /// s = n·d², the closed form 1 − 2·exp(−c·s), c = 0.331/√n + 2.000071 +
 /// 1.409/n, when s > 7.24 or (s > 3.76 and n > 99); otherwise the exact
-/// value from the matrix power. A negative d on the exact path gives 0 (the
+/// value from the matrix power, whose final factor n!/nⁿ comes from
+/// `ksFinalScaling` (from Stirling's formula beyond n = 10^7). A negative d on the exact path gives 0 (the
 /// value at d = 0); a NaN d gives NaN. Raises `Error` for n ≤ 0. A matrix
 /// too large to hold fails with std::bad_alloc or std::length_error.
 TABULON_API double kolmogorovSmirnovProbability(std::int64_t n, double d);
@@ -167,9 +168,15 @@ TABULON_API KSMatrix ksMatrixPower(const KSMatrix& a, std::int64_t n);
 /// centre, an empty matrix) the input unchanged.
 TABULON_API KSMatrix ksMatrixRescale(KSMatrix a);
 
-/// c · n!/nⁿ · 10^e, formed step by step as c·1/n·2/n·…·n/n, moving a factor
-/// 10^140 into the exponent whenever the running value falls below 1e-140,
-/// and scaled by the integer power of ten at the end (+∞ above 10^308).
+/// c · n!/nⁿ · 10^e. For n up to 10^7, formed step by step as
+/// c·1/n·2/n·…·n/n, moving a factor 10^140 into the exponent whenever the
+/// running value falls below 1e-140, and scaled by the integer power of ten
+/// at the end (+∞ above 10^308); the steps stop early, with the same result,
+/// once the value can no longer change (0 when a positive value's exponent
+/// has fallen to −309). For larger n a positive finite c is taken from
+/// Stirling's formula in logarithms, within about 1e-14 of the exact value
+/// (1e-12 near n = 2^63), 0 or +∞ beyond the doubles; any other c keeps the
+/// steps, which end within a few.
 TABULON_API double ksFinalScaling(double c, std::int64_t e, std::int64_t n);
 
 // ---------------------------------------------------------------------------
