@@ -12,6 +12,10 @@ inline constexpr double two_pi = 6.283185307179586;
 inline constexpr double pi_sq = 9.869604401089358;
 /// √2.
 inline constexpr double sqrt_2 = 1.4142135623730951;
+/// 1/√2.
+inline constexpr double inv_sqrt_2 = 0.7071067811865476;
+/// 2/√π.
+inline constexpr double two_over_sqrt_pi = 1.1283791670955126;
 /// 1/π.
 inline constexpr double inv_pi = 0.3183098861837907;
 /// The smallest positive normal double, 2^−1022.

@@ -59,7 +59,7 @@ constexpr double ln_beyond_doubles = 1024.0;
 // Four and three terms; the first term of each is y and x themselves.
 constexpr double limit_series_switch = 1.18;
 constexpr double pi_sq_over_8 = tabulon::detail::constants::pi_sq / 8;
-constexpr double four_over_sqrt_pi = 2.256758334191025;
+constexpr double four_over_sqrt_pi = 2.0 * tabulon::detail::constants::two_over_sqrt_pi;
 constexpr double odd_squares[] = {9.0, 25.0, 49.0};
 constexpr double two_squared = 4.0;
 constexpr double three_squared = 9.0;

@@ -4,10 +4,13 @@
 #include <cstddef>  // std::size_t
 #include <string>   // std::string
 
+#include "detail/constants.hpp"  // detail::constants::two_over_sqrt_pi, inv_sqrt_2
 #include "tabulon/error.hpp"     // tabulon::raise
 #include "tabulon/function.hpp"  // function::minMax
 
 namespace tabulon::sample::kernel_density::simple {
+
+namespace constants = tabulon::detail::constants;
 
 namespace {
 
@@ -21,13 +24,13 @@ inline double epanechnikov(double f, double h, double p, double v) {
 
 inline double gaussian(double f, double h, double p, double v) {
   const double u = (v - p) / h;
-  const double g = ((f * 0.5) * 1.1283791670955126) * 0.7071067811865476;
+  const double g = ((f * 0.5) * constants::two_over_sqrt_pi) * constants::inv_sqrt_2;
   return std::exp(-((u * 0.5) * u)) * g;
 }
 
 }  // namespace
 
-double epanechnikovBW(double n) { return std::pow(80.0 / (n * 1.1283791670955126), 0.2); }
+double epanechnikovBW(double n) { return std::pow(80.0 / (n * constants::two_over_sqrt_pi), 0.2); }
 
 double gaussianBW(double n) { return std::pow(4.0 / (n * 3.0), 0.2); }
 
