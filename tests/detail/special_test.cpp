@@ -155,6 +155,11 @@ TEST(Special, InvIncompleteGamma) {
   }
   EXPECT_BITS(0.0, sf::invIncompleteGamma(2.0, 0.0));
   EXPECT_BITS(inf, sf::invIncompleteGamma(2.0, 1.0));
+  // A tiny shape puts all but 1 − P(a, 5e-324) of the mass below the
+  // smallest double (mpmath: 3.6e-306 here, 7.4e-18 at a = 1e-20), so the
+  // root rounds to 0; it was NaN at subnormal shapes.
+  EXPECT_BITS(0.0, sf::invIncompleteGamma(4.822399490361614e-309, 3.4577552901385284e-26));
+  EXPECT_BITS(0.0, sf::invIncompleteGamma(5e-324, 1.0 - 0x1p-53));
   EXPECT_THROW_MSG(sf::invIncompleteGamma(-1.0, 0.5), tabulon::Error,
                    "Tabulon.Special.invIncompleteGamma: shape must be positive, got -1.0");
   EXPECT_THROW_MSG(sf::invIncompleteGamma(1.0, 1.5), tabulon::Error,
