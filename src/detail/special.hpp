@@ -14,7 +14,8 @@
 //   special_beta.cpp           ln B, I_x(a, b) and the map of its regions
 //   special_beta_large.cpp     I_x(a, b) at two large shapes (Temme)
 //   special_beta_lopsided.cpp  I_x(a, b) at one small and one large shape
-//   special_inverse.cpp        the inverses of P(a, x), I_x(a, b) and erfc
+//   special_inverse.cpp        the inverses of P(a, x), I_x(a, b) (at a tiny
+//                              shape by its first-order form) and erfc
 //   special_saddle_point.cpp   Stirling's error, bd0, the Poisson term
 //   special_combinatorics.cpp  ln k!, C(n, k), ln C(n, k)
 // and special_internal.hpp, what they share.
@@ -47,8 +48,10 @@ double incompleteBeta(double a, double b, double x);
 /// too small for 1 − x to hold it. Raises as incompleteBeta does.
 double complIncompleteBeta(double a, double b, double x);
 
-/// The x in [0, 1] with I_x(a, b) = p. Raises for a shape that is not
-/// positive and for p outside [0, 1] or NaN.
+/// The x in [0, 1] with I_x(a, b) = p; a root beyond the doubles inside
+/// (0, 1) rounds to 0 or 1. Raises for a shape that is not positive or is
+/// infinite, for p outside [0, 1] or NaN, and ("no convergence") where its
+/// methods fail: far lower tails beside a huge shape.
 double invIncompleteBeta(double a, double b, double p);
 
 /// The x with erfc(x) = z for z in [0, 2]: +∞ at 0, −∞ at 2. Raises for z

@@ -3,14 +3,22 @@
 // The inverses of the gamma and beta ratios, and of erfc. Near-normal
 // shapes take the Cornish–Fisher expansion, large ones Newton steps on the
 // expansions that the forward ratios use, the far lower tail of the beta a
-// search on its continued fraction; the rest is Boost.Math's.
+// search on its continued fraction, a tiny beta shape its first-order form;
+// the rest is Boost.Math's.
 
 #include <algorithm>  // std::clamp, std::max, std::min
-#include <cmath>      // std::exp, std::fabs, std::isfinite, std::isinf, std::isnan, std::log, ...
+#include <array>      // std::array
+#include <bit>        // std::bit_cast
+#include <cmath>      // std::exp, std::expm1, std::fabs, std::isinf, std::log, std::pow, ...
+#include <cstddef>    // std::size_t
+#include <cstdint>    // std::uint64_t
 #include <limits>     // std::numeric_limits
+
+#include <gmp.h>
 
 #include <boost/math/special_functions/beta.hpp>
 #include <boost/math/special_functions/erf.hpp>
+#include <boost/math/special_functions/expint.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 
 #include "detail/boost_policy.hpp"
@@ -88,6 +96,7 @@ double newton_inverse(Tail tail, double x, double lo, double hi, double target, 
     return std::max(4.0 * std::numeric_limits<double>::epsilon() * at,
                     2.0 * std::numeric_limits<double>::denorm_min());
   };
+  bool overflowed = false;
   for (int i = 0; i < 100; ++i) {
     double density = 0.0;
     const double v = tail(x, &density);
@@ -99,12 +108,21 @@ double newton_inverse(Tail tail, double x, double lo, double hi, double target, 
       hi = x;
     }
     double next = nan;
-    if (v > 0.0 && density > 0.0) {
+    if (v > 0.0 && density > 0.0 && density < inf) {
       const double step = std::log(v / target) * v / density;
       next = upper ? x + step : x - step;
       if (std::fabs(step) <= tolerance(x)) return next;
     }
-    if (!(next > lo && next < hi)) next = hi == inf ? 2.0 * x : lo + 0.5 * (hi - lo);
+    // A density that overflows (a huge shape, x near 0) gives no step, and
+    // the root may lie hundreds of binades below: from then on, halve the
+    // bracket in the order of the doubles.
+    overflowed = overflowed || density == inf;
+    if (!(next > lo && next < hi)) {
+      next = hi == inf    ? 2.0 * x
+             : overflowed ? std::bit_cast<double>(std::bit_cast<std::uint64_t>(lo) / 2 +
+                                                  std::bit_cast<std::uint64_t>(hi) / 2)
+                          : lo + 0.5 * (hi - lo);
+    }
     if (hi - lo <= tolerance(x)) return next;
     x = next;
   }
@@ -140,6 +158,10 @@ double invIncompleteGamma(double a, double p) {
   check_probability("invIncompleteGamma", p);
   if (p == 0.0) return 0.0;
   if (p == 1.0) return inf;
+  // Below this shape 1 − P(a, x) ≤ a·E1(x) stays under 7.5e-18 at the
+  // smallest double, so every p < 1 has its root below it. (Boost.Math's
+  // inverse gives NaN at subnormal shapes.)
+  if (a < 1e-20) return 0.0;
   if (a >= huge_gamma_shape && a < inf) return inv_gamma_huge(a, p);
   if (a >= large_gamma_shape && a < inf) {
     // Solved on the expansion that the forward function uses, from the
@@ -202,6 +224,174 @@ double inv_beta_tail(double a, double b, double p) {
   return 1.0 - inv_beta_lower_tail(b, a, std::log1p(-p));
 }
 
+// A beta shape below this is tiny: the inverse solves the first-order form
+// in that shape below. Boost.Math's inverse is no use there: where the
+// shapes' product underflows its Halley steps take a NaN derivative (an
+// assertion in builds that keep them, a hang or a wrong root in others),
+// and above that it still fails or returns such roots; its forward ratio
+// misses the mass at 0 when both shapes are small. Up to
+// near_tiny_beta_shape the form still holds to about 1500·s of the tail,
+// and answers where the other methods fail.
+constexpr double tiny_beta_shape = 1e-20;
+constexpr double near_tiny_beta_shape = 1e-16;
+
+// 1/(1 − e^−t) − 1/t = Σ β_n·t^n: β_0 = ½, β_n = B_(n+1)/(n + 1)! for n ≥ 1.
+constexpr std::array<double, 16> bernoulli_terms = {
+    0.5, 1.0 / 12.0,          0.0, -1.0 / 720.0,
+    0.0, 1.0 / 30240.0,       0.0, -1.0 / 1209600.0,
+    0.0, 1.0 / 47900160.0,    0.0, -691.0 / 1307674368000.0,
+    0.0, 1.0 / 74724249600.0, 0.0, -3617.0 / 10670622842880000.0};
+
+// ∫_0^z u^r/(1 − u) du for r > 0 and 0 < z < 1, given zc = 1 − z exactly
+// and ln z (z may round to 1 where zc is tiny).
+double pole_integral(double r, double z, double zc, double log_z) {
+  if (z <= 0.9) {
+    // Σ_k z^(r+1+k)/(r + 1 + k).
+    double sum = 0.0;
+    double power = 1.0;
+    for (int k = 0; k < 1000; ++k) {
+      const double term = power / (r + 1.0 + k);
+      sum += term;
+      if (term <= 1e-17 * sum) break;
+      power *= z;
+    }
+    // pow keeps the digits that ln z·(r + 1) would lose, where z is exact.
+    return (zc > 0.5 ? std::pow(z, r + 1.0) : std::exp((r + 1.0) * log_z)) * sum;
+  }
+  if (r <= 30.0) {
+    // −ln zc − H_r + Σ_(n≥1) (−1)^(n+1)·C(r, n)·zc^n/n, H_r the harmonic
+    // number ψ(r + 1) − ψ(1); the terms' sum is below (1 + zc)^r.
+    double sum = 0.0;
+    double c = -1.0;  // (−1)^(n+1)·C(r, n)·zc^n
+    for (int n = 1; n < 200; ++n) {
+      c *= -(r - (n - 1)) / n * zc;
+      const double term = c / n;
+      sum += term;
+      if (std::fabs(term) <= 1e-17 * std::fabs(sum)) break;
+    }
+    return -std::log(zc) - (digamma(r + 1.0) - digamma(1.0)) + sum;
+  }
+  // With u = e^−t, m = r + 1 and w = −ln z the integral is
+  // ∫_w^∞ e^(−mt)/(1 − e^−t) dt = E1(mw) + e^(−mw)·Σ_j φ^(j)(w)/m^(j+1)
+  // (Watson's lemma; φ(t) = 1/(1 − e^−t) − 1/t is analytic for |t| < 2π,
+  // so the terms shrink as j!/(2πm)^j; here w ≤ 0.11 and m > 31).
+  const double m = r + 1.0;
+  const double w = -log_z;
+  double sum = 0.0;
+  double scale = 1.0;
+  for (std::size_t j = 0; j < 13; ++j) {
+    // φ^(j)(w) = Σ_(n≥j) β_n·n!/(n − j)!·w^(n−j).
+    double derivative = 0.0;
+    double power = 1.0;
+    for (std::size_t n = j; n < bernoulli_terms.size(); ++n) {
+      double falling = 1.0;  // n!/(n − j)!
+      for (std::size_t i = 0; i < j; ++i) falling *= static_cast<double>(n - i);
+      derivative += bernoulli_terms[n] * falling * power;
+      power *= w;
+    }
+    scale /= m;
+    sum += derivative * scale;
+  }
+  return boost::math::expint(1, m * w, BoostPolicy()) + std::exp(-m * w) * sum;
+}
+
+// The level that the form below must reach, and which form: with E =
+// (1 − p)/a − p/b, R = D + 1/r and D = E where a ≤ b, D = −E where a > b
+// (r the larger shape); R where R < 1/(2r), else D. The terms of E can be
+// far larger than their difference, so it is formed in rational
+// arithmetic; D is clamped to ±1e300, far beyond where the root rounds to
+// 0 or 1.
+struct TinyShapeLevel {
+  double level;
+  bool whole;  // R rather than D
+};
+TinyShapeLevel tiny_shape_level(double a, double b, double p) {
+  mpq_t qa, qb, qp, d, t;
+  mpq_inits(qa, qb, qp, d, t, nullptr);
+  mpq_set_d(qa, a);
+  mpq_set_d(qb, b);
+  mpq_set_d(qp, p);
+  mpq_set_ui(t, 1, 1);
+  mpq_sub(t, t, qp);
+  mpq_div(t, t, qa);
+  mpq_div(d, qp, qb);
+  if (a > b) {
+    mpq_sub(d, d, t);  // p/b − (1 − p)/a
+    mpq_inv(t, qa);    // 1/r
+  } else {
+    mpq_sub(d, t, d);  // (1 − p)/a − p/b
+    mpq_inv(t, qb);
+  }
+  mpq_add(t, t, d);  // R
+  TinyShapeLevel out{0.0, false};
+  // R < 1/(2r), that is, D < −R.
+  mpq_neg(qa, t);
+  if (mpq_cmp(d, qa) < 0) {
+    out = {mpq_get_d(t), true};
+  } else {
+    mpq_set_d(qb, 1e300);
+    mpq_neg(qa, qb);
+    out.level = mpq_cmp(d, qb) > 0 ? inf : mpq_cmp(d, qa) < 0 ? -inf : mpq_get_d(d);
+  }
+  mpq_clears(qa, qb, qp, d, t, nullptr);
+  return out;
+}
+
+// The quantile where a shape is below tiny_beta_shape. To first order in
+// the smaller shape (the next order is below 1e-14 beside the terms kept),
+// with c = ab/(a + b), r the larger shape and V_r(v) = ∫_0^v u^(r−1)/(1 − u) du,
+//   a ≤ b:  1 − I_x(a, b) = c·V_b(1 − x),
+//   a > b:  I_x(a, b) = c·V_a(x),
+// so the root solves V_r(v) = R = (1 − p)/c or p/c, v = 1 − x or x. With
+// V_r(v) = v^r/r + ∫_0^v u^r/(1 − u) du, that is solved as it stands where
+// v^r is small, and as V_r(v) − 1/r = (v^r − 1)/r + … = D, without the
+// cancellation, elsewhere. For x from the smallest double to the largest
+// below 1, V_r − 1/r stays within ±745: beyond, the root rounds to 0 or 1,
+// and Beta(a, b) is then a Bernoulli variable with P(0) = b/(a + b).
+// Inside, a bisection on the doubles themselves (their bit patterns are in
+// order) finds it.
+double inv_beta_tiny(double a, double b, double p) {
+  const auto [target, whole] = tiny_shape_level(a, b, p);
+  const bool mirrored = a > b;
+  // Both shapes tiny: V_r(v) − 1/r = ln(v/(1 − v)) to within 6e5·r, so
+  // that x = 1/(1 + e^E), which keeps x = ½ at a = b, p = ½. (R < 1/(2r)
+  // puts D below −1e23, and x at 0 or 1.)
+  if (std::max(a, b) < 1e-24) {
+    const double d = whole ? -inf : target;
+    return 1.0 / (1.0 + std::exp(mirrored ? -d : d));
+  }
+  if (a == b && p == 0.5) return 0.5;  // by symmetry, which rounding would blur
+  const double r = mirrored ? a : b;
+  // The form, increasing in x.
+  const auto form = [r, mirrored, whole](double x) {
+    const double v = mirrored ? x : 1.0 - x;
+    const double vc = mirrored ? 1.0 - x : x;  // exact where v > ½
+    const double log_v = vc > 0.5 ? std::log(v) : std::log1p(-vc);
+    const double power = !whole     ? std::expm1(r * log_v)
+                         : vc > 0.5 ? std::pow(v, r)
+                                    : std::exp(r * log_v);
+    const double f = power / r + pole_integral(r, v, vc, log_v);
+    return mirrored ? f : -f;
+  };
+  const double level = mirrored ? target : -target;
+  constexpr double smallest = std::numeric_limits<double>::denorm_min();
+  constexpr double top = 1.0 - 0x1p-53;
+  // A root at or below the smallest double rounds to 0, one above the
+  // largest below 1 to 1.
+  if (std::isinf(level)) return level > 0.0 ? 1.0 : 0.0;
+  if (form(smallest) >= level) return 0.0;
+  if (form(top) < level) return 1.0;
+  auto lo = std::bit_cast<std::uint64_t>(smallest);  // form < level
+  auto hi = std::bit_cast<std::uint64_t>(top);       // form ≥ level
+  while (hi - lo > 1) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    (form(std::bit_cast<double>(mid)) < level ? lo : hi) = mid;
+  }
+  const double below = std::bit_cast<double>(lo);
+  const double above = std::bit_cast<double>(hi);
+  return level - form(below) < form(above) - level ? below : above;
+}
+
 }  // namespace
 
 double invIncompleteBeta(double a, double b, double p) {
@@ -214,10 +404,12 @@ double invIncompleteBeta(double a, double b, double p) {
     raise("Tabulon.Special.invIncompleteBeta: shape must be finite, got a = " + show(a) +
           ", b = " + show(b));
   }
+  if (std::min(a, b) < tiny_beta_shape) return inv_beta_tiny(a, b, p);
   if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
   const bool upper = p > 0.5;
   const double target = upper ? 1.0 - p : p;
   const auto no_convergence = [&] {
+    if (std::min(a, b) < near_tiny_beta_shape) return inv_beta_tiny(a, b, p);
     raise("Tabulon.Special.invIncompleteBeta: no convergence at a = " + show(a) +
           ", b = " + show(b) + ", p = " + show(p));
   };
@@ -229,8 +421,7 @@ double invIncompleteBeta(double a, double b, double p) {
           return incomplete_beta_large(a, b, t, upper, density);
         },
         start, target, upper);
-    if (std::isnan(x)) no_convergence();
-    return x;
+    return std::isnan(x) ? no_convergence() : x;
   }
   if (p < far_tail) {
     const double x = inv_beta_lower_tail(a, b, std::log(p));
@@ -253,8 +444,7 @@ double invIncompleteBeta(double a, double b, double p) {
     // here, and its bracketing can run without end at such shapes (b =
     // 4e228).
     const double x = lopsided_inverse();
-    if (std::isnan(x)) no_convergence();
-    return x;
+    return std::isnan(x) ? no_convergence() : x;
   }
   double x = nan;
   try {
@@ -267,10 +457,10 @@ double invIncompleteBeta(double a, double b, double p) {
   // A small shape below 2 beside a large one, where Boost.Math's inverse
   // failed.
   if (lopsided_shapes(a, b, true)) x = lopsided_inverse();
+  if (x >= 0.0 && x <= 1.0) return x;
   x = inv_beta_tail(a, b, p);
   if (x >= 0.0 && x <= 1.0) return x;
-  no_convergence();
-  return nan;
+  return no_convergence();
 }
 
 double invErfc(double z) {

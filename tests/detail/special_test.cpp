@@ -155,6 +155,11 @@ TEST(Special, InvIncompleteGamma) {
   }
   EXPECT_BITS(0.0, sf::invIncompleteGamma(2.0, 0.0));
   EXPECT_BITS(inf, sf::invIncompleteGamma(2.0, 1.0));
+  // A tiny shape puts all but 1 − P(a, 5e-324) of the mass below the
+  // smallest double (mpmath: 3.6e-306 here, 7.4e-18 at a = 1e-20), so the
+  // root rounds to 0; it was NaN at subnormal shapes.
+  EXPECT_BITS(0.0, sf::invIncompleteGamma(4.822399490361614e-309, 3.4577552901385284e-26));
+  EXPECT_BITS(0.0, sf::invIncompleteGamma(5e-324, 1.0 - 0x1p-53));
   EXPECT_THROW_MSG(sf::invIncompleteGamma(-1.0, 0.5), tabulon::Error,
                    "Tabulon.Special.invIncompleteGamma: shape must be positive, got -1.0");
   EXPECT_THROW_MSG(sf::invIncompleteGamma(1.0, 1.5), tabulon::Error,
@@ -332,6 +337,112 @@ TEST(Special, InvIncompleteBetaFarTails) {
   EXPECT_THROW_MSG(sf::invIncompleteBeta(inf, inf, 5e-324), tabulon::Error,
                    "Tabulon.Special.invIncompleteBeta: shape must be finite, got a = Infinity, "
                    "b = Infinity");
+}
+
+// One shape tiny beside a huge one, where the general inverse fails: the
+// Newton steps on the forward ratio give the root (they were computed and
+// then dropped, and the call raised "no convergence"). mpmath, 50 digits:
+// the root of the continued fraction's I_x(a, b) = p. The root near 1
+// rounds to 1: I_x(a, b) < p at the largest double below 1.
+TEST(Special, InvIncompleteBetaBesideAHugeShape) {
+  struct Row {
+    double a, b, p, expected;
+  };
+  const Row rows[] = {
+      {0x1.259a4ed52be6ap-55, 0x1.7ff59b30120f9p+199, 0x1.ffffffffffff9p-1,
+       1.1626927489112628508e-71},
+      {0x1.0c7f14ef67136p-53, 0x1.01503195648c7p+142, 0x1.ffffffffffffdp-1,
+       5.9278908039975290738e-45},
+      {0x1.8854b61455f55p-53, 0x1.8d7073fa5f073p+103, 0x1.fffffffffffefp-1,
+       5.4289187917900286667e-37},
+      {0x1.bd36482cebcf6p-54, 0x1.537827335a949p+59, 0x1.fffffffffff75p-1,
+       2.7744731686520565614e-88},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hexfloat << r.a << ", " << r.b << ", " << r.p);
+    EXPECT_REL(r.expected, sf::invIncompleteBeta(r.a, r.b, r.p), 1e-14);
+  }
+  EXPECT_BITS(1.0, sf::invIncompleteBeta(8.052900098180418e+94, 1e-20, 5.7503697552907025e-264));
+}
+
+// Where the density overflows (a huge shape, x near 0) the Newton steps
+// stop: the search halves its bracket in the order of the doubles instead
+// of taking x for the root. Before, the first case returned 9.6e-317; the
+// root lies below the smallest double (1 − I there is 1.0e-6 < 1 − p).
+// mpmath, 50 digits, for the others.
+TEST(Special, InvIncompleteBetaWhereTheDensityOverflows) {
+  EXPECT_BITS(0.0, sf::invIncompleteBeta(1.7363388077317574e-08, 1.0527043499591098e+298,
+                                         0.9872726534584002));
+  EXPECT_REL(
+      4.4919519331684501805e-304,
+      sf::invIncompleteBeta(0x1.392f116b5debfp+16, 0x1.fffffffffffffp+1023, 0x1.f53642b20a98cp-1),
+      1e-15);
+  EXPECT_REL(5.5626846460825812538e-299, sf::invIncompleteBeta(1e10, 0x1.fffffffffffffp+1023, 0.5),
+             1e-15);
+}
+
+// A shape below 1e-20: the first-order form in it, solved on its own.
+// Boost.Math's inverse tripped its own assertion (*p_derivative >= 0) at
+// the first case in builds that keep assertions and raised elsewhere; near
+// such shapes it hung or returned wrong roots. mpmath, 50 digits: the root
+// of the continued fraction's I_x(a, b) = p (the first case: I_x ≥ p
+// already at the smallest double, so the root rounds to 0).
+TEST(Special, InvIncompleteBetaAtATinyShape) {
+  EXPECT_BITS(0.0, sf::invIncompleteBeta(0x0.07d2755d9451ep-1022, 0x1.89d37125e173dp-6,
+                                         0x1.4879e357a9f09p-966));
+  struct Row {
+    double a, b, p, expected;
+  };
+  const Row rows[] = {
+      {2.0, 0x1.c7794b1f35201p-793, 0x1.a0b0a2fb87fd9p-949, 4.4755886819238496097e-24},
+      {0.5, 1e-300, 1e-299, 0.99981841676905619326},
+      {1e10, 1e-300, 1e-301, 0.99999999984998683422},
+      {0x1.78630f13a804ap-2, 0x0.7d94a33f08fe1p-1022, 0x0.0000000000001p-1022,
+       1.1798682120563789686e-43},
+      // Both small, p within the band that is not 0 or 1.
+      {0x1.5798ee2308c65p-74, 0x1.5798ee2308c3ap-27, 0x1.fffffffffffc0p-1, 0.4999999981519801888},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hexfloat << r.a << ", " << r.b << ", " << r.p);
+    EXPECT_REL(r.expected, sf::invIncompleteBeta(r.a, r.b, r.p), 1e-14);
+  }
+  // Both shapes tiny: a Bernoulli variable with P(0) = b/(a + b) (here ¼),
+  // and at p = ¼ exactly the root is ½ (I_½ − ¼ = −1e-301·b, mpmath).
+  const double b = 0x1p-1000;
+  EXPECT_BITS(0.0, sf::invIncompleteBeta(3.0 * b, b, 0.25 - 0x1p-55));
+  EXPECT_BITS(0.5, sf::invIncompleteBeta(3.0 * b, b, 0.25));
+  EXPECT_BITS(1.0, sf::invIncompleteBeta(3.0 * b, b, 0.25 + 0x1p-54));
+  EXPECT_BITS(0.5, sf::invIncompleteBeta(1e-30, 1e-30, 0.5));
+  EXPECT_BITS(0.5, sf::invIncompleteBeta(1e-21, 1e-21, 0.5));
+  // One tiny shape beside an ordinary one: all the mass but ~1e-321 at 0.
+  EXPECT_BITS(0.0, sf::invIncompleteBeta(5e-324, 0.5, 0.5));
+  EXPECT_BITS(1.0, sf::invIncompleteBeta(0.5, 5e-324, 0.5));
+}
+
+// Tiny shapes beside shapes of every size, across p: every call ends with
+// a value in [0, 1], increasing in p. (Run under the sanitizers too, where
+// an assertion inside a dependency would abort.)
+TEST(Special, InvIncompleteBetaTinyShapesSweep) {
+  const double tiny[] = {5e-324, 0x1p-1060, 1e-300, 1e-200, 0x1p-511, 1e-100, 1e-40, 1e-21};
+  const double other[] = {5e-324, 1e-300, 1e-100, 1e-21, 1e-10, 0.02,  0.5,    1.0,
+                          3.0,    1e3,    1e6,    1e20,  1e100, 1e250, 1.7e308};
+  const double ps[] = {5e-324, 1e-300, 1e-100, 1e-20,       1e-5,
+                       0.1,    0.5,    0.9,    1.0 - 1e-10, 1.0 - 0x1p-53};
+  for (const double s : tiny) {
+    for (const double o : other) {
+      for (const bool swap : {false, true}) {
+        const double a = swap ? o : s;
+        const double b = swap ? s : o;
+        double last = 0.0;
+        for (const double p : ps) {
+          SCOPED_TRACE(::testing::Message() << a << ", " << b << ", " << p);
+          const double x = sf::invIncompleteBeta(a, b, p);
+          EXPECT_TRUE(x >= last && x <= 1.0) << x << " after " << last;
+          last = x;
+        }
+      }
+    }
+  }
 }
 
 // From shapes of 10^4 on, the inverses solve on the same expansions as the
