@@ -18,6 +18,8 @@ inline constexpr double inv_sqrt_2 = 0.7071067811865476;
 inline constexpr double two_over_sqrt_pi = 1.1283791670955126;
 /// 1/π.
 inline constexpr double inv_pi = 0.3183098861837907;
+/// Euler–Mascheroni constant γ.
+inline constexpr double euler_gamma = 0.5772156649015329;
 /// The smallest positive normal double, 2^−1022.
 inline constexpr double smallest_normal = 2.2250738585072014e-308;
 /// √(2π).

@@ -133,8 +133,7 @@ double beta_ratio(const char* function, double a, double b, double x, bool upper
     // A subnormal a, where Boost.Math's ratio underflows to 0: with
     // 1/B(a, b) = a·(1 + O(a)), 1 − I_x(a, b) = a·∫_x^1 (1 − t)^(b−1)/t dt
     // = a·(−ln x − ψ(b) − γ) + O(a·x·b).
-    constexpr double euler_gamma = 0.57721566490153286;
-    return a * (-std::log(x) - (digamma(b) + euler_gamma));
+    return a * (-std::log(x) - (digamma(b) + constants::euler_gamma));
   }
   const double v = guarded(function, [a, b, x, upper] {
     return upper ? boost::math::ibetac(a, b, x, BoostPolicy())

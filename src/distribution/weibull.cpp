@@ -4,6 +4,7 @@
 #include <limits>  // std::numeric_limits
 #include <utility>  // std::move
 
+#include "detail/constants.hpp"
 #include "detail/special.hpp"
 #include "distribution/probability.hpp"
 #include "tabulon/error.hpp"
@@ -16,7 +17,7 @@ namespace {
 namespace sf = tabulon::detail::special;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double euler_gamma = 0.5772156649015329;
+using tabulon::detail::constants::euler_gamma;
 
 }  // namespace
 
