@@ -234,6 +234,9 @@ double inv_beta_tail(double a, double b, double p) {
 // and answers where the other methods fail.
 constexpr double tiny_beta_shape = 1e-20;
 constexpr double near_tiny_beta_shape = 1e-16;
+// Below this shape a root from Boost.Math's inverse is checked against the
+// forward ratio.
+constexpr double checked_beta_shape = 1e-10;
 
 // 1/(1 − e^−t) − 1/t = Σ β_n·t^n: β_0 = ½, β_n = B_(n+1)/(n + 1)! for n ≥ 1.
 constexpr std::array<double, 16> bernoulli_terms = {
@@ -453,7 +456,22 @@ double invIncompleteBeta(double a, double b, double p) {
   } catch (const tabulon::Error&) {
     x = nan;
   }
-  if (x >= 0.0 && x <= 1.0) return x;
+  if (x >= 0.0 && x <= 1.0) {
+    // Beside a shape below checked_beta_shape Boost.Math's inverse can
+    // return a root whose ratio is off by a factor (at a = 5e-18, b = ½,
+    // p = 1 − 2^−53: x = 2/3, where the root lies near 1 − 1e-9); such a
+    // root is solved again on the forward ratio.
+    if (std::min(a, b) >= checked_beta_shape) return x;
+    const auto tail = [a, b, upper](double t, double* density) {
+      *density = std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - logBeta(a, b));
+      return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
+    };
+    double density = 0.0;
+    if (std::fabs(tail(x, &density) - target) <= 1e-6 * target) return x;
+    x = ratio_inverse(tail, x, target, upper);
+    if (!std::isnan(x)) return x;
+    if (std::min(a, b) < near_tiny_beta_shape) return inv_beta_tiny(a, b, p);
+  }
   // A small shape below 2 beside a large one, where Boost.Math's inverse
   // failed.
   if (lopsided_shapes(a, b, true)) x = lopsided_inverse();

@@ -263,6 +263,22 @@ TEST(StudentT, TinyDegreesOfFreedom) {
   }
 }
 
+// At ν from 1e-17 to 1e-15 the quantile next to the median has a root far
+// from the one the inverse's own iteration settles on (2.236e-9 at ν =
+// 1e-17, off by a factor 47000). Roots by mpmath at 50 digits: quadrature of
+// u^(−1/2)·(1 − u)^(ν/2 − 1)/B(½, ν/2) up to t²/(ν + t²), solved for ½·I =
+// 2^−54. Relative 1e-13.
+TEST(StudentT, QuantileBesideTheMedianAtTinyDegreesOfFreedom) {
+  struct Row {
+    double ndf, q;
+  };
+  for (const Row& r : {Row{1e-17, -1.0485939242559248662e-4}, Row{1e-15, -3.5180503087897051201e-9}}) {
+    SCOPED_TRACE(r.ndf);
+    const StudentT t = studentT(r.ndf);
+    EXPECT_REL(r.q, t.quantile(0.5 - 0x1p-54), 1e-13);
+  }
+}
+
 TEST(StudentT, Moments) {
   EXPECT_FALSE(tabulon::distribution::maybeMean(studentT(1.0)));
   EXPECT_FALSE(tabulon::distribution::maybeVariance(studentT(1.0)));
