@@ -14,6 +14,7 @@
 //   special_beta.cpp           ln B, I_x(a, b) and the map of its regions
 //   special_beta_large.cpp     I_x(a, b) at two large shapes (Temme)
 //   special_beta_lopsided.cpp  I_x(a, b) at one small and one large shape
+//   special_beta_tiny.cpp      I_x(a, b) at a shape below 1e-20
 //   special_inverse.cpp        the inverses of P(a, x), I_x(a, b) (at a tiny
 //                              shape by its first-order form) and erfc
 //   special_saddle_point.cpp   Stirling's error, bd0, the Poisson term

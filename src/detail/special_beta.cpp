@@ -5,7 +5,7 @@
 // it (special_beta_large.cpp, special_beta_lopsided.cpp).
 
 #include <algorithm>  // std::min, std::max
-#include <cmath>      // std::exp, std::fabs, std::isinf, std::isnan, std::log, std::log1p
+#include <cmath>      // std::exp, std::fabs, std::isfinite, std::isinf, std::isnan, std::log, ...
 #include <limits>     // std::numeric_limits
 #include <string>     // std::string
 
@@ -22,11 +22,13 @@ using internal::check_shape;
 using internal::guarded;
 using internal::incomplete_beta_large;
 using internal::incomplete_beta_lopsided_at;
+using internal::incomplete_beta_tiny;
 using internal::inf;
 using internal::large_beta_shapes;
 using internal::log_beta_lower_tail;
 using internal::nan;
 using internal::show;
+using internal::tiny_beta_shape;
 
 double logBeta(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return nan;
@@ -114,8 +116,10 @@ double refine_far_tail(double a, double b, double x, double boost_value) {
 //     (special_beta_lopsided.cpp): Boost.Math's ratio is off by up to 1e-9
 //     there (s = 2 … 30, l = 1e8), and beside l > 1e100 slow and at times
 //     NaN. Where the series does not settle, on to 3.
-//  3. The upper tail at a subnormal a with x·b < 1e-17: the leading term
-//     a·(−ln x − ψ(b) − γ), where Boost.Math's ratio underflows to 0.
+//  3. A shape below 1e-20 (tiny_beta_shape), l finite: the first-order
+//     form in it (special_beta_tiny.cpp). Boost.Math's ratio loses the
+//     mass at an end once a shape nears 1e-300 (0 for I_½(1e-20, 1e-300),
+//     where it is 1e-280), and at a subnormal one underflows to 0.
 //  4. Everything else: Boost.Math's ratio. Where it gives NaN, the series
 //     of 2 at any small shape. A lower tail below 1e-250, whose digits
 //     Boost.Math loses, again from the continued fraction
@@ -129,11 +133,8 @@ double beta_ratio(const char* function, double a, double b, double x, bool upper
   }
   if (large_beta_shapes(a, b, x)) return incomplete_beta_large(a, b, x, upper);
   if (const double w = incomplete_beta_lopsided_at(a, b, x, upper); !std::isnan(w)) return w;
-  if (upper && a < std::numeric_limits<double>::min() && x > 0.0 && x * b < 1e-17) {
-    // A subnormal a, where Boost.Math's ratio underflows to 0: with
-    // 1/B(a, b) = a·(1 + O(a)), 1 − I_x(a, b) = a·∫_x^1 (1 − t)^(b−1)/t dt
-    // = a·(−ln x − ψ(b) − γ) + O(a·x·b).
-    return a * (-std::log(x) - (digamma(b) + constants::euler_gamma));
+  if (std::min(a, b) < tiny_beta_shape && x > 0.0 && x < 1.0 && std::isfinite(std::max(a, b))) {
+    return incomplete_beta_tiny(a, b, x, upper);
   }
   const double v = guarded(function, [a, b, x, upper] {
     return upper ? boost::math::ibetac(a, b, x, BoostPolicy())

@@ -90,6 +90,18 @@ double lopsided_density(double a, double b, double x);
 double incomplete_beta_lopsided_at(double a, double b, double x, bool upper,
                                    bool any_small = false);
 
+// Below this beta shape the ratio and its inverse take the first-order
+// form in it (special_beta_tiny.cpp).
+inline constexpr double tiny_beta_shape = 1e-20;
+
+// I_x(a, b), or 1 − I_x(a, b) when `upper`, for min(a, b) <
+// tiny_beta_shape, max(a, b) finite and 0 < x < 1.
+double incomplete_beta_tiny(double a, double b, double x, bool upper);
+
+// ∫_0^z u^r/(1 − u) du for r > 0 and 0 < z < 1, given zc = 1 − z exactly
+// and ln z (z may round to 1 where zc is tiny).
+double pole_integral(double r, double z, double zc, double log_z);
+
 // ln I_x(a, b) below the mean, from the continued fraction, given
 // log_beta = ln B(a, b); NaN elsewhere (special_beta.cpp).
 double log_beta_lower_tail(double a, double b, double log_beta, double x);

@@ -7,10 +7,8 @@
 // the rest is Boost.Math's.
 
 #include <algorithm>  // std::clamp, std::max, std::min
-#include <array>      // std::array
 #include <bit>        // std::bit_cast
 #include <cmath>      // std::exp, std::expm1, std::fabs, std::isinf, std::log, std::pow, ...
-#include <cstddef>    // std::size_t
 #include <cstdint>    // std::uint64_t
 #include <limits>     // std::numeric_limits
 
@@ -18,7 +16,6 @@
 
 #include <boost/math/special_functions/beta.hpp>
 #include <boost/math/special_functions/erf.hpp>
-#include <boost/math/special_functions/expint.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 
 #include "detail/boost_policy.hpp"
@@ -39,7 +36,9 @@ using internal::log_beta_lower_tail;
 using internal::lopsided_density;
 using internal::lopsided_shapes;
 using internal::nan;
+using internal::pole_integral;
 using internal::show;
+using internal::tiny_beta_shape;
 
 namespace {
 
@@ -224,79 +223,17 @@ double inv_beta_tail(double a, double b, double p) {
   return 1.0 - inv_beta_lower_tail(b, a, std::log1p(-p));
 }
 
-// A beta shape below this is tiny: the inverse solves the first-order form
-// in that shape below. Boost.Math's inverse is no use there: where the
-// shapes' product underflows its Halley steps take a NaN derivative (an
-// assertion in builds that keep them, a hang or a wrong root in others),
-// and above that it still fails or returns such roots; its forward ratio
-// misses the mass at 0 when both shapes are small. Up to
-// near_tiny_beta_shape the form still holds to about 1500·s of the tail,
+// Below tiny_beta_shape the inverse solves the first-order form in that
+// shape (special_beta_tiny.cpp). Boost.Math's inverse is no use there:
+// where the shapes' product underflows its Halley steps take a NaN
+// derivative (an assertion in builds that keep them, a hang or a wrong
+// root in others), and above that it still fails or returns such roots. Up
+// to near_tiny_beta_shape the form still holds to about 1500·s of the tail,
 // and answers where the other methods fail.
-constexpr double tiny_beta_shape = 1e-20;
 constexpr double near_tiny_beta_shape = 1e-16;
 // Below this shape a root from Boost.Math's inverse is checked against the
 // forward ratio.
 constexpr double checked_beta_shape = 1e-10;
-
-// 1/(1 − e^−t) − 1/t = Σ β_n·t^n: β_0 = ½, β_n = B_(n+1)/(n + 1)! for n ≥ 1.
-constexpr std::array<double, 16> bernoulli_terms = {
-    0.5, 1.0 / 12.0,          0.0, -1.0 / 720.0,
-    0.0, 1.0 / 30240.0,       0.0, -1.0 / 1209600.0,
-    0.0, 1.0 / 47900160.0,    0.0, -691.0 / 1307674368000.0,
-    0.0, 1.0 / 74724249600.0, 0.0, -3617.0 / 10670622842880000.0};
-
-// ∫_0^z u^r/(1 − u) du for r > 0 and 0 < z < 1, given zc = 1 − z exactly
-// and ln z (z may round to 1 where zc is tiny).
-double pole_integral(double r, double z, double zc, double log_z) {
-  if (z <= 0.9) {
-    // Σ_k z^(r+1+k)/(r + 1 + k).
-    double sum = 0.0;
-    double power = 1.0;
-    for (int k = 0; k < 1000; ++k) {
-      const double term = power / (r + 1.0 + k);
-      sum += term;
-      if (term <= 1e-17 * sum) break;
-      power *= z;
-    }
-    // pow keeps the digits that ln z·(r + 1) would lose, where z is exact.
-    return (zc > 0.5 ? std::pow(z, r + 1.0) : std::exp((r + 1.0) * log_z)) * sum;
-  }
-  if (r <= 30.0) {
-    // −ln zc − H_r + Σ_(n≥1) (−1)^(n+1)·C(r, n)·zc^n/n, H_r the harmonic
-    // number ψ(r + 1) − ψ(1); the terms' sum is below (1 + zc)^r.
-    double sum = 0.0;
-    double c = -1.0;  // (−1)^(n+1)·C(r, n)·zc^n
-    for (int n = 1; n < 200; ++n) {
-      c *= -(r - (n - 1)) / n * zc;
-      const double term = c / n;
-      sum += term;
-      if (std::fabs(term) <= 1e-17 * std::fabs(sum)) break;
-    }
-    return -std::log(zc) - (digamma(r + 1.0) - digamma(1.0)) + sum;
-  }
-  // With u = e^−t, m = r + 1 and w = −ln z the integral is
-  // ∫_w^∞ e^(−mt)/(1 − e^−t) dt = E1(mw) + e^(−mw)·Σ_j φ^(j)(w)/m^(j+1)
-  // (Watson's lemma; φ(t) = 1/(1 − e^−t) − 1/t is analytic for |t| < 2π,
-  // so the terms shrink as j!/(2πm)^j; here w ≤ 0.11 and m > 31).
-  const double m = r + 1.0;
-  const double w = -log_z;
-  double sum = 0.0;
-  double scale = 1.0;
-  for (std::size_t j = 0; j < 13; ++j) {
-    // φ^(j)(w) = Σ_(n≥j) β_n·n!/(n − j)!·w^(n−j).
-    double derivative = 0.0;
-    double power = 1.0;
-    for (std::size_t n = j; n < bernoulli_terms.size(); ++n) {
-      double falling = 1.0;  // n!/(n − j)!
-      for (std::size_t i = 0; i < j; ++i) falling *= static_cast<double>(n - i);
-      derivative += bernoulli_terms[n] * falling * power;
-      power *= w;
-    }
-    scale /= m;
-    sum += derivative * scale;
-  }
-  return boost::math::expint(1, m * w, BoostPolicy()) + std::exp(-m * w) * sum;
-}
 
 // The level that the form below must reach, and which form: with E =
 // (1 − p)/a − p/b, R = D + 1/r and D = E where a ≤ b, D = −E where a > b

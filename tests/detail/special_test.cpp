@@ -1,5 +1,6 @@
 #include "detail/special.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -292,6 +293,42 @@ TEST(Special, IncompleteBetaFarTail) {
              3e-13);
   EXPECT_REL(1.000000000000095343e-290, sf::incompleteBeta(30.0, 30.0, 5.946651804273788e-11),
              3e-13);
+}
+
+// A shape below 1e-20 puts all but a sliver of the mass at one end, and
+// the ratio is the first-order form in that shape. The general method lost
+// that mass once a shape neared 1e-300: 0 for the first row, 0 or 1 for
+// equal shapes of 1e-300 on either side of ½, NaN at subnormal shapes.
+// mpmath, 100 digits, betainc (the upper tail as I_(1−x)(b, a)).
+TEST(Special, IncompleteBetaAtATinyShape) {
+  struct Row {
+    double a, b, x;
+    bool upper;
+    double expected;
+  };
+  const Row rows[] = {
+      {1e-20, 1e-300, 0.5, false, 1.0000000000000000799e-280},
+      {1e-16, 1e-300, 0.9, false, 1.0000000000000002657e-284},
+      {1e-18, 1e-300, 0.1, false, 9.9999999999999995132e-283},
+      {1e-300, 1e-16, 0.5, true, 1.000000000000000046e-284},
+      {1e-300, 1e-300, 0.5, false, 0.5},
+      {1e-300, 1e-300, 0.5, true, 0.5},
+      {1e-300, 1e-300, 1e-10, true, 0.5},
+      {1e-200, 1e-200, 0.1, false, 0.5},
+      {5e-324, 5e-324, 0.5, false, 0.5},
+      {5e-324, 1.5e-323, 0.25, false, 0.75},
+      {0.5, 1e-310, 0.9, false, 3.6368929184641227701e-310},
+      {2.0, 1e-300, 0.5, false, 1.9314718055994531426e-301},
+      {1e-30, 3.0, 0.25, true, 3.5504436111989064842e-31},
+      {1e-25, 1e10, 1e-12, true, 4.0379295765871214739e-25},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.x << ", " << r.upper);
+    const double got =
+        r.upper ? sf::complIncompleteBeta(r.a, r.b, r.x) : sf::incompleteBeta(r.a, r.b, r.x);
+    // Subnormal results carry fewer digits: a few units of 2^-1074 there.
+    EXPECT_NEAR(r.expected, got, std::max(1e-14 * r.expected, 4e-323));
+  }
 }
 
 TEST(Special, InvIncompleteBeta) {
