@@ -231,9 +231,10 @@ double inv_beta_tail(double a, double b, double p) {
 // to near_tiny_beta_shape the form still holds to about 1500·s of the tail,
 // and answers where the other methods fail.
 constexpr double near_tiny_beta_shape = 1e-16;
-// Below this shape a root from Boost.Math's inverse is checked against the
-// forward ratio.
+// Below the first shape, or from the second on, a root from Boost.Math's
+// inverse is checked against the forward ratio.
 constexpr double checked_beta_shape = 1e-10;
+constexpr double checked_large_beta_shape = 1e5;
 
 // The level that the form below must reach, and which form: with E =
 // (1 − p)/a − p/b, R = D + 1/r and D = E where a ≤ b, D = −E where a > b
@@ -396,15 +397,23 @@ double invIncompleteBeta(double a, double b, double p) {
   if (x >= 0.0 && x <= 1.0) {
     // Beside a shape below checked_beta_shape Boost.Math's inverse can
     // return a root whose ratio is off by a factor (at a = 5e-18, b = ½,
-    // p = 1 − 2^−53: x = 2/3, where the root lies near 1 − 1e-9); such a
-    // root is solved again on the forward ratio.
-    if (std::min(a, b) >= checked_beta_shape) return x;
+    // p = 1 − 2^−53: x = 2/3, where the root lies near 1 − 1e-9); beside
+    // one from checked_large_beta_shape on and one below 1, a root whose
+    // ratio is off by up to 1.4e-8 (a = 0.9, b = 1e47, p = ½). Such a root
+    // is solved again on the forward ratio.
+    const bool tiny = std::min(a, b) < checked_beta_shape;
+    if (!tiny && std::max(a, b) < checked_large_beta_shape) return x;
     const auto tail = [a, b, upper](double t, double* density) {
       *density = std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - logBeta(a, b));
       return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
     };
     double density = 0.0;
-    if (std::fabs(tail(x, &density) - target) <= 1e-6 * target) return x;
+    const double miss = std::fabs(tail(x, &density) - target);
+    // Kept: near the target, or a Newton step of at most a few ulps away.
+    constexpr double eps = std::numeric_limits<double>::epsilon();
+    if (tiny ? miss <= 1e-6 * target : miss <= 4.0 * eps * std::max(target, x * density)) {
+      return x;
+    }
     x = ratio_inverse(tail, x, target, upper);
     if (!std::isnan(x)) return x;
     if (std::min(a, b) < near_tiny_beta_shape) return inv_beta_tiny(a, b, p);

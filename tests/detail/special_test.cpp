@@ -482,6 +482,26 @@ TEST(Special, InvIncompleteBetaTinyShapesSweep) {
   }
 }
 
+// A shape below 1 beside one of 1e13 or more: Boost.Math's inverse
+// returned roots whose ratio missed p by up to 1.4e-8 (the first row); the
+// root is checked against the forward ratio and solved again on it.
+// mpmath, 100 digits: quadrature of the integrand in u = b·x, then the
+// root in u.
+TEST(Special, InvIncompleteBetaBesideAHugeShape) {
+  struct Row {
+    double a, b, p, expected;
+  };
+  const Row rows[] = {
+      {0.9, 1e47, 0.5, 5.9674304895539445854e-48},
+      {0.7, 1e30, 0.3, 1.7251980033360853129e-31},
+      {0.75, 1e15, 0.01, 1.9272509360500796916e-18},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.p);
+    EXPECT_REL(r.expected, sf::invIncompleteBeta(r.a, r.b, r.p), 2e-15);
+  }
+}
+
 // From shapes of 10^4 on, the inverses solve on the same expansions as the
 // forward functions, so that the cumulative of a quantile gives p back.
 // mpmath, 50 digits: the root of the reference ratio (continued fraction,
