@@ -487,7 +487,7 @@ TEST(Special, InvIncompleteBetaTinyShapesSweep) {
 // root is checked against the forward ratio and solved again on it.
 // mpmath, 100 digits: quadrature of the integrand in u = b·x, then the
 // root in u.
-TEST(Special, InvIncompleteBetaBesideAHugeShape) {
+TEST(Special, InvIncompleteBetaBelowOneBesideAHugeShape) {
   struct Row {
     double a, b, p, expected;
   };
