@@ -1,7 +1,9 @@
 #include "tabulon/distribution/student_t.hpp"
 
 #include <algorithm>  // std::min, std::max
+#include <array>      // std::array
 #include <cmath>      // exp, log, log1p, sqrt, fabs, hypot, isinf, isnan
+#include <cstddef>    // std::size_t
 #include <limits>     // std::numeric_limits
 #include <numbers>    // std::numbers::ln2
 
@@ -78,6 +80,29 @@ double log_ratio_tiny(double ndf, double x) {
   const double t = std::fabs(x) / std::sqrt(ndf);
   if (t > 0x1p500) return log_ratio_far_out(ndf, x);
   return -std::log1p(t * t);
+}
+
+// Below this a = ν/2 the quantile's logarithmic form takes ln(a·B(a, ½))/a
+// from its series.
+constexpr double small_half_shape = 1e-3;
+
+// ln(a·B(a, ½))/a from the series of ln Γ about 1 and ½:
+// 2 ln 2 + Σ_(k≥2) (−1)^k·ζ(k)·(2 − 2^k)/k·a^(k−1); formed from ln a and
+// ln B(a, ½) it would lose the digits that the division by a magnifies.
+double log_a_beta_half_over_a(double a) {
+  constexpr std::array<double, 7> zeta = {
+      1.6449340668482264, 1.2020569031595943, 1.0823232337111382, 1.0369277551433699,
+      1.0173430619844491, 1.0083492773819228, 1.0040773561979443};
+  double sum = 0.0;
+  double power = 1.0;
+  double two_k = 2.0;
+  for (std::size_t k = 2; k < 2 + zeta.size(); ++k) {
+    power *= a;
+    two_k *= 2.0;
+    const double term = zeta[k - 2] * (2.0 - two_k) / static_cast<double>(k) * power;
+    sum += k % 2 == 0 ? term : -term;
+  }
+  return 2.0 * std::numbers::ln2 + sum;
 }
 
 }  // namespace
@@ -176,9 +201,14 @@ double StudentT::quantile(double p) const {
   double r = std::sqrt(ndf * (1.0 - x) / x);
   if (x < min_normal && p2 > 0.0) {
     // The root is below the normal doubles: invert the leading term
-    // x^a / (a B(a, 1/2)) of the tail in logarithms, r = √(ν/x).
-    r = std::exp(0.5 * std::log(ndf) -
-                 (std::log(p2) + std::log(a) + sf::logBeta(a, 0.5)) / (a + a));
+    // x^a / (a B(a, 1/2)) of the tail in logarithms, r = √(ν/x). At small
+    // a, ln a and ln B(a, 1/2) cancel to about 2a·ln 2, and the division by
+    // a magnified their rounding (r off by 2e-3 at ν = 1e-12, by 10^14 at
+    // ν = 4e-17).
+    r = a < small_half_shape
+            ? std::exp(0.5 * std::log(ndf) - 0.5 * (std::log(p2) / a + log_a_beta_half_over_a(a)))
+            : std::exp(0.5 * std::log(ndf) -
+                       (std::log(p2) + std::log(a) + sf::logBeta(a, 0.5)) / (a + a));
   }
   return p < 0.5 ? -r : r;
 }

@@ -272,10 +272,36 @@ TEST(StudentT, QuantileBesideTheMedianAtTinyDegreesOfFreedom) {
   struct Row {
     double ndf, q;
   };
-  for (const Row& r : {Row{1e-17, -1.0485939242559248662e-4}, Row{1e-15, -3.5180503087897051201e-9}}) {
+  for (const Row& r :
+       {Row{1e-17, -1.0485939242559248662e-4}, Row{1e-15, -3.5180503087897051201e-9}}) {
     SCOPED_TRACE(r.ndf);
     const StudentT t = studentT(r.ndf);
     EXPECT_REL(r.q, t.quantile(0.5 - 0x1p-54), 1e-13);
+  }
+}
+
+// At small ν a quantile beyond √(ν/2^-1022) comes from the tail's leading
+// term in logarithms, r = √ν·e^(−(ln p2 + ln(a·B(a, ½)))/(2a)) with a = ν/2
+// and p2 = 2p; there ln a and ln B(a, ½) cancel to about 2a·ln 2, and their
+// rounding, divided by a, moved r by 2e-3 at ν = 1e-12 and by a factor of
+// 10^14 at ν = 4e-17. mpmath, 80 digits, the same form with the exact beta
+// function (the next term of the tail is below 1e-300 beside it). The
+// tolerance is the rounding of ln r (≈ 700) carried through exp.
+TEST(StudentT, FarQuantilesAtSmallDegreesOfFreedom) {
+  struct Row {
+    double ndf, p, q;
+  };
+  const Row rows[] = {
+      {4e-17, 0.49999999999999, -2.9763224109468005316e+208},
+      {1e-15, 0.49999999999975, -2.3201468417306226387e+209},
+      {1e-12, 0.49999999965, -5.0708922240837111743e+297},
+      {1e-08, 0.4999965, -5.0835999170795614917e+299},
+      {1e-05, 0.4975, -7.7785243888859853617e+214},
+      {1e-04, 0.475, -2.9035878751315156918e+220},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.ndf << ", " << r.p);
+    EXPECT_REL(r.q, studentT(r.ndf).quantile(r.p), 3e-13);
   }
 }
 
