@@ -33,6 +33,29 @@ double log_ratio_far_out(double ndf, double x) {
   return std::log(ndf) - 2.0 * std::log(std::fabs(x));
 }
 
+// Below this a = ν/2 the logarithmic forms of the far tail take
+// ln(a·B(a, ½))/a from its series.
+constexpr double small_half_shape = 1e-3;
+
+// ln(a·B(a, ½))/a from the series of ln Γ about 1 and ½:
+// 2 ln 2 + Σ_(k≥2) (−1)^k·ζ(k)·(2 − 2^k)/k·a^(k−1); formed from ln a and
+// ln B(a, ½) it would lose the digits that the division by a magnifies.
+double log_a_beta_half_over_a(double a) {
+  constexpr std::array<double, 7> zeta = {
+      1.6449340668482264, 1.2020569031595943, 1.0823232337111382, 1.0369277551433699,
+      1.0173430619844491, 1.0083492773819228, 1.0040773561979443};
+  double sum = 0.0;
+  double power = 1.0;
+  double two_k = 2.0;
+  for (std::size_t k = 2; k < 2 + zeta.size(); ++k) {
+    power *= a;
+    two_k *= 2.0;
+    const double term = zeta[k - 2] * (2.0 - two_k) / static_cast<double>(k) * power;
+    sum += k % 2 == 0 ? term : -term;
+  }
+  return 2.0 * std::numbers::ln2 + sum;
+}
+
 // I_{ν/(ν+x²)}(ν/2, 1/2); a NaN x reaches the incomplete beta function, which
 // refuses it. Far out, the leading term t^a / (a B(a, 1/2)) of the lower
 // tail is exact to double precision (the next is t times smaller), and its
@@ -42,7 +65,9 @@ double tail_twice(double ndf, double x) {
   // refused for itself, not for the shape.
   const double a = std::max(ndf * 0.5, std::numeric_limits<double>::denorm_min());
   if (far_out(ndf, x)) {
-    return std::exp(a * log_ratio_far_out(ndf, x) - std::log(a) - sf::logBeta(a, 0.5));
+    const double log_a_beta =
+        a < small_half_shape ? a * log_a_beta_half_over_a(a) : std::log(a) + sf::logBeta(a, 0.5);
+    return std::exp(a * log_ratio_far_out(ndf, x) - log_a_beta);
   }
   return sf::incompleteBeta(a, 0.5, ndf / (ndf + x * x));
 }
@@ -80,29 +105,6 @@ double log_ratio_tiny(double ndf, double x) {
   const double t = std::fabs(x) / std::sqrt(ndf);
   if (t > 0x1p500) return log_ratio_far_out(ndf, x);
   return -std::log1p(t * t);
-}
-
-// Below this a = ν/2 the quantile's logarithmic form takes ln(a·B(a, ½))/a
-// from its series.
-constexpr double small_half_shape = 1e-3;
-
-// ln(a·B(a, ½))/a from the series of ln Γ about 1 and ½:
-// 2 ln 2 + Σ_(k≥2) (−1)^k·ζ(k)·(2 − 2^k)/k·a^(k−1); formed from ln a and
-// ln B(a, ½) it would lose the digits that the division by a magnifies.
-double log_a_beta_half_over_a(double a) {
-  constexpr std::array<double, 7> zeta = {
-      1.6449340668482264, 1.2020569031595943, 1.0823232337111382, 1.0369277551433699,
-      1.0173430619844491, 1.0083492773819228, 1.0040773561979443};
-  double sum = 0.0;
-  double power = 1.0;
-  double two_k = 2.0;
-  for (std::size_t k = 2; k < 2 + zeta.size(); ++k) {
-    power *= a;
-    two_k *= 2.0;
-    const double term = zeta[k - 2] * (2.0 - two_k) / static_cast<double>(k) * power;
-    sum += k % 2 == 0 ? term : -term;
-  }
-  return 2.0 * std::numbers::ln2 + sum;
 }
 
 }  // namespace

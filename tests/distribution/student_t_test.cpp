@@ -305,6 +305,27 @@ TEST(StudentT, FarQuantilesAtSmallDegreesOfFreedom) {
   }
 }
 
+// Far out at small ν the tail is its leading term t^a/(a·B(a, ½))/2, t =
+// ν/(ν + x²), a = ν/2, taken in logarithms; ln a and ln B(a, ½) cancel to
+// about 2a·ln 2, and their rounding put up to 24 ulps on values near ½.
+// mpmath, 60 digits, t^a·₂F₁(a, ½; a + 1; t)/(2a·B(a, ½)).
+TEST(StudentT, FarTailAtSmallDegreesOfFreedom) {
+  struct Row {
+    double ndf, x, tail;
+  };
+  const Row rows[] = {
+      {1e-15, -1e300, 0.49999999999964563097},
+      {1e-12, -1e300, 0.49999999964735790731},
+      {1e-08, -1e200, 0.49999764790300164148},
+      {1e-04, -1e160, 0.48165924781985067459},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.ndf << ", " << r.x);
+    EXPECT_REL(r.tail, studentT(r.ndf).cumulative(r.x), 3e-16);
+    EXPECT_REL(r.tail, studentT(r.ndf).complCumulative(-r.x), 3e-16);
+  }
+}
+
 TEST(StudentT, Moments) {
   EXPECT_FALSE(tabulon::distribution::maybeMean(studentT(1.0)));
   EXPECT_FALSE(tabulon::distribution::maybeVariance(studentT(1.0)));
