@@ -364,21 +364,32 @@ double invIncompleteBeta(double a, double b, double p) {
         start, target, upper);
     return std::isnan(x) ? no_convergence() : x;
   }
-  if (p < far_tail) {
-    const double x = inv_beta_lower_tail(a, b, std::log(p));
-    if (!std::isnan(x)) return x;
-  }
-  // Newton steps on the forward ratio with one large shape, from the gamma
-  // limit of the small one, Beta(a, b) ≈ Gamma(a)/b.
-  const auto lopsided_inverse = [&] {
-    double start = a <= b ? invIncompleteGamma(a, p) / b : 1.0 - invIncompleteGamma(b, 1.0 - p) / a;
-    if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
+  // Newton steps on the forward ratio with one large shape, from `start`.
+  const auto lopsided_inverse_from = [&](double start) {
     return ratio_inverse(
         [a, b, upper](double t, double* density) {
           *density = lopsided_density(a, b, t);
           return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
         },
         start, target, upper);
+  };
+  if (p < far_tail) {
+    const double x = inv_beta_lower_tail(a, b, std::log(p));
+    if (!std::isnan(x) && !lopsided_shapes(a, b)) return x;
+    // With one large shape the fraction's logarithms reach 1e6 (a·ln x at
+    // a = 3000, b = 1e237) and their rounding moves the root by 3e-13; the
+    // forward series keeps its digits out here, so its Newton steps finish
+    // the root.
+    if (!std::isnan(x)) {
+      const double polished = lopsided_inverse_from(x);
+      return std::isnan(polished) ? x : polished;
+    }
+  }
+  // From the gamma limit of the small shape, Beta(a, b) ≈ Gamma(a)/b.
+  const auto lopsided_inverse = [&] {
+    double start = a <= b ? invIncompleteGamma(a, p) / b : 1.0 - invIncompleteGamma(b, 1.0 - p) / a;
+    if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
+    return lopsided_inverse_from(start);
   };
   if (lopsided_shapes(a, b)) {
     // Boost.Math's inverse solves on its own forward ratio, which is off

@@ -376,6 +376,25 @@ TEST(Special, InvIncompleteBetaFarTails) {
                    "b = Infinity");
 }
 
+// Far in the lower tail beside a huge shape the continued fraction's
+// logarithms reach 1e6 and moved the root by up to 3e-13 (the first row);
+// Newton steps on the forward series finish it. mpmath, 60 digits: the
+// gamma limit P(a, −b·ln(1 − x)) = p, exact to O(a²/b).
+TEST(Special, InvIncompleteBetaFarTailBesideAHugeShape) {
+  struct Row {
+    double a, b, p, expected;
+  };
+  const Row rows[] = {
+      {2999.0, 1e237, 1e-279, 1.4427937928218097163e-234},
+      {300.0, 1e100, 1e-290, 1.2582670279379453481e-99},
+      {30.0, 1e60, 1e-250, 5.5905603059494560733e-68},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.p);
+    EXPECT_REL(r.expected, sf::invIncompleteBeta(r.a, r.b, r.p), 1e-15);
+  }
+}
+
 // One shape tiny beside a huge one, where the general inverse fails: the
 // Newton steps on the forward ratio give the root (they were computed and
 // then dropped, and the call raised "no convergence"). mpmath, 50 digits:
