@@ -6,7 +6,6 @@
 
 #include <algorithm>  // std::min, std::max
 #include <cmath>      // std::exp, std::fabs, std::isfinite, std::isinf, std::isnan, std::log, ...
-#include <limits>     // std::numeric_limits
 #include <string>     // std::string
 
 #include <boost/math/special_functions/beta.hpp>

@@ -4,7 +4,7 @@
 // that shape; the inverse solves the same form (special_inverse.cpp).
 
 #include <array>    // std::array
-#include <cmath>    // std::exp, std::log, std::log1p, std::pow
+#include <cmath>    // std::exp, std::fabs, std::log, std::log1p, std::pow
 #include <cstddef>  // std::size_t
 #include <limits>   // std::numeric_limits
 
