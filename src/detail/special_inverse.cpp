@@ -24,15 +24,17 @@
 
 namespace tabulon::detail::special {
 
+using constants::ln_sqrt_2pi;
+using internal::beta_lower_fraction;
 using internal::check_probability;
 using internal::check_shape;
 using internal::guarded;
 using internal::incomplete_beta_large;
 using internal::incomplete_gamma_large;
 using internal::inf;
+using internal::large_beta_shape;
 using internal::large_beta_shapes;
 using internal::large_gamma_shape;
-using internal::log_beta_lower_tail;
 using internal::lopsided_density;
 using internal::lopsided_shapes;
 using internal::nan;
@@ -61,13 +63,19 @@ double inv_gamma_huge(double a, double p) {
   return a + r * z + (z * z - 1.0) / 3.0 + (z * z * z - 7.0 * z) / (36.0 * r);
 }
 
-double inv_beta_huge(double a, double b, double p) {
-  const double z = normal_quantile(p);
+// At the normal quantile z of the probability.
+double inv_beta_huge_at(double a, double b, double z) {
   const double s = a + b;
   // Where a + b overflows the spread, about 1e-154, is far below an ulp.
   if (std::isinf(s)) return 1.0 / (1.0 + b / a);
   const double mean = a / s;
-  const double sd = std::sqrt(a / s * (b / s) / (s + 1.0));
+  // One shape far beyond the other takes the variance below the normal
+  // doubles, with its digits (to 0 at a = 1e15, b = 1e170, where the
+  // spread is 3e-8 of the mean): there the root of each factor.
+  const double variance = a / s * (b / s) / (s + 1.0);
+  const double sd = variance >= std::numeric_limits<double>::min()
+                        ? std::sqrt(variance)
+                        : std::sqrt(a / s) * std::sqrt(b / s) / std::sqrt(s + 1.0);
   double skew = 2.0 * (b - a) * std::sqrt(s + 1.0) / ((s + 2.0) * std::sqrt(a) * std::sqrt(b));
   double kurt =
       6.0 * ((a - b) / a * ((a - b) / b) * (s + 1.0) - (s + 2.0)) / ((s + 2.0) * (s + 3.0));
@@ -80,6 +88,10 @@ double inv_beta_huge(double a, double b, double p) {
   const double w = z + skew / 6.0 * (z * z - 1.0) + kurt / 24.0 * (z * z * z - 3.0 * z) -
                    skew * skew / 36.0 * (2.0 * z * z * z - 5.0 * z);
   return mean + sd * w;
+}
+
+double inv_beta_huge(double a, double b, double p) {
+  return inv_beta_huge_at(a, b, normal_quantile(p));
 }
 
 // The root of tail(x) = target by Newton steps in ln tail, from x inside
@@ -187,33 +199,104 @@ using InversePolicy = boost::math::policies::normalise<
     BoostPolicy,
     boost::math::policies::evaluation_error<boost::math::policies::throw_on_error>>::type;
 
+constexpr double smallest_normal = std::numeric_limits<double>::min();
+
 // Below this probability the lower tail is solved from its asymptotic form:
 // it is where the general inverse slows down and, further out, fails.
 constexpr double far_tail = 1e-20;
+// At two large shapes the expansion's ratio keeps its digits down to about
+// this times √(a + b) (its factor e^(−rη²/2)/√(2πr) leaves the normal
+// doubles there: 4e-2 off at 3e-290 for a = 99000, b = 1e75); below, the
+// root is solved in logarithms.
+constexpr double large_far_tail = 1e-300;
+// Beside one large shape the forward series keeps 12 digits down to here,
+// among the subnormals.
+constexpr double polish_floor = 1e-311;
+// A root above this is solved as 1 − y on the mirrored ratio: x itself
+// resolves 1 − x only to its ulps, too coarse for Newton steps (which
+// wandered by a few of them, out of order in p).
+constexpr double near_one = 1.0 - 0x1p-10;
 
-// The x with ln I_x(a, b) = log_p by Newton steps in ln x, started from the
-// leading term x^a / (a B(a, b)). NaN when the root lies where the fraction
-// is not used or the steps do not settle.
-double inv_beta_lower_tail(double a, double b, double log_p) {
-  const double log_beta = logBeta(a, b);
-  double x = std::exp((log_p + std::log(a) + log_beta) / a);
+// ln I_x(a, b) below the mean from the continued fraction, given x and
+// xc = 1 − x (one of them may carry the rounding of the other: that moves
+// the root by an ulp of the smaller), their logarithms (finite where x
+// underflows to 0) and log_beta = ln B(a, b), with d ln I/d ln x in *slope;
+// NaN where the fraction is not used. From shapes of large_beta_shape on the
+// factor x^a·(1 − x)^b/(a·B(a, b)) is taken in the saddle-point form, free
+// of the cancellation between a·ln x, b·ln(1 − x) and ln B(a, b): that
+// loses a few ulps of those terms, 1e-2 of ln I at shapes of 1e14, and
+// moves the root by 1e-10.
+double log_lower_tail(double a, double b, double log_beta, double x, double xc, double log_x,
+                      double log_xc, double* slope) {
+  const double fraction = beta_lower_fraction(a, b, x);
+  if (std::isnan(fraction)) return nan;
+  if (std::min(a, b) < large_beta_shape) {
+    const double log_i = a * log_x + b * log_xc - std::log(a) - log_beta + std::log(fraction);
+    // x^a (1 − x)^(b−1) / (B(a, b) I).
+    *slope = std::exp(a * log_x + (b - 1.0) * log_xc - log_beta - log_i);
+    return log_i;
+  }
+  // x^a (1 − x)^b / B(a, b) = e^(−bd0(a, s·x) − bd0(b, s·(1 − x)))·√(ab/s)
+  // /√(2π)·e^(δ(s) − δ(a) − δ(b)), s = a + b: the linear terms of the two
+  // deviances cancel. Below the doubles' range of s·x, in logarithms.
+  const double s = a + b;
+  const auto deviance = [s](double shape, double part, double log_part) {
+    const double np = s * part;
+    return np >= smallest_normal ? bd0(shape, np)
+                                 : shape * (std::log(shape) - std::log(s) - log_part) + np - shape;
+  };
+  const double log_factor = -deviance(a, x, log_x) - deviance(b, xc, log_xc) +
+                            0.5 * (std::log(a) + std::log(b / s)) - ln_sqrt_2pi +
+                            (stirlingError(s) - stirlingError(a) - stirlingError(b)) - std::log(a);
+  *slope = a / (fraction * xc);
+  return log_factor + std::log(fraction);
+}
+
+// The t with ln T(t) = log_target by Newton steps in ln t from ln t =
+// log_start, where T is the lower tail I_t(a, b) or, when `upper`, the
+// upper one 1 − I_t(a, b) = I_(1−t)(b, a), from the continued fraction in
+// logarithms (log_beta = ln B(a, b)). A root below the normal doubles is
+// stepped in ln t, which *log_root gets, and rounds to the nearest
+// subnormal or 0. NaN when the root lies where the fraction is not used or
+// the steps do not settle.
+double log_tail_inverse(double a, double b, double log_beta, double log_target, bool upper,
+                        double log_start, double* log_root = nullptr) {
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  double log_t = log_start;
+  double t = std::exp(log_t);
   // The logarithms carry an absolute error of a few ulps of |ln p|: once the
   // steps are that small they only wander, so a few more end the search.
   int settled = 0;
   for (int i = 0; i < 100; ++i) {
-    if (!(x > 0.0 && x < 1.0)) return nan;
-    const double log_i = log_beta_lower_tail(a, b, log_beta, x);
-    if (std::isnan(log_i)) return nan;
-    // d ln I / d ln x = x^a (1 − x)^(b−1) / (B(a, b) I).
-    const double slope = std::exp(a * std::log(x) + (b - 1.0) * std::log1p(-x) - log_beta - log_i);
-    const double step = std::clamp((log_i - log_p) / slope, -1.0, 1.0);
-    x *= std::exp(-step);
-    if (std::fabs(step) <= 4.0 * std::numeric_limits<double>::epsilon() ||
-        (std::fabs(step) < 1e-9 && ++settled == 3)) {
-      return x > 0.0 && x < 1.0 ? x : nan;
+    if (!(t >= 0.0 && t < 1.0)) return nan;
+    if (t >= smallest_normal) log_t = std::log(t);
+    double slope = 0.0;
+    const double log_tail =
+        upper ? log_lower_tail(b, a, log_beta, 1.0 - t, t, std::log1p(-t), log_t, &slope)
+              : log_lower_tail(a, b, log_beta, t, 1.0 - t, log_t, std::log1p(-t), &slope);
+    if (std::isnan(log_tail)) return nan;
+    // d ln I_(1−t)(b, a)/d ln t = −t/(1 − t) · d ln I_x(b, a)/d ln x.
+    if (upper) slope *= -t / (1.0 - t);
+    const double step = std::clamp((log_tail - log_target) / slope, -1.0, 1.0);
+    if (t >= smallest_normal) {
+      t *= std::exp(-step);
+    } else {
+      log_t -= step;
+      t = std::exp(log_t);
+    }
+    if (std::fabs(step) <= 4.0 * eps || (std::fabs(step) < 1e-9 && ++settled == 3)) {
+      if (log_root != nullptr) *log_root = t >= smallest_normal ? std::log(t) : log_t;
+      return t < 1.0 ? t : nan;
     }
   }
   return nan;
+}
+
+// The x with ln I_x(a, b) = log_p, from the root of the leading term
+// x^a/(a B(a, b)).
+double inv_beta_lower_tail(double a, double b, double log_p) {
+  const double log_beta = logBeta(a, b);
+  return log_tail_inverse(a, b, log_beta, log_p, false, (log_p + std::log(a) + log_beta) / a);
 }
 
 // The far tails refined from their asymptotic forms: the lower tail of
@@ -221,6 +304,27 @@ double inv_beta_lower_tail(double a, double b, double log_p) {
 double inv_beta_tail(double a, double b, double p) {
   if (p <= 0.5) return inv_beta_lower_tail(a, b, std::log(p));
   return 1.0 - inv_beta_lower_tail(b, a, std::log1p(-p));
+}
+
+// The last resort where the other methods fail: the forward ratio
+// bisected in the order of the doubles (their bit patterns are in order),
+// to the first x where it reaches the target; a root beyond the doubles
+// inside (0, 1) rounds to 0 or 1.
+double bisected_inverse(double a, double b, double target, bool upper) {
+  const auto short_of = [a, b, target, upper](double x) {
+    return upper ? complIncompleteBeta(a, b, x) > target : incompleteBeta(a, b, x) < target;
+  };
+  constexpr double smallest = std::numeric_limits<double>::denorm_min();
+  constexpr double top = 1.0 - 0x1p-53;
+  if (!short_of(smallest)) return 0.0;
+  if (short_of(top)) return 1.0;
+  auto lo = std::bit_cast<std::uint64_t>(smallest);
+  auto hi = std::bit_cast<std::uint64_t>(top);
+  while (hi - lo > 1) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    (short_of(std::bit_cast<double>(mid)) ? lo : hi) = mid;
+  }
+  return std::bit_cast<double>(hi);
 }
 
 // Below tiny_beta_shape the inverse solves the first-order form in that
@@ -349,23 +453,42 @@ double invIncompleteBeta(double a, double b, double p) {
   if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
   const bool upper = p > 0.5;
   const double target = upper ? 1.0 - p : p;
+  // Where every method has failed, the forward ratio bisected.
   const auto no_convergence = [&] {
     if (std::min(a, b) < near_tiny_beta_shape) return inv_beta_tiny(a, b, p);
-    raise("Tabulon.Special.invIncompleteBeta: no convergence at a = " + show(a) +
-          ", b = " + show(b) + ", p = " + show(p));
+    return bisected_inverse(a, b, target, upper);
   };
   if (large_beta_shapes(a, b, 0.5)) {
+    if (p < large_far_tail * std::sqrt(a + b)) {
+      const double x = inv_beta_lower_tail(a, b, std::log(p));
+      if (!std::isnan(x)) return x;
+    }
     double start = inv_beta_huge(a, b, p);
     if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
-    const double x = ratio_inverse(
-        [a, b, upper](double t, double* density) {
-          return incomplete_beta_large(a, b, t, upper, density);
-        },
-        start, target, upper);
+    const double x =
+        start > near_one
+            ? 1.0 - ratio_inverse(
+                        [a, b, upper](double t, double* density) {
+                          return incomplete_beta_large(b, a, t, !upper, density);
+                        },
+                        1.0 - start, target, !upper)
+            : ratio_inverse(
+                  [a, b, upper](double t, double* density) {
+                    return incomplete_beta_large(a, b, t, upper, density);
+                  },
+                  start, target, upper);
     return std::isnan(x) ? no_convergence() : x;
   }
   // Newton steps on the forward ratio with one large shape, from `start`.
   const auto lopsided_inverse_from = [&](double start) {
+    if (start > near_one) {
+      return 1.0 - ratio_inverse(
+                       [a, b, upper](double t, double* density) {
+                         *density = lopsided_density(b, a, t);
+                         return upper ? incompleteBeta(b, a, t) : complIncompleteBeta(b, a, t);
+                       },
+                       1.0 - start, target, !upper);
+    }
     return ratio_inverse(
         [a, b, upper](double t, double* density) {
           *density = lopsided_density(a, b, t);
@@ -375,12 +498,12 @@ double invIncompleteBeta(double a, double b, double p) {
   };
   if (p < far_tail) {
     const double x = inv_beta_lower_tail(a, b, std::log(p));
-    if (!std::isnan(x) && !lopsided_shapes(a, b)) return x;
     // With one large shape the fraction's logarithms reach 1e6 (a·ln x at
     // a = 3000, b = 1e237) and their rounding moves the root by 3e-13; the
     // forward series keeps its digits out here, so its Newton steps finish
-    // the root.
+    // the root. Below polish_floor its values have lost theirs.
     if (!std::isnan(x)) {
+      if (!lopsided_shapes(a, b) || p < polish_floor || x < smallest_normal) return x;
       const double polished = lopsided_inverse_from(x);
       return std::isnan(polished) ? x : polished;
     }
@@ -404,6 +527,13 @@ double invIncompleteBeta(double a, double b, double p) {
                 [a, b, p] { return boost::math::ibeta_inv(a, b, p, InversePolicy()); });
   } catch (const tabulon::Error&) {
     x = nan;
+  }
+  // A root below the normal doubles (a small a) has lost its digits, or
+  // was flushed to 0 (at a = ½, b = 1, p = 1e-158, where it is 1e-316):
+  // solved in logarithms.
+  if (x < smallest_normal && !upper) {
+    const double y = inv_beta_lower_tail(a, b, std::log(p));
+    if (!std::isnan(y)) return y;
   }
   if (x >= 0.0 && x <= 1.0) {
     // Beside a shape below checked_beta_shape Boost.Math's inverse can
@@ -436,6 +566,87 @@ double invIncompleteBeta(double a, double b, double p) {
   x = inv_beta_tail(a, b, p);
   if (x >= 0.0 && x <= 1.0) return x;
   return no_convergence();
+}
+
+double logInvIncompleteBeta(double a, double b, double p) {
+  const double x = invIncompleteBeta(a, b, p);
+  if (x >= smallest_normal || p == 0.0 || p > 0.5 || std::min(a, b) < tiny_beta_shape) {
+    return std::log(x);
+  }
+  // Below the normal doubles x has lost digits, or all of them: its
+  // logarithm from the steps in logarithms.
+  const double log_beta = logBeta(a, b);
+  double log_x = nan;
+  const double root = log_tail_inverse(a, b, log_beta, std::log(p), false,
+                                       (std::log(p) + std::log(a) + log_beta) / a, &log_x);
+  return std::isnan(root) ? std::log(x) : log_x;
+}
+
+namespace {
+
+// Below this the complement of the mirrored root, 1 − y, has lost more than
+// 1e-13 of the root to the ulps of y.
+constexpr double small_root = 0x1p-10;
+// From this ratio of the shapes on, Beta(a, b) is (b + (a − 1)/2)·(−ln(1 −
+// X)) ~ Gamma(a) to double precision: the error is about (max(a, 1)/b)².
+constexpr double gamma_limit_ratio = 1e9;
+
+// The y with Q(a, y) = 1 − P(a, y) = q for q < ½: Boost.Math's inverse,
+// and from large_gamma_shape on Newton steps on the expansion that the
+// forward function uses (as invIncompleteGamma does for P), from the
+// normal approximation.
+double inv_upper_gamma(double a, double q) {
+  if (a >= large_gamma_shape) {
+    const double z = -normal_quantile(q);
+    const double y = newton_inverse(
+        [a](double t, double* density) { return incomplete_gamma_large(a, t, true, density); },
+        std::max(a + std::sqrt(a) * z, a), 0.0, inf, q, true);
+    if (y > 0.0) return y;
+  }
+  return guarded("invComplIncompleteBeta",
+                 [a, q] { return boost::math::gamma_q_inv(a, q, BoostPolicy()); });
+}
+
+}  // namespace
+
+double invComplIncompleteBeta(double a, double b, double q) {
+  check_shape("invComplIncompleteBeta", a);
+  check_shape("invComplIncompleteBeta", b);
+  check_probability("invComplIncompleteBeta", q);
+  if (q == 0.0) return 1.0;
+  if (q == 1.0) return 0.0;
+  if (std::isinf(a) || std::isinf(b)) {
+    raise("Tabulon.Special.invComplIncompleteBeta: shape must be finite, got a = " + show(a) +
+          ", b = " + show(b));
+  }
+  if (q >= 0.5) return invIncompleteBeta(a, b, 1.0 - q);
+  // The expansion at huge shapes as it stands, at the quantile of 1 − q.
+  if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge_at(a, b, -normal_quantile(q));
+  // Where 1 − q keeps q to 1e-10, the root of the lower tail, which keeps
+  // the digits of a small x; below, that of the mirrored one, I_x(a, b) =
+  // 1 − I_(1−x)(b, a), whose complement carries the ulps of numbers near 1.
+  const double x = q > 1e-6 ? invIncompleteBeta(a, b, 1.0 - q) : 1.0 - invIncompleteBeta(b, a, q);
+  if (x >= small_root || std::min(a, b) < tiny_beta_shape) return x;
+  if (b >= gamma_limit_ratio * std::max(a, 1.0)) {
+    const double y = inv_upper_gamma(a, q);
+    return -std::expm1(-y / (b + 0.5 * (a - 1.0)));
+  }
+  // Solved again on the upper tail from there (from 2^-53 where it rounded
+  // to 0): on the forward ratio, or where that has lost its digits (as at
+  // two large shapes, large_far_tail·√(a + b)), in logarithms.
+  const double log_beta = logBeta(a, b);
+  const double start = std::max(x, 0x1p-53);
+  const double root =
+      q >= large_far_tail * std::sqrt(a + b)
+          ? ratio_inverse(
+                [a, b, log_beta](double t, double* density) {
+                  *density =
+                      std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - log_beta);
+                  return complIncompleteBeta(a, b, t);
+                },
+                start, q, true)
+          : log_tail_inverse(a, b, log_beta, std::log(q), true, std::log(start));
+  return std::isnan(root) ? x : root;
 }
 
 double invErfc(double z) {
