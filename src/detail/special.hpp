@@ -15,8 +15,10 @@
 //   special_beta_large.cpp     I_x(a, b) at two large shapes (Temme)
 //   special_beta_lopsided.cpp  I_x(a, b) at one small and one large shape
 //   special_beta_tiny.cpp      I_x(a, b) at a shape below 1e-20
-//   special_inverse.cpp        the inverses of P(a, x), I_x(a, b) (at a tiny
-//                              shape by its first-order form) and erfc
+//   special_inverse.cpp        the inverses of P(a, x), I_x(a, b) and erfc
+//   special_inverse_beta.cpp   the beta inverse's own methods: its tails in
+//                              logarithms, its first-order form at a tiny
+//                              shape, bisection
 //   special_saddle_point.cpp   Stirling's error, bd0, the Poisson term
 //   special_combinatorics.cpp  ln k!, C(n, k), ln C(n, k)
 // and special_internal.hpp, what they share.
