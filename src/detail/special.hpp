@@ -57,15 +57,20 @@ double complIncompleteBeta(double a, double b, double x);
 /// outside [0, 1] or NaN.
 double invIncompleteBeta(double a, double b, double p);
 
-/// ln invIncompleteBeta(a, b, p), finite for p ≤ ½ where the root lies
-/// below the normal doubles (and keeps the digits that a subnormal x
-/// lacks). Raises as invIncompleteBeta does.
+/// ln invIncompleteBeta(a, b, p), finite where the root lies below the
+/// normal doubles (and with the digits that a subnormal x lacks). Raises
+/// as invIncompleteBeta does.
 double logInvIncompleteBeta(double a, double b, double p);
 
 /// The x in [0, 1] with 1 − I_x(a, b) = q, that is 1 − invIncompleteBeta(b,
 /// a, q), keeping the digits of a small x that the subtraction loses.
 /// Raises as invIncompleteBeta does.
 double invComplIncompleteBeta(double a, double b, double q);
+
+/// ln invComplIncompleteBeta(a, b, q), finite where the root lies below the
+/// normal doubles (and with the digits that a subnormal x lacks). Raises as
+/// invComplIncompleteBeta does.
+double logInvComplIncompleteBeta(double a, double b, double q);
 
 /// The x with erfc(x) = z for z in [0, 2]: +∞ at 0, −∞ at 2. Raises for z
 /// outside [0, 2] or NaN.

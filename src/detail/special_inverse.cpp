@@ -245,15 +245,9 @@ void check_finite_shapes(const char* function, double a, double b) {
   }
 }
 
-}  // namespace
-
-double invIncompleteBeta(double a, double b, double p) {
-  check_beta_inverse("invIncompleteBeta", a, b, p);
-  if (p == 0.0) return 0.0;
-  if (p == 1.0) return 1.0;
-  check_finite_shapes("invIncompleteBeta", a, b);
-  if (std::min(a, b) < tiny_beta_shape) return inv_beta_tiny(a, b, p);
-  if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
+// The inverse at finite shapes from tiny_beta_shape up to huge_beta_shape,
+// 0 < p < 1.
+double beta_inverse(double a, double b, double p) {
   const bool upper = p > 0.5;
   const double target = upper ? 1.0 - p : p;
   // Where every method has failed, the forward ratio bisected.
@@ -331,13 +325,6 @@ double invIncompleteBeta(double a, double b, double p) {
   } catch (const tabulon::Error&) {
     x = nan;
   }
-  // A root below the normal doubles (a small a) has lost its digits, or
-  // was flushed to 0 (at a = ½, b = 1, p = 1e-158, where it is 1e-316):
-  // solved in logarithms.
-  if (x < smallest_normal && !upper) {
-    const double y = inv_beta_lower_tail(a, b, std::log(p));
-    if (!std::isnan(y)) return y;
-  }
   if (x >= 0.0 && x <= 1.0) {
     // Beside a shape below checked_beta_shape Boost.Math's inverse can
     // return a root whose ratio is off by a factor (at a = 5e-18, b = ½,
@@ -371,9 +358,29 @@ double invIncompleteBeta(double a, double b, double p) {
   return no_convergence();
 }
 
+}  // namespace
+
+double invIncompleteBeta(double a, double b, double p) {
+  check_beta_inverse("invIncompleteBeta", a, b, p);
+  if (p == 0.0) return 0.0;
+  if (p == 1.0) return 1.0;
+  check_finite_shapes("invIncompleteBeta", a, b);
+  if (std::min(a, b) < tiny_beta_shape) return inv_beta_tiny(a, b, p);
+  if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
+  const double x = beta_inverse(a, b, p);
+  // A root below the normal doubles (a small a, or one beside a huge b) has
+  // lost its digits, or was flushed to 0 (at a = ½, b = 1, p = 1e-158,
+  // where it is 1e-316): solved again in logarithms.
+  if (x < smallest_normal) {
+    const double y = inv_beta_lower_tail(a, b, std::log(p));
+    if (!std::isnan(y)) return y;
+  }
+  return x;
+}
+
 double logInvIncompleteBeta(double a, double b, double p) {
   const double x = invIncompleteBeta(a, b, p);
-  if (x >= smallest_normal || p == 0.0 || p > 0.5 || std::min(a, b) < tiny_beta_shape) {
+  if (x >= smallest_normal || p == 0.0 || std::min(a, b) < tiny_beta_shape) {
     return std::log(x);
   }
   // Below the normal doubles x has lost digits, or all of them: its
@@ -410,6 +417,65 @@ double inv_upper_gamma(double a, double q) {
                  [a, q] { return boost::math::gamma_q_inv(a, q, BoostPolicy()); });
 }
 
+// invComplIncompleteBeta past its checks (0 < q < 1, finite shapes); with
+// log_x, also ln x, which keeps its digits where x lies below the normal
+// doubles.
+double compl_inverse(double a, double b, double q, double* log_x) {
+  const auto with_log = [log_x](double x) {
+    if (log_x != nullptr) *log_x = std::log(x);
+    return x;
+  };
+  if (q >= 0.5) {
+    const double x = invIncompleteBeta(a, b, 1.0 - q);
+    if (log_x != nullptr) {
+      *log_x = x >= smallest_normal ? std::log(x) : logInvIncompleteBeta(a, b, 1.0 - q);
+    }
+    return x;
+  }
+  // The expansion at huge shapes as it stands, at the quantile of 1 − q.
+  if (std::min(a, b) >= huge_beta_shape) return with_log(inv_beta_huge_at(a, b, -normal_quantile(q)));
+  // Where 1 − q keeps q to 1e-10, the root of the lower tail, which keeps
+  // the digits of a small x; below, that of the mirrored one, I_x(a, b) =
+  // 1 − I_(1−x)(b, a), whose complement carries the ulps of numbers near 1.
+  const double x = q > 1e-6 ? invIncompleteBeta(a, b, 1.0 - q) : 1.0 - invIncompleteBeta(b, a, q);
+  if (x >= small_root || std::min(a, b) < tiny_beta_shape) return with_log(x);
+  if (b >= gamma_limit_ratio * std::max(a, 1.0)) {
+    const double y = inv_upper_gamma(a, q);
+    const double scale = b + 0.5 * (a - 1.0);
+    const double root = -std::expm1(-y / scale);
+    // Below the normal doubles the root is y/scale to double precision.
+    if (log_x != nullptr) {
+      *log_x = root >= smallest_normal ? std::log(root) : std::log(y) - std::log(scale);
+    }
+    return root;
+  }
+  // Solved again on the upper tail from there (from 2^-53 where it rounded
+  // to 0): on the forward ratio, or where that has lost its digits (as at
+  // two large shapes, large_far_tail·√(a + b)), in logarithms, which also
+  // give ln x below the normal doubles.
+  const double log_beta = logBeta(a, b);
+  const double start = std::max(x, 0x1p-53);
+  const auto in_logs = [&](double from, double* log_root) {
+    return log_tail_inverse(a, b, log_beta, std::log(q), true, std::log(from), log_root);
+  };
+  double log_root = nan;
+  double root = q >= large_far_tail * std::sqrt(a + b)
+                    ? ratio_inverse(
+                          [a, b, log_beta](double t, double* density) {
+                            *density = std::exp((a - 1.0) * std::log(t) +
+                                                (b - 1.0) * std::log1p(-t) - log_beta);
+                            return complIncompleteBeta(a, b, t);
+                          },
+                          start, q, true)
+                    : in_logs(start, &log_root);
+  if (std::isnan(root)) root = x;
+  if (log_x != nullptr) {
+    if (root < smallest_normal && std::isnan(log_root)) in_logs(start, &log_root);
+    *log_x = root >= smallest_normal || std::isnan(log_root) ? std::log(root) : log_root;
+  }
+  return root;
+}
+
 }  // namespace
 
 double invComplIncompleteBeta(double a, double b, double q) {
@@ -417,34 +483,17 @@ double invComplIncompleteBeta(double a, double b, double q) {
   if (q == 0.0) return 1.0;
   if (q == 1.0) return 0.0;
   check_finite_shapes("invComplIncompleteBeta", a, b);
-  if (q >= 0.5) return invIncompleteBeta(a, b, 1.0 - q);
-  // The expansion at huge shapes as it stands, at the quantile of 1 − q.
-  if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge_at(a, b, -normal_quantile(q));
-  // Where 1 − q keeps q to 1e-10, the root of the lower tail, which keeps
-  // the digits of a small x; below, that of the mirrored one, I_x(a, b) =
-  // 1 − I_(1−x)(b, a), whose complement carries the ulps of numbers near 1.
-  const double x = q > 1e-6 ? invIncompleteBeta(a, b, 1.0 - q) : 1.0 - invIncompleteBeta(b, a, q);
-  if (x >= small_root || std::min(a, b) < tiny_beta_shape) return x;
-  if (b >= gamma_limit_ratio * std::max(a, 1.0)) {
-    const double y = inv_upper_gamma(a, q);
-    return -std::expm1(-y / (b + 0.5 * (a - 1.0)));
-  }
-  // Solved again on the upper tail from there (from 2^-53 where it rounded
-  // to 0): on the forward ratio, or where that has lost its digits (as at
-  // two large shapes, large_far_tail·√(a + b)), in logarithms.
-  const double log_beta = logBeta(a, b);
-  const double start = std::max(x, 0x1p-53);
-  const double root =
-      q >= large_far_tail * std::sqrt(a + b)
-          ? ratio_inverse(
-                [a, b, log_beta](double t, double* density) {
-                  *density =
-                      std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - log_beta);
-                  return complIncompleteBeta(a, b, t);
-                },
-                start, q, true)
-          : log_tail_inverse(a, b, log_beta, std::log(q), true, std::log(start));
-  return std::isnan(root) ? x : root;
+  return compl_inverse(a, b, q, nullptr);
+}
+
+double logInvComplIncompleteBeta(double a, double b, double q) {
+  check_beta_inverse("invComplIncompleteBeta", a, b, q);
+  if (q == 0.0) return 0.0;
+  if (q == 1.0) return -inf;
+  check_finite_shapes("invComplIncompleteBeta", a, b);
+  double log_x = nan;
+  compl_inverse(a, b, q, &log_x);
+  return log_x;
 }
 
 double invErfc(double z) {

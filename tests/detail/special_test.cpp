@@ -585,16 +585,22 @@ TEST(Special, InvComplIncompleteBeta) {
                    "Tabulon.Special.invComplIncompleteBeta: probability must be in [0,1], got 1.5");
 }
 
-// ln of the inverse, finite where the root lies below the normal doubles
+// ln of the inverses, finite where the root lies below the normal doubles
 // and with the digits that a subnormal root lacks: at a = ½, b = 5e299,
-// p = 1e-10 the root is 1.57e-320, whose own digits end near 1e-4. mpmath,
-// 40 digits: ln w from the root of the F quantile of (1, 1e300) at 1e-10,
-// w = q/(1e300 + q). Absolute 1e-12.
+// p = 1e-10 the root is 1.57e-320, whose own digits end near 1e-4; the
+// complement's root at a = 5e-4, b = 5e299, q = ¼ is near 1e-550. mpmath,
+// 40 digits: from the roots of the F quantiles of (1, 1e300) at 1e-10 (w =
+// q/(1e300 + q)) and of (1e300, 0.001) at ¼ (1 − w = 0.001/(0.001 + 1e300·q)).
+// Absolute 1e-12 and 1e-10.
 TEST(Special, LogInvIncompleteBeta) {
   EXPECT_NEAR(-736.37564705280516400, sf::logInvIncompleteBeta(0.5, 5e299, 1e-10), 1e-12);
+  EXPECT_NEAR(-1266.0233301527380226, sf::logInvComplIncompleteBeta(5e-4, 5e299, 0.25), 1e-10);
   EXPECT_BITS(std::log(sf::invIncompleteBeta(2.0, 3.0, 0.3)),
               sf::logInvIncompleteBeta(2.0, 3.0, 0.3));
+  EXPECT_BITS(std::log(sf::invComplIncompleteBeta(2.0, 3.0, 0.3)),
+              sf::logInvComplIncompleteBeta(2.0, 3.0, 0.3));
   EXPECT_BITS(-inf, sf::logInvIncompleteBeta(2.0, 3.0, 0.0));
+  EXPECT_BITS(-inf, sf::logInvComplIncompleteBeta(2.0, 3.0, 1.0));
 }
 
 TEST(Special, InvErfc) {

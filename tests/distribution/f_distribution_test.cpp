@@ -178,11 +178,12 @@ TEST(FDistribution, QuantileFarTail) {
 // Far in the lower tail with w = invIncompleteBeta(n/2, m/2, p) near 1, the
 // quantile m·w/(n·(1 − w)) takes 1 − w from the inverse of the mirrored
 // upper tail at p itself (from 1 − p it was 0 for F(99000, 1) from p =
-// 1e-21 to 1e-17, and 2e-5 off at 1e-15); where w lies below the normal
-// doubles, from ln w (F(1, 1e300) kept the few digits of a subnormal w).
+// 1e-21 to 1e-17, and 2e-5 off at 1e-15); where w or 1 − w lies below the
+// normal doubles, from its logarithm (a subnormal w kept few digits: 1e-4
+// off for F(1, 1e300), 2.5e-2 for F(1e300, 0.9), or 0 where it underflowed).
 // mpmath, 40 digits: the root of the ratio at y = nq/(m + nq), bisected on
 // the ratio by quadrature of its integrand in ln t. Relative 1e-13; the
-// row through ln w (near −736) 1e-12.
+// rows through a logarithm near −700 or beyond, 1e-12.
 TEST(FDistribution, QuantileFarLowerTail) {
   struct Row {
     double n, m, p, x, tol;
@@ -195,6 +196,9 @@ TEST(FDistribution, QuantileFarLowerTail) {
       {1e12, 5.0, 1e-100, 0.01049583506297126288, 1e-13},
       {1e5, 1e6, 5e-324, 0.83108194662953212089, 1e-13},
       {1.0, 1e300, 1e-10, 1.5707963267948967337e-20, 1e-12},
+      {0.001, 1e300, 0.975, 1.1475149903197743641e-19, 1e-12},
+      {1e300, 0.9, 1.0 - 1e-10, 9.8314489499770962236e21, 1e-12},
+      {1e300, 0.001, 0.25, 6.7134575337310603721e246, 1e-12},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.n << " " << r.m << " " << r.p);
