@@ -196,7 +196,7 @@ namespace {
 
 // The inverse's own root finder reports running out of iterations as an
 // evaluation error; under the library's policy it would pass its last guess
-// on as the result. Here it throws, and the caller refines or refuses.
+// on as the result. Here it throws, and the caller solves again.
 using InversePolicy = boost::math::policies::normalise<
     BoostPolicy,
     boost::math::policies::evaluation_error<boost::math::policies::throw_on_error>>::type;
@@ -251,7 +251,7 @@ double beta_inverse(double a, double b, double p) {
   const bool upper = p > 0.5;
   const double target = upper ? 1.0 - p : p;
   // Where every method has failed, the forward ratio bisected.
-  const auto no_convergence = [&] {
+  const auto last_resort = [&] {
     if (std::min(a, b) < near_tiny_beta_shape) return inv_beta_tiny(a, b, p);
     return bisected_inverse(a, b, target, upper);
   };
@@ -274,7 +274,7 @@ double beta_inverse(double a, double b, double p) {
                     return incomplete_beta_large(a, b, t, upper, density);
                   },
                   start, target, upper);
-    return std::isnan(x) ? no_convergence() : x;
+    return std::isnan(x) ? last_resort() : x;
   }
   // Newton steps on the forward ratio with one large shape, from `start`.
   const auto lopsided_inverse_from = [&](double start) {
@@ -316,7 +316,7 @@ double beta_inverse(double a, double b, double p) {
     // here, and its bracketing can run without end at such shapes (b =
     // 4e228).
     const double x = lopsided_inverse();
-    return std::isnan(x) ? no_convergence() : x;
+    return std::isnan(x) ? last_resort() : x;
   }
   double x = nan;
   try {
@@ -355,7 +355,7 @@ double beta_inverse(double a, double b, double p) {
   if (x >= 0.0 && x <= 1.0) return x;
   x = inv_beta_tail(a, b, p);
   if (x >= 0.0 && x <= 1.0) return x;
-  return no_convergence();
+  return last_resort();
 }
 
 }  // namespace
