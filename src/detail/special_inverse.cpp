@@ -6,7 +6,7 @@
 // logarithms, its first-order form at a tiny shape and its last resort are
 // in special_inverse_beta.cpp; the rest is Boost.Math's.
 
-#include <algorithm>  // std::max, std::min
+#include <algorithm>  // std::clamp, std::max, std::min
 #include <bit>        // std::bit_cast
 #include <cmath>      // std::exp, std::expm1, std::fabs, std::isinf, std::log, std::sqrt, ...
 #include <cstdint>    // std::uint64_t
@@ -24,6 +24,7 @@
 
 namespace tabulon::detail::special {
 
+using constants::ln_sqrt_2pi;
 using constants::smallest_normal;
 using internal::bisected_inverse;
 using internal::check_probability;
@@ -401,20 +402,75 @@ constexpr double small_root = 0x1p-10;
 // X)) ~ Gamma(a) to double precision: the error is about (max(a, 1)/b)².
 constexpr double gamma_limit_ratio = 1e9;
 
+// ln Q(a, y) for y > a + 1 from the continued fraction
+//   Q(a, y) = y^a e^(−y)/Γ(a) · 1/(y + 1 − a − 1·(1 − a)/(y + 3 − a − …)),
+// its factor in the saddle-point form a·e^(−bd0(a, y) − δ(a))/(y·√(2πa)),
+// free of the cancellation between a·ln y and ln Γ(a); d ln Q/d ln y in
+// *slope. NaN where y ≤ a + 1 or the fraction does not settle.
+double log_upper_gamma(double a, double y, double* slope) {
+  if (!(y > a + 1.0)) return nan;
+  // Modified Lentz evaluation of the fraction.
+  constexpr double tiny = 1e-300;
+  double b = y + 1.0 - a;
+  double c = 1.0 / tiny;
+  double d = 1.0 / b;
+  double h = d;
+  for (int i = 1; i <= 10000; ++i) {
+    const double an = -i * (i - a);
+    b += 2.0;
+    d = an * d + b;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = b + an / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    const double delta = d * c;
+    h *= delta;
+    if (std::fabs(delta - 1.0) <= 1e-16) {
+      // Q = y^a e^(−y)/Γ(a)·h, and d ln Q/d ln y = −y^a e^(−y)/(Γ(a)·Q).
+      *slope = -1.0 / h;
+      return std::log(a) - bd0(a, y) - stirlingError(a) - 0.5 * std::log(a) - ln_sqrt_2pi +
+             std::log(h);
+    }
+  }
+  return nan;
+}
+
+// Q(a, y) among the subnormals keeps 12 digits down to here.
+constexpr double gamma_log_floor = 1e-311;
+
 // The y with Q(a, y) = 1 − P(a, y) = q for q < ½: Boost.Math's inverse,
 // and from large_gamma_shape on Newton steps on the expansion that the
 // forward function uses (as invIncompleteGamma does for P), from the
-// normal approximation.
+// normal approximation. Below gamma_log_floor, where Q has lost its digits
+// (Boost.Math's root was 1e-3 off at q = 5e-324), Newton steps in ln y on
+// ln Q from there.
 double inv_upper_gamma(double a, double q) {
+  double y = nan;
   if (a >= large_gamma_shape) {
     const double z = -normal_quantile(q);
-    const double y = newton_inverse(
+    y = newton_inverse(
         [a](double t, double* density) { return incomplete_gamma_large(a, t, true, density); },
         std::max(a + std::sqrt(a) * z, a), 0.0, inf, q, true);
-    if (y > 0.0) return y;
   }
-  return guarded("invComplIncompleteBeta",
-                 [a, q] { return boost::math::gamma_q_inv(a, q, BoostPolicy()); });
+  if (!(y > 0.0)) {
+    y = guarded("invComplIncompleteBeta",
+                [a, q] { return boost::math::gamma_q_inv(a, q, BoostPolicy()); });
+  }
+  if (q >= gamma_log_floor) return y;
+  const double log_q = std::log(q);
+  int settled = 0;
+  for (int i = 0; i < 100; ++i) {
+    double slope = 0.0;
+    const double log_tail = log_upper_gamma(a, y, &slope);
+    if (std::isnan(log_tail)) break;
+    const double step = std::clamp((log_tail - log_q) / slope, -1.0, 1.0);
+    y *= std::exp(-step);
+    if (std::fabs(step) <= 4.0 * std::numeric_limits<double>::epsilon() ||
+        (std::fabs(step) < 1e-9 && ++settled == 3)) {
+      break;
+    }
+  }
+  return y;
 }
 
 // invComplIncompleteBeta past its checks (0 < q < 1, finite shapes); with
@@ -443,11 +499,17 @@ double compl_inverse(double a, double b, double q, double* log_x) {
     const double y = inv_upper_gamma(a, q);
     const double scale = b + 0.5 * (a - 1.0);
     const double root = -std::expm1(-y / scale);
-    // Below the normal doubles the root is y/scale to double precision.
-    if (log_x != nullptr) {
-      *log_x = root >= smallest_normal ? std::log(root) : std::log(y) - std::log(scale);
+    // Below the normal doubles the root is y/scale to double precision, as
+    // long as y keeps its digits; from a subnormal y (a tiny a, q near the
+    // middle) x, the lower tail's root solved in logarithms, keeps them.
+    if (root >= smallest_normal || y >= smallest_normal) {
+      if (log_x != nullptr) {
+        *log_x = root >= smallest_normal ? std::log(root) : std::log(y) - std::log(scale);
+      }
+      return root;
     }
-    return root;
+    if (log_x != nullptr) *log_x = logInvIncompleteBeta(a, b, 1.0 - q);
+    return x;
   }
   // Solved again on the upper tail from there (from 2^-53 where it rounded
   // to 0): on the forward ratio, or where that has lost its digits (as at
@@ -470,7 +532,15 @@ double compl_inverse(double a, double b, double q, double* log_x) {
                     : in_logs(start, &log_root);
   if (std::isnan(root)) root = x;
   if (log_x != nullptr) {
-    if (root < smallest_normal && std::isnan(log_root)) in_logs(start, &log_root);
+    // Below the normal doubles from the steps in logarithms: on the lower
+    // tail where x came from it, else on the upper one.
+    if (root < smallest_normal && std::isnan(log_root)) {
+      if (q > 1e-6) {
+        log_root = logInvIncompleteBeta(a, b, 1.0 - q);
+      } else {
+        in_logs(start, &log_root);
+      }
+    }
     *log_x = root >= smallest_normal || std::isnan(log_root) ? std::log(root) : log_root;
   }
   return root;

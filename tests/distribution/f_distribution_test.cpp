@@ -199,6 +199,11 @@ TEST(FDistribution, QuantileFarLowerTail) {
       {0.001, 1e300, 0.975, 1.1475149903197743641e-19, 1e-12},
       {1e300, 0.9, 1.0 - 1e-10, 9.8314489499770962236e21, 1e-12},
       {1e300, 0.001, 0.25, 6.7134575337310603721e246, 1e-12},
+      // The gamma limit's root in logarithms at the smallest p (was 2e-5
+      // off); and ln(1 − w) with the rounding of ln I magnified by
+      // 1/(m/2) = 2000 (was +∞).
+      {1e30, 0.9, 5e-324, 6.0800253760050933337e-4, 1e-13},
+      {1e12, 0.001, 0.3, 5.6675192121010814821e306, 1e-11},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.n << " " << r.m << " " << r.p);
