@@ -464,11 +464,13 @@ double inv_upper_gamma(double a, double q) {
     const double log_tail = log_upper_gamma(a, y, &slope);
     if (std::isnan(log_tail)) break;
     const double step = std::clamp((log_tail - log_q) / slope, -1.0, 1.0);
-    y *= std::exp(-step);
+    // As in log_tail_inverse: steps at the logarithms' noise end it.
     if (std::fabs(step) <= 4.0 * std::numeric_limits<double>::epsilon() ||
-        (std::fabs(step) < 1e-9 && ++settled == 3)) {
+        (std::fabs(step) < 1e-9 * std::min(1.0, std::fabs(std::log(y))) && ++settled == 3)) {
+      y *= std::exp(-step);
       break;
     }
+    y *= std::exp(-step);
   }
   return y;
 }

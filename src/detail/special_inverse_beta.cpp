@@ -116,6 +116,9 @@ double log_tail_inverse(double a, double b, double log_beta, double log_target, 
   double t = std::exp(log_t);
   // The logarithms carry an absolute error of a few ulps of |ln p|: once the
   // steps are that small they only wander, so a few more end the search.
+  // That bound is relative to ln t where |ln t| < 1: near t = 1 such steps
+  // still move t by many ulps of 1 − t (they stopped 1.4e-2 of 1 − t short
+  // at a = 1e15, b = 3e6, p = 1e-300).
   int settled = 0;
   for (int i = 0; i < 100; ++i) {
     if (!(t >= 0.0 && t < 1.0)) return nan;
@@ -134,7 +137,8 @@ double log_tail_inverse(double a, double b, double log_beta, double log_target, 
       log_t -= step;
       t = std::exp(log_t);
     }
-    if (std::fabs(step) <= 4.0 * eps || (std::fabs(step) < 1e-9 && ++settled == 3)) {
+    if (std::fabs(step) <= 4.0 * eps ||
+        (std::fabs(step) < 1e-9 * std::min(1.0, std::fabs(log_t)) && ++settled == 3)) {
       if (log_root != nullptr) *log_root = t >= smallest_normal ? std::log(t) : log_t;
       return t < 1.0 ? t : nan;
     }
