@@ -32,9 +32,11 @@ std::int64_t configured_workers() {
 }
 
 std::int64_t worker_threads(std::int64_t w) {
-  if (w < 1) return 0;
-  const auto hw = static_cast<std::int64_t>(std::thread::hardware_concurrency());
-  return std::min(w, std::max<std::int64_t>(hw, 1));
+  // Read once, so that every call of a process sees one count: callers size
+  // their per-slot state by it before the runtime starts that many threads.
+  static const std::int64_t machine =
+      std::max<std::int64_t>(1, std::thread::hardware_concurrency());
+  return w < 1 ? 0 : std::min(w, machine);
 }
 
 void run_workers(std::int64_t w, const std::function<void(std::int64_t, std::size_t)>& claim,

@@ -27,12 +27,12 @@ namespace tabulon::detail {
 std::int64_t configured_workers();
 
 /// The largest worker count taken from TABULON_WORKERS. Every worker of a
-/// bootstrap costs 256 generator steps even when it draws nothing, about a
-/// third of a second at this count.
+/// bootstrap costs 256 generator steps even when it draws nothing, about
+/// three quarters of a second at this count.
 inline constexpr std::int64_t max_configured_workers = std::int64_t{1} << 20;
 
 /// The threads that w workers run on: the machine's hardware threads (at
-/// least 1), never more than w; 0 for w < 1.
+/// least 1, read once per process), never more than w; 0 for w < 1.
 std::int64_t worker_threads(std::int64_t w);
 
 /// Runs work(j, stop) for j = 0 … w − 1 on worker_threads(w) threads of their
