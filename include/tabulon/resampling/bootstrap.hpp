@@ -18,6 +18,9 @@
 
 namespace tabulon::resampling::bootstrap {
 
+/// @addtogroup resampling
+/// @{
+
 namespace detail {
 
 // The sorts run in the library, so that this header needs no <algorithm>
@@ -94,5 +97,7 @@ types::Estimate<types::ConfInt, T> basicBootstrap(const types::CL<double>& cl,
 TABULON_API std::vector<Outcome<types::Estimate<types::ConfInt>>> bootstrapBCA(
     const types::CL<double>& cl, Sample x,
     std::span<const std::pair<Estimator, Bootstrap<double>>> pairs);
+
+/// @}
 
 }  // namespace tabulon::resampling::bootstrap

@@ -20,6 +20,9 @@
 
 namespace tabulon::sample::kernel_density {
 
+/// @addtogroup transforms
+/// @{
+
 /// `kde_` over the sample's range widened by a tenth of it on each side (by
 /// 0.1 when the sample has one value or all its values are equal), with its
 /// first two errors and then its error for a NaN or infinite value. The mesh
@@ -62,5 +65,7 @@ std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double 
                                                          R&& xs) {
   return tabulon::detail::with_sample(xs, [&](Sample s) { return kde_(m, lower, upper, s); });
 }
+
+/// @}
 
 }  // namespace tabulon::sample::kernel_density

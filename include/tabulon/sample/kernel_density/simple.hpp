@@ -27,6 +27,9 @@
 
 namespace tabulon::sample::kernel_density::simple {
 
+/// @addtogroup transforms
+/// @{
+
 /// The points at which a direct estimate is evaluated. Any length, any values
 /// (NaN and infinities included), in any order; nothing is checked.
 ///
@@ -192,6 +195,8 @@ template <SampleRange R>
 std::pair<Points, std::vector<double>> epanechnikovPDF(std::int64_t n, R&& xs) {
   return tabulon::detail::with_sample(xs, [n](Sample s) { return epanechnikovPDF(n, s); });
 }
+
+/// @}
 
 /// @}
 
