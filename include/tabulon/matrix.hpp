@@ -21,6 +21,9 @@ using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowM
 
 namespace tabulon::matrix {
 
+/// @addtogroup matrices
+/// @{
+
 /// The product a·b, a on the left, as a new matrix. Each element is
 /// a(i, 0)·b(0, j) + a(i, 1)·b(1, j) + … added one term at a time in
 /// ascending k, without fused multiply-adds, so the result is the same to
@@ -53,5 +56,7 @@ TABULON_API std::vector<std::vector<double>> toRows(const Matrix& m);
 /// The matrix with one row per element of rows, in order. Throws
 /// std::invalid_argument when the rows differ in length.
 TABULON_API Matrix fromRows(const std::vector<std::vector<double>>& rows);
+
+/// @}
 
 }  // namespace tabulon::matrix

@@ -17,6 +17,9 @@
 
 namespace tabulon::regression {
 
+/// @addtogroup regression
+/// @{
+
 /// Coefficients and R² of a fit.
 using Fit = std::pair<std::vector<double>, double>;
 
@@ -75,5 +78,7 @@ TABULON_API std::pair<std::vector<Interval>, Interval> bootstrapRegressWith(
     std::span<const double> responder);
 
 }  // namespace detail
+
+/// @}
 
 }  // namespace tabulon::regression

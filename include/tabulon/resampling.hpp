@@ -30,6 +30,9 @@
 
 namespace tabulon::resampling {
 
+/// @addtogroup resampling
+/// @{
+
 /// The generator of resampling (see random::Gen).
 using random::Gen;
 
@@ -503,6 +506,8 @@ TABULON_API std::vector<std::pair<Estimator, Bootstrap<double>>> resampleWith(
     std::int64_t workers, Gen& g, std::span<const Estimator> estimators, std::int64_t n, Sample x);
 
 }  // namespace detail
+
+/// @}
 
 /// @}
 

@@ -1,11 +1,14 @@
 #include "tabulon/resampling/bootstrap.hpp"
 
-#include <cmath>    // std::pow, std::isinf, std::nearbyint
-#include <cstddef>  // std::size_t
+#include <algorithm>  // std::sort, std::min, std::max
+#include <cmath>      // std::pow, std::isinf, std::nearbyint
+#include <cstddef>    // std::size_t
+#include <numeric>    // std::iota
 
 #include "detail/parallel.hpp"              // detail::parallel_map
 #include "tabulon/detail/convert.hpp"       // detail::truncate_to_int64
 #include "tabulon/distribution/normal.hpp"  // distribution::normal::standard
+#include "tabulon/function.hpp"             // function::sort
 #include "tabulon/sample.hpp"               // sample::mean
 
 namespace tabulon::resampling::bootstrap {
@@ -63,6 +66,25 @@ Interval bca(const types::CL<double>& cl, Sample x, const Estimator& e, const Bo
 }
 
 }  // namespace
+
+namespace detail {
+
+Interval basic_bootstrap(const types::CL<double>& cl, double pt, Sample resamples) {
+  const std::vector<double> sorted = function::sort(resamples);
+  const auto [lower, upper] = tabulon::detail::percentile_bounds(
+      Sample(sorted), cl.significanceLevel(), tabulon::detail::OutsideIndex::Raise);
+  return Interval(pt, types::ConfInt<double>(pt - lower, upper - pt, cl));
+}
+
+std::vector<std::size_t> sorted_order(std::size_t n, IndexLess less, const void* values) {
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t i, std::size_t j) { return less(values, i, j); });
+  return order;
+}
+
+}  // namespace detail
 
 std::vector<Outcome<Interval>> bootstrapBCA(
     const types::CL<double>& cl, Sample x,

@@ -4,14 +4,13 @@
 // a statistic: the percentile interval of one record, and Efron's
 // bias-corrected and accelerated (BCa) interval of many, one task each.
 
-#include <algorithm>  // std::sort
-#include <concepts>   // std::floating_point
-#include <span>       // std::span
-#include <utility>    // std::pair
-#include <vector>     // std::vector
+#include <concepts>  // std::convertible_to, std::floating_point, std::same_as
+#include <cstddef>   // std::size_t
+#include <span>      // std::span
+#include <utility>   // std::pair
+#include <vector>    // std::vector
 
 #include "tabulon/detail/percentile.hpp"  // detail::percentile_bounds
-#include "tabulon/detail/sort.hpp"        // detail::NanLastLess
 #include "tabulon/export.hpp"             // TABULON_API
 #include "tabulon/outcome.hpp"            // tabulon::Outcome
 #include "tabulon/resampling.hpp"         // resampling::Bootstrap, resampling::Estimator
@@ -19,24 +18,71 @@
 
 namespace tabulon::resampling::bootstrap {
 
+/// @addtogroup resampling
+/// @{
+
+namespace detail {
+
+// The sorts run in the library, so that this header needs no <algorithm>
+// (which alone adds some 5,000 lines to every consumer).
+
+/// `basicBootstrap` of doubles: the resamples sorted by `function::sort`.
+TABULON_API types::Estimate<types::ConfInt, double> basic_bootstrap(const types::CL<double>& cl,
+                                                                    double pt, Sample resamples);
+
+/// Whether element i of `values` is ordered before element j.
+using IndexLess = bool (*)(const void* values, std::size_t i, std::size_t j);
+
+/// The indices 0 … n − 1 sorted by `less` with std::sort: the permutation
+/// that std::sort of the values themselves applies, equal ones included.
+TABULON_API std::vector<std::size_t> sorted_order(std::size_t n, IndexLess less,
+                                                  const void* values);
+
+// `<` on T, with a value not equal to itself (a floating NaN) after all
+// others, as doubles are sorted.
+template <class T>
+bool index_less(const void* values, std::size_t i, std::size_t j) {
+  const T& a = static_cast<const T*>(values)[i];
+  const T& b = static_cast<const T*>(values)[j];
+  if constexpr (std::floating_point<T>) {
+    return a < b || (b != b && a == a);
+  } else {
+    return static_cast<bool>(a < b);
+  }
+}
+
+}  // namespace detail
+
 /// The percentile interval of b at confidence cl: with n values and
 /// c = n·(α/2), the bounds are the values of a sorted copy at index c
-/// rounded half to even and at n − c truncated, unclamped. The input is not
-/// changed. Throws std::out_of_range when an index falls outside the values
-/// (no values, or α = 0, which puts the upper index at n).
+/// rounded half to even and at n − c truncated, unclamped. The copy is sorted
+/// by T's `<` (floating NaNs last); the input is not changed. Throws
+/// std::out_of_range when an index falls outside the values (no values, or
+/// α = 0, which puts the upper index at n).
 template <class T, template <class...> class V>
 types::Estimate<types::ConfInt, T> basicBootstrap(const types::CL<double>& cl,
                                                   const Bootstrap<T, V>& b) {
-  std::vector<T> sorted(b.resamples().begin(), b.resamples().end());
-  if constexpr (std::floating_point<T>) {
-    std::sort(sorted.begin(), sorted.end(), tabulon::detail::NanLastLess{});
+  const V<T>& rs = b.resamples();
+  if constexpr (std::same_as<T, double>) {
+    if constexpr (std::convertible_to<const V<T>&, Sample>) {
+      return detail::basic_bootstrap(cl, b.fullSample(), rs);
+    } else {
+      const std::vector<double> values(rs.begin(), rs.end());
+      return detail::basic_bootstrap(cl, b.fullSample(), values);
+    }
   } else {
-    std::sort(sorted.begin(), sorted.end());
+    const std::vector<T> values(rs.begin(), rs.end());
+    std::vector<T> sorted;
+    sorted.reserve(values.size());
+    for (const std::size_t i : detail::sorted_order(values.size(), &detail::index_less<T>,
+                                                    values.data())) {
+      sorted.push_back(values[i]);
+    }
+    const auto [lower, upper] = tabulon::detail::percentile_bounds(
+        std::span<const T>(sorted), cl.significanceLevel(), tabulon::detail::OutsideIndex::Raise);
+    const T& pt = b.fullSample();
+    return types::Estimate<types::ConfInt, T>(pt, types::ConfInt<T>(pt - lower, upper - pt, cl));
   }
-  const auto [lower, upper] = tabulon::detail::percentile_bounds(
-      std::span<const T>(sorted), cl.significanceLevel(), tabulon::detail::OutsideIndex::Raise);
-  const T& pt = b.fullSample();
-  return types::Estimate<types::ConfInt, T>(pt, types::ConfInt<T>(pt - lower, upper - pt, cl));
 }
 
 /// Efron's BCa interval of every (estimator, record) pair at confidence cl,
@@ -51,5 +97,7 @@ types::Estimate<types::ConfInt, T> basicBootstrap(const types::CL<double>& cl,
 TABULON_API std::vector<Outcome<types::Estimate<types::ConfInt>>> bootstrapBCA(
     const types::CL<double>& cl, Sample x,
     std::span<const std::pair<Estimator, Bootstrap<double>>> pairs);
+
+/// @}
 
 }  // namespace tabulon::resampling::bootstrap
