@@ -7,8 +7,8 @@
 
 #include "detail/parallel.hpp"              // detail::parallel_map
 #include "tabulon/detail/convert.hpp"       // detail::truncate_to_int64
+#include "tabulon/detail/sort.hpp"          // detail::NanLastLess
 #include "tabulon/distribution/normal.hpp"  // distribution::normal::standard
-#include "tabulon/function.hpp"             // function::sort
 #include "tabulon/sample.hpp"               // sample::mean
 
 namespace tabulon::resampling::bootstrap {
@@ -69,12 +69,29 @@ Interval bca(const types::CL<double>& cl, Sample x, const Estimator& e, const Bo
 
 namespace detail {
 
-Interval basic_bootstrap(const types::CL<double>& cl, double pt, Sample resamples) {
-  const std::vector<double> sorted = function::sort(resamples);
-  const auto [lower, upper] = tabulon::detail::percentile_bounds(
-      Sample(sorted), cl.significanceLevel(), tabulon::detail::OutsideIndex::Raise);
-  return Interval(pt, types::ConfInt<double>(pt - lower, upper - pt, cl));
+template <LibrarySorted T>
+void sort_values(std::span<T> values) {
+  if constexpr (std::floating_point<T>) {
+    std::sort(values.begin(), values.end(), tabulon::detail::NanLastLess{});
+  } else {
+    std::sort(values.begin(), values.end());
+  }
 }
+
+template void sort_values(std::span<float>);
+template void sort_values(std::span<double>);
+template void sort_values(std::span<long double>);
+template void sort_values(std::span<signed char>);
+template void sort_values(std::span<unsigned char>);
+template void sort_values(std::span<char>);
+template void sort_values(std::span<short>);
+template void sort_values(std::span<unsigned short>);
+template void sort_values(std::span<int>);
+template void sort_values(std::span<unsigned>);
+template void sort_values(std::span<long>);
+template void sort_values(std::span<unsigned long>);
+template void sort_values(std::span<long long>);
+template void sort_values(std::span<unsigned long long>);
 
 std::vector<std::size_t> sorted_order(std::size_t n, IndexLess less, const void* values) {
   std::vector<std::size_t> order(n);

@@ -4,7 +4,7 @@
 // a statistic: the percentile interval of one record, and Efron's
 // bias-corrected and accelerated (BCa) interval of many, one task each.
 
-#include <concepts>  // std::convertible_to, std::floating_point, std::same_as
+#include <concepts>  // std::same_as
 #include <cstddef>   // std::size_t
 #include <span>      // std::span
 #include <utility>   // std::pair
@@ -26,9 +26,18 @@ namespace detail {
 // The sorts run in the library, so that this header needs no <algorithm>
 // (which alone adds some 5,000 lines to every consumer).
 
-/// `basicBootstrap` of doubles: the resamples sorted by `function::sort`.
-TABULON_API types::Estimate<types::ConfInt, double> basic_bootstrap(const types::CL<double>& cl,
-                                                                    double pt, Sample resamples);
+/// The arithmetic types whose sort the library compiles.
+template <class T>
+concept LibrarySorted =
+    std::same_as<T, float> || std::same_as<T, double> || std::same_as<T, long double> ||
+    std::same_as<T, signed char> || std::same_as<T, unsigned char> || std::same_as<T, char> ||
+    std::same_as<T, short> || std::same_as<T, unsigned short> || std::same_as<T, int> ||
+    std::same_as<T, unsigned> || std::same_as<T, long> || std::same_as<T, unsigned long> ||
+    std::same_as<T, long long> || std::same_as<T, unsigned long long>;
+
+/// Sorts ascending in place with std::sort, floating NaNs after all numbers.
+template <LibrarySorted T>
+TABULON_API void sort_values(std::span<T> values);
 
 /// Whether element i of `values` is ordered before element j.
 using IndexLess = bool (*)(const void* values, std::size_t i, std::size_t j);
@@ -38,17 +47,9 @@ using IndexLess = bool (*)(const void* values, std::size_t i, std::size_t j);
 TABULON_API std::vector<std::size_t> sorted_order(std::size_t n, IndexLess less,
                                                   const void* values);
 
-// `<` on T, with a value not equal to itself (a floating NaN) after all
-// others, as doubles are sorted.
 template <class T>
 bool index_less(const void* values, std::size_t i, std::size_t j) {
-  const T& a = static_cast<const T*>(values)[i];
-  const T& b = static_cast<const T*>(values)[j];
-  if constexpr (std::floating_point<T>) {
-    return a < b || (b != b && a == a);
-  } else {
-    return static_cast<bool>(a < b);
-  }
+  return static_cast<bool>(static_cast<const T*>(values)[i] < static_cast<const T*>(values)[j]);
 }
 
 }  // namespace detail
@@ -62,27 +63,22 @@ bool index_less(const void* values, std::size_t i, std::size_t j) {
 template <class T, template <class...> class V>
 types::Estimate<types::ConfInt, T> basicBootstrap(const types::CL<double>& cl,
                                                   const Bootstrap<T, V>& b) {
-  const V<T>& rs = b.resamples();
-  if constexpr (std::same_as<T, double>) {
-    if constexpr (std::convertible_to<const V<T>&, Sample>) {
-      return detail::basic_bootstrap(cl, b.fullSample(), rs);
-    } else {
-      const std::vector<double> values(rs.begin(), rs.end());
-      return detail::basic_bootstrap(cl, b.fullSample(), values);
-    }
+  std::vector<T> sorted(b.resamples().begin(), b.resamples().end());
+  if constexpr (detail::LibrarySorted<T>) {
+    detail::sort_values(std::span<T>(sorted));
   } else {
-    const std::vector<T> values(rs.begin(), rs.end());
-    std::vector<T> sorted;
-    sorted.reserve(values.size());
-    for (const std::size_t i : detail::sorted_order(values.size(), &detail::index_less<T>,
-                                                    values.data())) {
-      sorted.push_back(values[i]);
+    std::vector<T> in_order;
+    in_order.reserve(sorted.size());
+    for (const std::size_t i :
+         detail::sorted_order(sorted.size(), &detail::index_less<T>, sorted.data())) {
+      in_order.push_back(sorted[i]);
     }
-    const auto [lower, upper] = tabulon::detail::percentile_bounds(
-        std::span<const T>(sorted), cl.significanceLevel(), tabulon::detail::OutsideIndex::Raise);
-    const T& pt = b.fullSample();
-    return types::Estimate<types::ConfInt, T>(pt, types::ConfInt<T>(pt - lower, upper - pt, cl));
+    sorted = std::move(in_order);
   }
+  const auto [lower, upper] = tabulon::detail::percentile_bounds(
+      std::span<const T>(sorted), cl.significanceLevel(), tabulon::detail::OutsideIndex::Raise);
+  const T& pt = b.fullSample();
+  return types::Estimate<types::ConfInt, T>(pt, types::ConfInt<T>(pt - lower, upper - pt, cl));
 }
 
 /// Efron's BCa interval of every (estimator, record) pair at confidence cl,
