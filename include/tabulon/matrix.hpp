@@ -29,8 +29,8 @@ namespace tabulon::matrix {
 /// ascending k, without fused multiply-adds, so the result is the same to
 /// the last bit on every platform, whatever vector instructions the CPU has
 /// (Eigen's own product leaves that order to its kernels). A large product
-/// shares its rows out over the configured workers (TABULON_WORKERS, else
-/// the CPUs this process may use), with the same result. An empty inner
+/// shares its rows out over the configured workers (TABULON_WORKERS from 1
+/// to 2^20, else the CPUs this process may use), with the same result. An empty inner
 /// dimension gives zeros. Throws std::invalid_argument when a.cols() differs
 /// from b.rows().
 TABULON_API Matrix multiply(const Matrix& a, const Matrix& b);
