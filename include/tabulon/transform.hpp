@@ -14,7 +14,8 @@
 // those of the stages of every length up to 2^20 (16 MB once a length of 2^20
 // has run, 16 KB for lengths up to 2^10), and the weights of the cosine
 // transforms for the lengths used most recently, within 32 MB. Longer
-// lengths compute the rest for each call.
+// lengths compute the rest for each call. Arrays of 4 MB and more are mapped
+// all at once, on huge pages where the system grants them (Linux).
 //
 // Lengths must be powers of two (1 included). An empty input fails with the
 // integer logarithm's error "Tabulon.Transform.log2: nonpositive input, got 0"
