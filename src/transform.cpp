@@ -128,11 +128,14 @@ std::unique_ptr<double[]> make_stage(std::size_t l1) {
   return table;
 }
 
-// The stages of half-width up to 2^19, which transforms of every length up to
-// 2^20 share, are computed once in the process and kept: at most 2^20 pairs
-// of doubles (16 MB), and that only once a transform of length 2^20 or more
-// has run. Longer stages are computed for each call.
-constexpr int kept_stages = 20;
+// The stages of half-width up to 2^22, which transforms of every length up to
+// 2^23 share, are computed once in the process and kept, each once a
+// transform that needs it has run: 16 bytes per flight, so that once lengths
+// up to n ≤ 2^23 have run they take 16·(n − 1) bytes, about one array of n
+// complex values (128 MB at 2^23). Forming a stage for each call instead
+// costs a cos and a sin per flight and a fresh table, together more than the
+// stage's butterflies. Longer stages are formed for each call.
+constexpr int kept_stages = 23;
 
 const double* kept_stage(int g) {
   struct Slot {
