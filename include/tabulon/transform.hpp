@@ -39,6 +39,9 @@
 
 namespace tabulon::transform {
 
+/// @addtogroup transforms
+/// @{
+
 /// A read-only contiguous sequence of complex doubles.
 using ComplexSequence = std::span<const std::complex<double>>;
 
@@ -125,5 +128,7 @@ template <ComplexRange R>
 std::vector<double> idct_(R&& xs) {
   return detail::with_complex(xs, [](ComplexSequence s) { return idct_(s); });
 }
+
+/// @}
 
 }  // namespace tabulon::transform
