@@ -115,6 +115,8 @@ double incompleteGamma(double a, double x) {
   }
   if (std::isinf(x)) return std::isinf(a) ? nan : 1.0;
   if (std::isinf(a)) return 0.0;
+  // (Boost.Math gives NaN at subnormal shapes.)
+  if (a < internal::tiny_gamma_shape) return x > 0.0 ? 1.0 : 0.0;
   if (a >= large_gamma_shape && x > 0.0) return internal::incomplete_gamma_large(a, x);
   return guarded("incompleteGamma", [a, x] { return boost::math::gamma_p(a, x, BoostPolicy()); });
 }

@@ -157,10 +157,8 @@ double invIncompleteGamma(double a, double p) {
   check_probability("invIncompleteGamma", p);
   if (p == 0.0) return 0.0;
   if (p == 1.0) return inf;
-  // Below this shape 1 − P(a, x) ≤ a·E1(x) stays under 7.5e-18 at the
-  // smallest double, so every p < 1 has its root below it. (Boost.Math's
-  // inverse gives NaN at subnormal shapes.)
-  if (a < 1e-20) return 0.0;
+  // (Boost.Math's inverse gives NaN at subnormal shapes.)
+  if (a < internal::tiny_gamma_shape) return 0.0;
   if (a >= huge_gamma_shape && a < inf) return inv_gamma_huge(a, p);
   if (a >= large_gamma_shape && a < inf) {
     // Solved on the expansion that the forward function uses, from the
