@@ -66,6 +66,11 @@ double upper_gamma_ratio(const char* function, double a, double y);
 // every p < 1 lies below the smallest double.
 inline constexpr double tiny_gamma_shape = 1e-20;
 
+// ln(P(a, x)/p) for tiny_gamma_shape ≤ a < 1e10, x > 0 up to about a and
+// p > 0, from the series of the lower tail; *slope gets d ln P/d ln x. It
+// keeps its digits where P and p leave the doubles.
+double log_lower_gamma_ratio(double a, double x, double p, double* slope);
+
 // The beta ratio at two large shapes (special_beta_large.cpp): from
 // large_beta_shape on, Temme's expansion, as long as the shapes are within
 // large_beta_ratio of each other. Beyond that ratio its Taylor
