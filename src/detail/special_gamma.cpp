@@ -115,8 +115,7 @@ double internal::log_lower_gamma_ratio(double a, double x, double p, double* slo
   *slope = a / (1.0 + tail);
   const double log_sum = std::log1p(tail);
   if (a >= 1.0 && x > 0.5 * a) {
-    return -bd0(a, x) - stirlingError(a) - ln_sqrt_2pi - 0.5 * std::log(a) + log_sum -
-           std::log(p);
+    return -bd0(a, x) - stirlingError(a) - ln_sqrt_2pi - 0.5 * std::log(a) + log_sum - std::log(p);
   }
   int ex = 0;
   int ep = 0;

@@ -174,8 +174,8 @@ double inv_gamma_lower_tail(double a, double p) {
   double x = std::exp(std::log(tiny) - at_tiny / slope);
   int settled = 0;
   for (int i = 0; i < 200; ++i) {
-    const double step = std::clamp(internal::log_lower_gamma_ratio(a, x, p, &slope) / slope,
-                                   -700.0, 700.0);
+    const double step =
+        std::clamp(internal::log_lower_gamma_ratio(a, x, p, &slope) / slope, -700.0, 700.0);
     // x·e^(−step) as a correction to x, which rounds right also among the
     // subnormals.
     const double next = std::fabs(step) < 1.0 ? x + x * std::expm1(-step) : x * std::exp(-step);

@@ -125,19 +125,15 @@ TEST(ChiSquared, FarLowerTail) {
       {1000, 5e-324, 91.691285349305733272},
       {200, 1e-322, 0.045790630898512247864},
       {3, 5e-324, 7.014185276908185241e-216},
-      {1, 1e-158, 1.5707963267948968217e-316},
-      {1, 1e-160, 1.5707963267948965835e-320},
-      {2, 1e-310, 1.9999999999999938899e-310},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.n << ", " << r.p);
-    const double x = chiSquared(r.n).quantile(r.p);
-    if (r.expected < std::numeric_limits<double>::min()) {
-      EXPECT_NEAR(r.expected, x, 2.0 * std::numeric_limits<double>::denorm_min());
-    } else {
-      EXPECT_REL(r.expected, x, 1e-14);
-    }
+    EXPECT_REL(r.expected, chiSquared(r.n).quantile(r.p), 1e-14);
   }
+  constexpr double two_tiny = 2.0 * std::numeric_limits<double>::denorm_min();
+  EXPECT_NEAR(1.5707963267948968217e-316, chiSquared(1).quantile(1e-158), two_tiny);
+  EXPECT_NEAR(1.5707963267948965835e-320, chiSquared(1).quantile(1e-160), two_tiny);
+  EXPECT_NEAR(1.9999999999999938899e-310, chiSquared(2).quantile(1e-310), two_tiny);
 }
 
 TEST(ChiSquared, Edges) {

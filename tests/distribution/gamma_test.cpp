@@ -222,21 +222,16 @@ TEST(Gamma, FarLowerTail) {
       {50.0, 1.0, 5e-324, 6.6609664669335174752e-6},
       {50.0, 4.0, 5e-324, 2.66438658677340699008e-5},
       {1e4, 1.0, 5e-324, 6629.606484352349285},
-      {0.5, 1.0, 1e-158, 7.8539816339744841085e-317},
-      {1.0, 1.0, 1e-310, 9.9999999999999694493e-311},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.k << ", " << r.theta << ", " << r.p);
-    const double x = gammaDistr(r.k, r.theta).quantile(r.p);
-    if (r.expected < std::numeric_limits<double>::min()) {
-      EXPECT_NEAR(r.expected, x, std::numeric_limits<double>::denorm_min());
-    } else {
-      EXPECT_REL(r.expected, x, 1e-14);
-    }
+    EXPECT_REL(r.expected, gammaDistr(r.k, r.theta).quantile(r.p), 1e-14);
   }
+  constexpr double tiny = std::numeric_limits<double>::denorm_min();
+  EXPECT_NEAR(7.8539816339744841085e-317, gammaDistr(0.5, 1.0).quantile(1e-158), tiny);
+  EXPECT_NEAR(9.9999999999999694493e-311, gammaDistr(1.0, 1.0).quantile(1e-310), tiny);
   // complQuantile is quantile(1 − p): a tiny shape puts its root near 1e-322.
-  EXPECT_NEAR(2.0268871565510499251e-322, gammaDistr(1.2e-18, 1.0).complQuantile(0x1p-50),
-              std::numeric_limits<double>::denorm_min());
+  EXPECT_NEAR(2.0268871565510499251e-322, gammaDistr(1.2e-18, 1.0).complQuantile(0x1p-50), tiny);
   for (const double k : {5e-324, 1e-310}) {
     SCOPED_TRACE(k);
     EXPECT_BITS(1.0, gammaDistr(k, 1.0).cumulative(1.0));
