@@ -172,6 +172,9 @@ double inv_gamma_lower_tail(double a, double p) {
   // (ln x apart by ln 2 from the midpoint).
   if (at_tiny >= 0.0) return at_tiny <= a * std::numbers::ln2 ? tiny : 0.0;
   double x = std::exp(std::log(tiny) - at_tiny / slope);
+  // At a large shape the normal approximation lies much nearer (a step
+  // from above the root lands below it, and the climb goes on from there).
+  if (a >= large_gamma_shape) x = std::max(x, inv_gamma_huge(a, p));
   int settled = 0;
   for (int i = 0; i < 200; ++i) {
     const double step =
