@@ -167,6 +167,76 @@ TEST(Special, InvIncompleteGamma) {
                    "Tabulon.Special.invIncompleteGamma: probability must be in [0,1], got 1.5");
 }
 
+// Below a shape of 1e-20, 1 − P(a, x) ≈ a·E1(x) is under 7.5e-18 at every
+// x > 0, so P rounds to 1 (mpmath: a·E1(x) = 3.7e-321 at a = 5e-324, x =
+// 5e-324; 7.4e-18 at a = 1e-20, x = 5e-324). It was NaN at subnormal shapes.
+TEST(Special, IncompleteGammaAtATinyShape) {
+  for (const double a : {5e-324, 1e-310, 9.9e-21, 1e-20}) {
+    SCOPED_TRACE(a);
+    for (const double x : {5e-324, 1e-300, 1.0, 1e300}) EXPECT_BITS(1.0, sf::incompleteGamma(a, x));
+    EXPECT_BITS(0.0, sf::incompleteGamma(a, 0.0));
+    EXPECT_BITS(1.0, sf::incompleteGamma(a, inf));
+  }
+}
+
+// Where p or the root lies below the normal doubles the inverse works in
+// logarithms: it returned 1.1e248 at p = 5e-324 (a = 50), was off by up to
+// 5e-3 at other subnormal p, and flushed subnormal roots to 0. References:
+// mpmath at 40 digits, the root in ln x of ln P(a, x) = ln p with P from
+// gammainc (quadrature of the density from a = 1e6 on); among the
+// subnormals within one smallest double.
+TEST(Special, InvIncompleteGammaBelowTheNormalDoubles) {
+  struct Row {
+    double a, p, expected;
+  };
+  const Row rows[] = {
+      {50.0, 5e-324, 6.6609664669335174752e-6},
+      {500.0, 5e-324, 45.845642674652866636},
+      {1.5, 5e-324, 3.5070926384540926205e-216},
+      {2.0, 5e-324, 3.1434555694052573778e-162},
+      {100.0, 1e-322, 0.022895315449256123932},
+      {300.0, 1e-320, 9.9063058836620931573},
+      {5.0, 1e-310, 2.6051710846973503005e-62},
+      {1e4, 5e-324, 6629.606484352349285},
+      {3e4, 1e-322, 23832.358613908866068},
+      {1e6, 1e-320, 962217.15927049804623},
+      {4655967.168524232, 2.545e-320, 4573930.386582174817},
+      {1e9, 5e-324, 998784046.68971535526},
+      // Subnormal roots, in the lower tail and, at a tiny shape, in the upper.
+      {0.5, 1e-158, 7.8539816339744841085e-317},
+      {0.5, 1e-160, 7.8539816339744829177e-321},
+      {1.0, 1e-310, 9.9999999999999694493e-311},
+      {0.1543938793270595, 1.7267021986283052e-48, 2.7796858384290798831e-310},
+      {1.2e-18, 1.0 - 0x1p-50, 2.0268871565510499251e-322},
+      {1.0, 5e-324, 4.9406564584124654418e-324},
+      {0.5, 1e-170, 0.0},  // 7.9e-341: below the smallest double
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.p);
+    const double x = sf::invIncompleteGamma(r.a, r.p);
+    if (r.expected < std::numeric_limits<double>::min()) {
+      EXPECT_NEAR(r.expected, x, std::numeric_limits<double>::denorm_min());
+    } else {
+      EXPECT_REL(r.expected, x, 1e-14);
+    }
+  }
+}
+
+// Never decreasing in p across the methods: the logarithms below the normal
+// doubles (in p and in the root), Boost.Math's inverse and Temme's
+// expansion above.
+TEST(Special, InvIncompleteGammaMonotoneAcrossItsMethods) {
+  for (const double a : {1e-3, 0.1, 0.5, 1.0, 3.0, 50.0, 1000.0, 3e4, 1e7}) {
+    SCOPED_TRACE(a);
+    double previous = 0.0;
+    for (double p = 5e-324; p < 0.99; p *= 1.5) {
+      const double x = sf::invIncompleteGamma(a, p);
+      EXPECT_LE(previous, x) << p;
+      previous = x;
+    }
+  }
+}
+
 TEST(Special, IncompleteBeta) {
   struct Row {
     double a, b, x, expected;
