@@ -1,12 +1,22 @@
 #include "tabulon/test/mann_whitney_u.hpp"
 
-#include <algorithm>  // std::clamp, std::max, std::min
-#include <cmath>      // std::fabs, std::log, std::sqrt
+#include <gmp.h>
+#include <unistd.h>  // sysconf
+
+#include <algorithm>  // std::any_of, std::clamp, std::max, std::min, std::ranges::…
+#include <array>      // std::array
+#include <bit>        // std::countl_zero
+#include <cmath>      // std::ceil, std::exp, std::frexp, std::isinf, std::ldexp, std::log, …
 #include <cstddef>    // std::size_t
-#include <cstdint>    // std::int64_t
+#include <cstdint>    // std::int64_t, std::uint64_t
+#include <limits>     // std::numeric_limits
 #include <map>        // std::map
 #include <memory>     // std::shared_ptr, std::make_shared
 #include <mutex>      // std::mutex, std::lock_guard
+#include <new>        // std::bad_alloc
+#include <numbers>    // std::numbers::ln2
+#include <ranges>     // std::views::iota
+#include <span>       // std::span
 #include <stdexcept>  // std::length_error, std::out_of_range
 #include <utility>    // std::move, std::pair
 #include <vector>     // std::vector
@@ -23,9 +33,25 @@ using tabulon::types::mkPValue;
 using tabulon::types::PValue;
 using types::PositionTest;
 using types::TestResult;
+namespace special = tabulon::detail::special;
+__extension__ typedef __int128 i128;
+__extension__ typedef unsigned __int128 u128;
 
 // A prefix of F(N, k, ·): the counts for u = 0 … size − 1.
 using Counts = std::vector<double>;
+
+// Raises std::bad_alloc for a working set larger than the machine's memory,
+// which could not be had (and which an optimistic allocator might grant,
+// only for the process to be killed when it is used).
+void within_memory(double bytes) {
+  static const double memory = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size)
+                                 : std::numeric_limits<double>::infinity();
+  }();
+  if (bytes > memory) throw std::bad_alloc();
+}
 
 // The counts of one entry, F(K + R, K, u) for u = 0 … min(cap, K·R), from
 // the grid of cells (j, r), 1 ≤ j ≤ K, 1 ≤ r ≤ R, where cell (j, r) is the
@@ -51,7 +77,13 @@ class Grid {
         m_j0(std::max<std::int64_t>(1, K - cap)),
         m_cap(cap) {}
 
-  Counts counts() { return m_K - m_j0 < m_R ? along_groups() : along_others(); }
+  Counts counts() {
+    const bool groups = m_K - m_j0 < m_R;
+    // A line of cells, each at most cap + 1 counts long.
+    const double line = static_cast<double>(groups ? m_K : m_R) + 1.0;
+    within_memory(line * (sizeof(Counts) + 8.0 * (static_cast<double>(m_cap) + 1.0)));
+    return groups ? along_groups() : along_others();
+  }
 
  private:
   // One past the last index of cell (j, r) that the answer reads; 0 for none.
@@ -89,7 +121,7 @@ class Grid {
           continue;
         }
         if (n > cell.size()) {
-          cell.resize(n, tabulon::detail::special::choose(j + r - 1, j));
+          cell.resize(n, special::choose(j + r - 1, j));
         } else {
           cell.resize(n);
         }
@@ -100,7 +132,7 @@ class Grid {
         const std::size_t end = std::min(n, shift + pred.size());
         for (std::size_t u = shift; u < end; ++u) cell[u] += pred[u - shift];
         if (end < n) {
-          const double whole = tabulon::detail::special::choose(j + r - 1, j - 1);
+          const double whole = special::choose(j + r - 1, j - 1);
           for (std::size_t u = end; u < n; ++u) cell[u] += whole;
         }
       }
@@ -126,11 +158,9 @@ class Grid {
         const Counts& left = c[static_cast<std::size_t>(r - 1)];
         const std::size_t held = cell.size();  // (j − 1, r), or nothing
         cell.resize(n);
-        const double left_whole =
-            n > left.size() ? tabulon::detail::special::choose(j + r - 1, j) : 0.0;
+        const double left_whole = n > left.size() ? special::choose(j + r - 1, j) : 0.0;
         const auto shift = static_cast<std::size_t>(r);
-        const double pred_whole =
-            n > shift + held ? tabulon::detail::special::choose(j + r - 1, j - 1) : 0.0;
+        const double pred_whole = n > shift + held ? special::choose(j + r - 1, j - 1) : 0.0;
         // Downwards: count u reads count u − r of the cell's previous
         // value, not yet overwritten.
         for (std::size_t u = n; u-- > 0;) {
@@ -174,10 +204,62 @@ CountTable& count_table() {
   return table;
 }
 
-// The most additions a new prefix may take (half a minute or so): beyond,
-// the sizes are refused rather than worked on without end. The table's
-// earlier form held every cell it added, some 8 bytes each, so no prefix it
-// could form within 64 GB is refused.
+// The entry (N, k) as the table holds it, or nothing.
+Entry kept_entry(std::int64_t N, std::int64_t k) {
+  CountTable& t = count_table();
+  const std::lock_guard<std::mutex> lock(t.mutex);
+  const auto it = t.entries.find({N, k});
+  return it == t.entries.end() ? nullptr : it->second;
+}
+
+// Offers a prefix of the entry (N, k) to the table; returns the longer of it
+// and the prefix kept.
+Entry keep(std::int64_t N, std::int64_t k, Entry made) {
+  CountTable& t = count_table();
+  const std::lock_guard<std::mutex> lock(t.mutex);
+  const auto it = t.entries.find({N, k});
+  const std::size_t before = it == t.entries.end() ? 0 : it->second->size();
+  if (before >= made->size()) return it->second;
+  const bool exact_path = k <= 20 && N - k <= 20;
+  if (!exact_path && t.held - before + made->size() > kept_counts) return made;
+  if (it == t.entries.end()) {
+    t.entries.emplace(std::pair{N, k}, made);
+  } else {
+    it->second = made;
+  }
+  if (!exact_path) t.held = t.held - before + made->size();
+  return made;
+}
+
+// The length of a new prefix of an entry whose kept prefix reaches `held`
+// (−1 for none) and from which u = cap is wanted: at least 64 counts and
+// twice the kept prefix, so that an entry read further and further is formed
+// a logarithmic number of times.
+std::int64_t grown(std::int64_t cap, std::int64_t held, std::int64_t top) {
+  return std::min(top, std::max({cap, std::int64_t{64}, held > top / 2 ? top : 2 * held}));
+}
+
+// The counts u = 0 … min(cap, k(N − k)) of entry (N, k) at least, as the
+// table's sums of doubles form them: the kept prefix when it reaches that
+// far, otherwise a new one from the grid of cells (no longer than `most`,
+// when that is at least cap), offered to the table. The callers have checked
+// that k(N − k) fits.
+Entry summed_prefix(std::int64_t N, std::int64_t k, std::int64_t cap,
+                    std::int64_t most = std::numeric_limits<std::int64_t>::max()) {
+  const std::int64_t top = k * (N - k);
+  const Entry kept = kept_entry(N, k);
+  if (kept && kept->size() > static_cast<std::size_t>(std::min(cap, top))) return kept;
+  const std::int64_t held = kept ? static_cast<std::int64_t>(kept->size()) - 1 : -1;
+  const std::int64_t length = std::clamp(grown(cap, held, top), cap, std::max(cap, most));
+  // Formed outside the lock: a thread that races for the same entry forms
+  // the same counts.
+  return keep(N, k, std::make_shared<const Counts>(Grid(k, N - k, length).counts()));
+}
+
+// The most additions that a critical value spends on the table's sums of
+// doubles where the exact counts leave it undecided (half a minute or so).
+// Within it lie all the sums that the table formed for critical values
+// before it had exact counts (it refused sizes that needed more).
 constexpr double most_additions = 0x1p35;
 
 // At least the additions that forming a prefix up to cap takes: the live
@@ -189,68 +271,424 @@ double additions(std::int64_t K, std::int64_t R, std::int64_t cap) {
   return std::min(static_cast<double>(K) * r, c * (std::log(r) + 1.0) + r) * (c + 1.0);
 }
 
-// The counts u = 0 … min(cap, k(N − k)) of entry (N, k) at least: the kept
-// prefix when it reaches that far, otherwise a new one (offered to the
-// table), at least 64 counts and twice the kept prefix long, so that an
-// entry read further and further is formed a logarithmic number of times.
-// Raises `std::length_error` with `too_large` when the new prefix would take
-// more than most_additions. The callers have checked that k(N − k) fits.
-Entry entry_with(std::int64_t N, std::int64_t k, std::int64_t cap, const char* too_large) {
-  CountTable& t = count_table();
-  const std::pair key{N, k};
-  const std::int64_t rest = N - k;
-  const std::int64_t top = k * rest;
-  std::int64_t kept = 0;
-  {
-    const std::lock_guard<std::mutex> lock(t.mutex);
-    if (const auto it = t.entries.find(key); it != t.entries.end()) {
-      if (it->second->size() > static_cast<std::size_t>(std::min(cap, top))) return it->second;
-      kept = static_cast<std::int64_t>(it->second->size()) - 1;
+// ---- Exact counts ----
+//
+// F(N, k, u) is the number of partitions of the numbers 0 … u into at most k
+// parts of at most N − k each (a part per group member: the others ranked
+// below it). Below 2^53 the table's sums of doubles are these integers
+// exactly, so there any exact method forms the table's counts, and the
+// one below takes k passes over u = 0 … cap where the grid takes some
+// k·min(N − k, cap)·cap/3 additions.
+
+constexpr double exact_below = 0x1p53;
+constexpr mp_limb_t exact_word_below = mp_limb_t{1} << 53;
+
+// The counts F(N, k, u), u = 0 … cap, as integers of `width` 64-bit words
+// (least significant first). They are the running sums of the coefficients
+// of the Gaussian binomial Π_{i=1…k} (1 − q^(N−k+i))/(1 − q^i), each factor
+// applied in place, the division first (walking up: a[s] += a[s − i]) and
+// the product after (walking down: a[s] −= a[s − (N − k + i)]). Every value
+// held at s on the way counts a share of what F(N, k, s) counts, so it lies
+// in [0, F(N, k, s)]: a sum that carries out of the top word at s shows
+// F(N, k, s) ≥ 2^(64·width), and every value below s is exact. Nothing
+// below such an s is ever subtracted from, so no difference borrows.
+class Exact {
+ public:
+  Exact(std::int64_t k, std::int64_t rest, std::int64_t cap, std::size_t width)
+      : m_width(width), m_end(cap + 1) {
+    const std::int64_t parts = std::min(k, rest);
+    const std::int64_t side = std::max(k, rest);
+    within_memory(8.0 * static_cast<double>(width) * (static_cast<double>(cap) + 1.0));
+    m_words.assign(static_cast<std::size_t>(m_end) * width, 0);
+    m_words[0] = 1;
+    for (std::int64_t i = 1; i <= parts && i < m_end; ++i) {
+      for (std::int64_t s = i; s < m_end; ++s) {
+        if (add(s, s - i)) m_end = s;
+      }
+      for (std::int64_t s = m_end - 1; s >= side + i; --s) subtract(s, s - side - i);
+    }
+    for (std::int64_t s = 1; s < m_end; ++s) {
+      if (add(s, s - 1)) m_end = s;
     }
   }
-  cap = std::min(top, std::max({cap, std::int64_t{64}, kept > top / 2 ? top : 2 * kept}));
-  if (additions(k, rest, cap) > most_additions) throw std::length_error(too_large);
-  // Formed outside the lock: a thread that races for the same entry forms
-  // the same counts.
-  Entry made = std::make_shared<const Counts>(Grid(k, rest, cap).counts());
-  const std::lock_guard<std::mutex> lock(t.mutex);
-  const auto it = t.entries.find(key);
-  const std::size_t before = it == t.entries.end() ? 0 : it->second->size();
-  if (before >= made->size()) return it->second;
-  const bool exact_path = k <= 20 && rest <= 20;
-  if (!exact_path && t.held - before + made->size() > kept_counts) return made;
-  if (it == t.entries.end()) {
-    t.entries.emplace(key, made);
-  } else {
-    it->second = made;
+
+  // One past the last exact count; F(N, k, end()), when end() ≤ cap, is at
+  // least 2^(64·width).
+  std::int64_t end() const { return m_end; }
+
+  std::span<const mp_limb_t> count(std::int64_t u) const {
+    return {m_words.data() + static_cast<std::size_t>(u) * m_width, m_width};
   }
-  if (!exact_path) t.held = t.held - before + made->size();
-  return made;
+
+  // The first u with F(N, k, u) ≥ 2^53, or end().
+  std::int64_t exact_end() const {
+    const auto beyond = [this](std::int64_t u) {
+      const auto c = count(u);
+      return c[0] >= exact_word_below ||
+             std::any_of(c.begin() + 1, c.end(), [](mp_limb_t w) { return w != 0; });
+    };
+    return *std::ranges::partition_point(std::views::iota(std::int64_t{0}, m_end),
+                                         [&](std::int64_t u) { return !beyond(u); });
+  }
+
+  // The exact counts below 2^53 as the doubles they are.
+  Entry below_2_53() const {
+    const std::int64_t end = exact_end();
+    Counts c(static_cast<std::size_t>(end));
+    for (std::int64_t u = 0; u < end; ++u)
+      c[static_cast<std::size_t>(u)] = static_cast<double>(count(u)[0]);
+    return std::make_shared<const Counts>(std::move(c));
+  }
+
+ private:
+  mp_limb_t* at(std::int64_t s) { return m_words.data() + static_cast<std::size_t>(s) * m_width; }
+
+  // a[s] += a[from]; true when it carries out of the top word.
+  bool add(std::int64_t s, std::int64_t from) {
+    if (m_width == 1) return __builtin_add_overflow(*at(s), *at(from), at(s));
+    return mpn_add_n(at(s), at(s), at(from), static_cast<mp_size_t>(m_width)) != 0;
+  }
+
+  // a[s] −= a[from].
+  void subtract(std::int64_t s, std::int64_t from) {
+    if (m_width == 1) {
+      *at(s) -= *at(from);
+    } else {
+      mpn_sub_n(at(s), at(s), at(from), static_cast<mp_size_t>(m_width));
+    }
+  }
+
+  std::size_t m_width;
+  std::int64_t m_end;
+  std::vector<mp_limb_t> m_words;
+};
+
+// The counts of entry (N, k) below 2^53, as far as u at least where they
+// reach it: the kept prefix when it holds u, otherwise new exact counts,
+// offered to the table. Formed over a growing range (at least 64 counts and
+// twice the kept prefix) until the counts pass 2^53 or reach u, so that
+// their memory follows what they hold.
+Entry exact_prefix(std::int64_t N, std::int64_t k, std::int64_t u) {
+  const std::int64_t top = k * (N - k);
+  const Entry kept = kept_entry(N, k);
+  if (kept && kept->size() > static_cast<std::size_t>(u)) return kept;
+  const std::int64_t held = kept ? static_cast<std::int64_t>(kept->size()) - 1 : -1;
+  for (std::int64_t cap = grown(0, held, top);; cap = grown(cap, cap, top)) {
+    const Exact exact(k, N - k, cap, 1);
+    if (exact.exact_end() <= cap || cap >= u) return keep(N, k, exact.below_2_53());
+  }
 }
 
-// The entry (N, k) as the table holds it, or nothing.
-Entry kept_entry(std::int64_t N, std::int64_t k) {
-  CountTable& t = count_table();
-  const std::lock_guard<std::mutex> lock(t.mutex);
-  const auto it = t.entries.find({N, k});
-  return it == t.entries.end() ? nullptr : it->second;
+// F(R + 2, 2, u) exactly: partitions of 0 … u into at most two parts of at
+// most R each, by inclusion and exclusion from the unbounded ones, whose
+// running sum up to v = 2a + b (b = 0, 1) is (a + 1)(a + b + 1).
+i128 pair_exact(std::int64_t R, std::int64_t u) {
+  const auto upto = [](i128 v) { return v < 0 ? i128{0} : (v / 2 + 1) * (v / 2 + v % 2 + 1); };
+  const i128 x = u;
+  return upto(x) - upto(x - R - 1) - upto(x - R - 2) + upto(x - 2 * i128{R} - 3);
+}
+
+// The table's F(R + 2, 2, u), 0 ≤ u ≤ 2R, as its sums of doubles form it:
+// cell (2, r) at u is cell (2, r − 1) at u plus cell (1, r) at u − r, for r
+// down to the first cell whose largest U, 2r, reaches u; below it the cell is
+// read past its end, as C(r + 1, 2). So the count is a chain of additions,
+// from that value on, of u − r + 1 for r = first … min(R, u): at most
+// min(u, 2R − u)/2 + 1 of them.
+struct PairChain {
+  double start;            // the first value
+  std::int64_t r;          // the first r added
+  std::int64_t additions;  // how many
+
+  PairChain(std::int64_t R, std::int64_t u) {
+    const std::int64_t first = std::max<std::int64_t>(1, (u + 1) / 2);
+    start = first == 1 ? static_cast<double>(u) + 1.0 : special::choose(first + 1, 2);
+    r = std::max<std::int64_t>(first, 2);
+    additions = std::max<std::int64_t>(0, std::min(R, u) - r + 1);
+  }
+};
+
+double pair_summed(std::int64_t R, std::int64_t u) {
+  const PairChain c(R, u);
+  double s = c.start;
+  for (std::int64_t r = c.r; r < c.r + c.additions; ++r) s += static_cast<double>(u - r) + 1.0;
+  return s;
+}
+
+// pair_summed for u = from … from + 15 (those past 2R are not formed), with
+// 2R < 2^53: the terms are whole numbers that step down by 1 exactly. The
+// chains are added side by side, since each must be added in order and one
+// alone leaves the adder idle.
+constexpr int pair_lanes = 16;
+
+void pair_summed(std::int64_t R, std::int64_t from, std::array<double, pair_lanes>& out) {
+  std::array<double, pair_lanes> term{};  // u − r + 1, for the next r
+  std::array<std::int64_t, pair_lanes> length{};
+  std::int64_t common = std::numeric_limits<std::int64_t>::max();
+  for (int l = 0; l < pair_lanes; ++l) {
+    const std::int64_t u = std::min(from + l, 2 * R);
+    const PairChain c(R, u);
+    out[l] = c.start;
+    term[l] = static_cast<double>(u - c.r) + 1.0;
+    length[l] = c.additions;
+    common = std::min(common, length[l]);
+  }
+  for (std::int64_t i = 0; i < common; ++i) {
+    for (int l = 0; l < pair_lanes; ++l) {
+      out[l] += term[l];
+      term[l] -= 1.0;
+    }
+  }
+  for (int l = 0; l < pair_lanes; ++l) {
+    for (std::int64_t i = common; i < length[l]; ++i) {
+      out[l] += term[l];
+      term[l] -= 1.0;
+    }
+  }
+}
+
+// The first u in [from, to) whose table count F(R + 2, 2, u) reaches t,
+// within `budget` additions (less what they spend); nothing when none does
+// or they run out first, with `from` moved to the first u not formed.
+std::optional<std::int64_t> pair_summed_reaching(std::int64_t R, std::int64_t& from,
+                                                 std::int64_t to, double t, double& budget) {
+  const bool side_by_side = 2 * R < (std::int64_t{1} << 53);
+  const int lanes = side_by_side ? pair_lanes : 1;
+  std::array<double, pair_lanes> sums{};
+  for (; from < to; from += lanes) {
+    double work = 0.0;
+    for (int l = 0; l < lanes; ++l) {
+      work += static_cast<double>(PairChain(R, std::min(from + l, 2 * R)).additions);
+    }
+    if (work > budget) return std::nullopt;
+    budget -= work;
+    if (side_by_side) {
+      pair_summed(R, from, sums);
+    } else {
+      sums[0] = pair_summed(R, from);
+    }
+    for (int l = 0; l < lanes && from + l < to; ++l) {
+      if (sums[static_cast<std::size_t>(l)] >= t) return from + l;
+    }
+  }
+  from = to;
+  return std::nullopt;
+}
+
+// The exact count as its two 64-bit words.
+std::array<mp_limb_t, 2> words_of(i128 x) {
+  const auto v = static_cast<u128>(x);
+  return {static_cast<mp_limb_t>(v), static_cast<mp_limb_t>(v >> 64)};
+}
+
+// ---- Deciding with exact counts ----
+
+// How far, relatively, a sum of nonnegative terms lies from its exact value
+// when each term and each partial sum is within `roundings` roundings of
+// its own (at most (1 + 2^-53)^roundings − 1); +∞ where that says nothing.
+double within(double roundings) {
+  const double e = roundings * 0x1p-53;
+  return e < 0.25 ? e / (1.0 - e) : std::numeric_limits<double>::infinity();
+}
+
+// How far, relatively, the table's F(N, k, u) (k ≤ N − k) lies from the
+// exact count: its sums take at most k + min(N − k, u) steps down the grid,
+// from leaves that are u + 1 (within 2 roundings) or, read past a cell's
+// end, `choose` (within 2·min(k, N − k) + 1).
+double margin(std::int64_t k, std::int64_t rest, std::int64_t u) {
+  return within(static_cast<double>(k) + static_cast<double>(std::min(rest, u)) +
+                2.0 * static_cast<double>(std::min(k, rest)) + 3.0);
+}
+
+enum class Reach { below, above, unsure };
+
+// Whether the table's count, F, reaches t, from the exact count E (in words,
+// least significant first) when F lies within relative c of E. Below 2^53 F
+// is E. Beyond, F is at least 2^53 (each of its sums rounds a value at least
+// that, or is exact), which reaches every t up to 2^53. For a larger t
+// (+∞ where C(N, n) overflowed: F reaches it where its sums overflow, at
+// 2^1024·(1 − 2^-54) and beyond) only a count farther than c from t
+// decides.
+Reach reach(std::span<const mp_limb_t> e, double t, double c) {
+  std::size_t n = e.size();
+  while (n > 0 && e[n - 1] == 0) --n;
+  if (n == 0 || (n == 1 && e[0] < exact_word_below)) {
+    return (n == 0 ? 0.0 : static_cast<double>(e[0])) >= t ? Reach::above : Reach::below;
+  }
+  if (t <= exact_below) return Reach::above;
+  if (!(c < 0.25)) return Reach::unsure;
+  // E = f·2^bits within 2^-52, f in [1/2, 1]; t = ft·2^et.
+  const mp_limb_t hi = e[n - 1];
+  const int lead = std::countl_zero(hi);
+  const mp_limb_t lo = n >= 2 ? e[n - 2] : 0;
+  const mp_limb_t top = lead == 0 ? hi : (hi << lead) | (lo >> (64 - lead));
+  const double f = std::ldexp(static_cast<double>(top), -64);
+  const std::int64_t bits = 64 * static_cast<std::int64_t>(n) - lead;
+  int et = 1024;
+  const double ft = std::isinf(t) ? 1.0 - 0x1p-54 : std::frexp(t, &et);
+  // x·2^bits ≥ ft·2^et; a difference of two binades or more decides alone.
+  const auto at_least = [&](double x) {
+    const std::int64_t d = bits - et;
+    return d >= 2 || (d > -2 && std::ldexp(x, static_cast<int>(d)) >= ft);
+  };
+  const double slack = c + 0x1p-50;
+  if (at_least(f * (1.0 - slack))) return Reach::above;
+  if (!at_least(f * (1.0 + slack))) return Reach::below;
+  return Reach::unsure;
+}
+
+// Whether the exact count E (in words, least significant first) is at least
+// t > 1, where t = +∞ stands for 2^1024·(1 − 2^-54), from which a sum of
+// doubles overflows.
+bool exact_at_least(std::span<const mp_limb_t> e, double t) {
+  // t = whole·2^shift, exactly, or ⌈t⌉ below 2^53.
+  std::uint64_t whole = (std::uint64_t{1} << 54) - 1;
+  int shift = 970;
+  if (!std::isinf(t)) {
+    int exp = 0;
+    const double f = std::frexp(t, &exp);
+    shift = std::max(0, exp - 53);
+    whole = static_cast<std::uint64_t>(shift == 0 ? std::ceil(t) : std::ldexp(f, 53));
+  }
+  std::array<mp_limb_t, 18> w{};
+  const auto at = static_cast<std::size_t>(shift / 64);
+  w[at] = whole << (shift % 64);
+  if (shift % 64 != 0) w[at + 1] = whole >> (64 - shift % 64);
+  for (std::size_t i = std::max(e.size(), w.size()); i-- > 0;) {
+    const mp_limb_t a = i < e.size() ? e[i] : 0;
+    const mp_limb_t b = i < w.size() ? w[i] : 0;
+    if (a != b) return a > b;
+  }
+  return true;
+}
+
+// The first u in [lo, hi) at which the monotone `reached` holds; hi for none.
+template <class Pred>
+std::int64_t first_of(std::int64_t lo, std::int64_t hi, Pred reached) {
+  return *std::ranges::partition_point(std::views::iota(lo, std::max(lo, hi)),
+                                       [&](std::int64_t u) { return !reached(u); });
+}
+
+// ---- Critical values ----
+//
+// Each is u − 1 for the first u in 1 … m·n − 1 whose count reaches t, and
+// m·n − 1 where none does: F(N, k, m·n) = C(N, k) ≥ t for every p ≤ 1, though
+// the table's sums of doubles can leave the last counts below t.
+
+// From the table's counts of entry (N, k), when they reach far enough.
+std::optional<std::int64_t> scan(const Counts& e, std::int64_t mn, double t) {
+  const auto held = static_cast<std::int64_t>(e.size()) - 1;
+  for (std::int64_t u = 1; u <= std::min(held, mn - 1); ++u) {
+    if (e[static_cast<std::size_t>(u)] >= t) return u - 1;
+  }
+  if (held >= mn - 1) return mn - 1;
+  return std::nullopt;
+}
+
+// From the table's sums of doubles, formed from u = cap on as far as the
+// answer needs within most_additions; nothing when the sums up to `formed`
+// (set to the last u formed) all stay below t.
+std::optional<std::int64_t> summed_critical(std::int64_t N, std::int64_t k, std::int64_t mn,
+                                            double t, std::int64_t cap, std::int64_t& formed) {
+  const std::int64_t rest = N - k;
+  const std::int64_t most =
+      first_of(0, mn + 1, [&](std::int64_t c) { return additions(k, rest, c) > most_additions; }) -
+      1;
+  formed = 0;
+  while (cap <= most) {
+    const Entry e = summed_prefix(N, k, cap, most);
+    if (const auto c = scan(*e, mn, t)) return c;
+    formed = static_cast<std::int64_t>(e->size()) - 1;
+    if (formed >= most) break;
+    cap = std::min(most, formed > mn / 2 ? mn : 2 * formed);
+  }
+  return std::nullopt;
+}
+
+// A group of one: F(N, 1, u) = u + 1, whose first u reaching t is found by
+// bisection.
+std::int64_t single_critical(std::int64_t mn, double t) {
+  return first_of(1, mn, [t](std::int64_t u) { return static_cast<double>(u) + 1.0 >= t; }) - 1;
+}
+
+// A group of two beside R others: the exact counts have a closed form, so
+// bisection finds the u that they decide. Where they do not (t within the
+// margin of a count past 2^53), the table's sums for those u are formed in
+// turn, within most_additions; past that, the exact counts decide.
+std::int64_t pair_critical(std::int64_t R, double t) {
+  const std::int64_t mn = 2 * R;
+  const auto reach_at = [R, t](std::int64_t u, double c) {
+    return reach(words_of(pair_exact(R, u)), t, c);
+  };
+  // The margin grows with u: first bound u, then decide with its margin (a
+  // chain of at most min(u, R)/2 + 1 additions of terms within 2 roundings,
+  // from C(⌈u/2⌉ + 1, 2) within 3).
+  const double wide = within(static_cast<double>(R) / 2.0 + 6.0);
+  const std::int64_t bound =
+      first_of(1, mn, [&](std::int64_t u) { return reach_at(u, wide) == Reach::above; });
+  const double c = within(static_cast<double>(std::min(bound, R)) / 2.0 + 6.0);
+  std::int64_t from =
+      first_of(1, bound, [&](std::int64_t u) { return reach_at(u, c) != Reach::below; });
+  const std::int64_t sure =
+      first_of(from, bound, [&](std::int64_t u) { return reach_at(u, c) == Reach::above; });
+  double budget = most_additions;
+  if (const auto u = pair_summed_reaching(R, from, sure, t, budget)) return *u - 1;
+  return first_of(from, sure,
+                  [&](std::int64_t u) { return exact_at_least(words_of(pair_exact(R, u)), t); }) -
+         1;
 }
 
 // The standard deviation of U under the null hypothesis, √(m·n(m + n + 1)/12).
 double sigma_of(double m, double n) { return std::sqrt(m * n * (m + n + 1.0) / 12.0); }
 
-// The first prefix to form for the critical value of (m, n) at p: σ/2 + 64
-// past the normal approximation of u*, which covers u* + 1 at once for all
-// sizes up to 40 at the levels tried (1e-9 to 0.99).
-std::int64_t first_prefix(std::int64_t m, std::int64_t n, double p) {
+// The first range of counts to form for the critical value of (m, n) at
+// level q: σ/2 + 64 past the normal approximation of u*, which covers u* + 1
+// at once for all sizes up to 40 at the levels tried (1e-9 to 0.99).
+std::int64_t first_prefix(std::int64_t m, std::int64_t n, double q) {
   const auto dm = static_cast<double>(m);
   const auto dn = static_cast<double>(n);
   const double sigma = sigma_of(dm, dn);
-  const double z = distribution::normal::standard().quantile(p);
+  const double z = distribution::normal::standard().quantile(q);
   const double guess = dm * dn / 2.0 + z * sigma + sigma / 2.0 + 64.0;
   return std::min(m * n, std::max<std::int64_t>(64, tabulon::detail::floor_to_int64(guess)));
 }
 
+// A group of k ≥ 3: the table's counts where they decide, otherwise exact
+// counts over a growing range, wide enough to hold t (at most 17 words), and
+// the table's sums of doubles from the first u that they leave undecided, as
+// far as most_additions affords.
+std::int64_t group_critical(std::int64_t m, std::int64_t n, double t, double p) {
+  const std::int64_t N = m + n;
+  const std::int64_t k = std::min(m, n);
+  const std::int64_t rest = N - k;
+  const std::int64_t mn = m * n;
+  if (const Entry kept = kept_entry(N, k)) {
+    if (const auto c = scan(*kept, mn, t)) return *c;
+  }
+  int bits = 1024;
+  if (!std::isinf(t)) std::frexp(t, &bits);
+  const auto width = static_cast<std::size_t>(bits / 64 + 1);  // 2^(64·width) ≥ 2t
+  // Where C(N, n) overflows, the level the doubles reach is 2^1024/C(N, n).
+  const double q =
+      std::isinf(t) ? std::exp(1024.0 * std::numbers::ln2 - special::logChoose(N, n)) : p;
+  bool summed_tried = false;
+  std::int64_t summed_to = 0;  // the last u whose table sum is known below t
+  for (std::int64_t cap = first_prefix(m, n, q);; cap = cap > mn / 2 ? mn : 2 * cap) {
+    const Exact exact(k, rest, cap, width);
+    keep(N, k, exact.below_2_53());
+    for (std::int64_t u = 1; u <= std::min(cap, mn - 1); ++u) {
+      Reach r = u < exact.end() ? reach(exact.count(u), t, margin(k, rest, u)) : Reach::above;
+      if (r == Reach::unsure && !summed_tried) {
+        summed_tried = true;
+        if (const auto c = summed_critical(N, k, mn, t, u, summed_to)) return *c;
+      }
+      if (u <= summed_to) continue;
+      // Beyond the sums that most_additions affords, the exact count decides.
+      if (r == Reach::unsure) r = exact_at_least(exact.count(u), t) ? Reach::above : Reach::below;
+      if (r == Reach::above) return u - 1;
+    }
+    if (cap >= mn - 1) return mn - 1;
+  }
+}
 }  // namespace
 
 std::pair<double, double> wilcoxonRankSums(Sample a, Sample b) { return detail::rank_sums(a, b); }
@@ -263,13 +701,20 @@ double alookup(std::int64_t N, std::int64_t k, std::int64_t u) {
   if (N < 2 || k < 1 || k > N - 1 || u < 0) {
     throw std::out_of_range("Tabulon.Test.MannWhitneyU.alookup: no such count");
   }
-  const char* const too_large = "Tabulon.Test.MannWhitneyU.alookup: sizes too large";
   std::int64_t top = 0;
   if (__builtin_mul_overflow(k, N - k, &top)) {
-    throw std::length_error(too_large);
+    throw std::length_error("Tabulon.Test.MannWhitneyU.alookup: sizes too large");
   }
-  if (u > top) return tabulon::detail::special::choose(N, k);
-  return (*entry_with(N, k, u, too_large))[static_cast<std::size_t>(u)];
+  if (u > top) return special::choose(N, k);
+  if (k == 1 || N - k == 1) return static_cast<double>(u) + 1.0;
+  if (k == 2) {
+    const i128 exact = pair_exact(N - 2, u);
+    return exact < (i128{1} << 53) ? static_cast<double>(exact) : pair_summed(N - 2, u);
+  }
+  if (const Entry e = exact_prefix(N, k, u); e->size() > static_cast<std::size_t>(u)) {
+    return (*e)[static_cast<std::size_t>(u)];
+  }
+  return (*summed_prefix(N, k, u))[static_cast<std::size_t>(u)];
 }
 
 std::optional<std::int64_t> mannWhitneyUCriticalValue(std::pair<std::int64_t, std::int64_t> sizes,
@@ -278,30 +723,19 @@ std::optional<std::int64_t> mannWhitneyUCriticalValue(std::pair<std::int64_t, st
   if (m < 1 || n < 1) return std::nullopt;
   std::int64_t N = 0;
   std::int64_t mn = 0;
-  const char* const too_large =
-      "Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes too large";
   if (__builtin_add_overflow(m, n, &N) || __builtin_mul_overflow(m, n, &mn)) {
-    throw std::length_error(too_large);
+    throw std::length_error("Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes too large");
   }
-  const double t = tabulon::detail::special::choose(N, n) * p.pValue();
+  const double t = special::choose(N, n) * p.pValue();
   // A NaN t (C(N, n) overflowed and p = 0) is never reached by a count.
   if (!(t > 1.0)) return std::nullopt;
-  const std::int64_t k = std::min(m, n);
-  // k(N − k) = m·n: the scan ends where the entry does. The prefixes scanned
-  // change the time taken, never the answer.
-  Entry e = kept_entry(N, k);
-  for (std::int64_t cap = 0;;) {
-    if (e) {
-      for (std::size_t u = 1; u < e->size(); ++u) {
-        if ((*e)[u] >= t) return static_cast<std::int64_t>(u) - 1;
-      }
-      const auto scanned = static_cast<std::int64_t>(e->size()) - 1;
-      if (scanned == mn) return std::nullopt;
-      cap = scanned > mn / 2 ? mn : 2 * scanned;
-    } else {
-      cap = first_prefix(m, n, p.pValue());
-    }
-    e = entry_with(N, k, cap, too_large);
+  switch (std::min(m, n)) {
+    case 1:
+      return single_critical(mn, t);
+    case 2:
+      return pair_critical(std::max(m, n), t);
+    default:
+      return group_critical(m, n, t, p.pValue());
   }
 }
 
