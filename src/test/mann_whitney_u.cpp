@@ -1,22 +1,16 @@
 #include "tabulon/test/mann_whitney_u.hpp"
 
-#include <gmp.h>
-#include <unistd.h>  // sysconf
-
-#include <algorithm>  // std::any_of, std::clamp, std::max, std::min, std::ranges::…
+#include <algorithm>  // std::clamp, std::max, std::min, std::ranges::partition_point
 #include <array>      // std::array
-#include <bit>        // std::countl_zero
-#include <cmath>      // std::ceil, std::exp, std::frexp, std::isinf, std::ldexp, std::log, …
+#include <cmath>      // std::exp, std::fabs, std::frexp, std::isinf, std::log, std::sqrt
 #include <cstddef>    // std::size_t
-#include <cstdint>    // std::int64_t, std::uint64_t
+#include <cstdint>    // std::int64_t
 #include <limits>     // std::numeric_limits
 #include <map>        // std::map
 #include <memory>     // std::shared_ptr, std::make_shared
 #include <mutex>      // std::mutex, std::lock_guard
-#include <new>        // std::bad_alloc
 #include <numbers>    // std::numbers::ln2
 #include <ranges>     // std::views::iota
-#include <span>       // std::span
 #include <stdexcept>  // std::length_error, std::out_of_range
 #include <utility>    // std::move, std::pair
 #include <vector>     // std::vector
@@ -24,6 +18,7 @@
 #include "detail/special.hpp"
 #include "tabulon/detail/convert.hpp"
 #include "tabulon/distribution/normal.hpp"
+#include "test/mann_whitney_u_exact.hpp"
 
 namespace tabulon::test::mann_whitney_u {
 
@@ -34,24 +29,22 @@ using tabulon::types::PValue;
 using types::PositionTest;
 using types::TestResult;
 namespace special = tabulon::detail::special;
-__extension__ typedef __int128 i128;
-__extension__ typedef unsigned __int128 u128;
+using exact::Exact;
+using exact::exact_at_least;
+using exact::i128;
+using exact::margin;
+using exact::pair_exact;
+using exact::pair_lanes;
+using exact::pair_summed;
+using exact::PairChain;
+using exact::Reach;
+using exact::reach;
+using exact::within;
+using exact::within_memory;
+using exact::words_of;
 
 // A prefix of F(N, k, ·): the counts for u = 0 … size − 1.
 using Counts = std::vector<double>;
-
-// Raises std::bad_alloc for a working set larger than the machine's memory,
-// which could not be had (and which an optimistic allocator might grant,
-// only for the process to be killed when it is used).
-void within_memory(double bytes) {
-  static const double memory = [] {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long size = sysconf(_SC_PAGESIZE);
-    return pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size)
-                                 : std::numeric_limits<double>::infinity();
-  }();
-  if (bytes > memory) throw std::bad_alloc();
-}
 
 // The counts of one entry, F(K + R, K, u) for u = 0 … min(cap, K·R), from
 // the grid of cells (j, r), 1 ≤ j ≤ K, 1 ≤ r ≤ R, where cell (j, r) is the
@@ -271,97 +264,15 @@ double additions(std::int64_t K, std::int64_t R, std::int64_t cap) {
   return std::min(static_cast<double>(K) * r, c * (std::log(r) + 1.0) + r) * (c + 1.0);
 }
 
-// ---- Exact counts ----
-//
-// F(N, k, u) is the number of partitions of the numbers 0 … u into at most k
-// parts of at most N − k each (a part per group member: the others ranked
-// below it). Below 2^53 the table's sums of doubles are these integers
-// exactly, so there any exact method forms the table's counts, and the
-// one below takes k passes over u = 0 … cap where the grid takes some
-// k·min(N − k, cap)·cap/3 additions.
-
-constexpr double exact_below = 0x1p53;
-constexpr mp_limb_t exact_word_below = mp_limb_t{1} << 53;
-
-// The counts F(N, k, u), u = 0 … cap, as integers of `width` 64-bit words
-// (least significant first). They are the running sums of the coefficients
-// of the Gaussian binomial Π_{i=1…k} (1 − q^(N−k+i))/(1 − q^i), each factor
-// applied in place, the division first (walking up: a[s] += a[s − i]) and
-// the product after (walking down: a[s] −= a[s − (N − k + i)]). Every value
-// held at s on the way counts a share of what F(N, k, s) counts, so it lies
-// in [0, F(N, k, s)]: a sum that carries out of the top word at s shows
-// F(N, k, s) ≥ 2^(64·width), and every value below s is exact. Nothing
-// below such an s is ever subtracted from, so no difference borrows.
-class Exact {
- public:
-  Exact(std::int64_t k, std::int64_t rest, std::int64_t cap, std::size_t width)
-      : m_width(width), m_end(cap + 1) {
-    const std::int64_t parts = std::min(k, rest);
-    const std::int64_t side = std::max(k, rest);
-    within_memory(8.0 * static_cast<double>(width) * (static_cast<double>(cap) + 1.0));
-    m_words.assign(static_cast<std::size_t>(m_end) * width, 0);
-    m_words[0] = 1;
-    for (std::int64_t i = 1; i <= parts && i < m_end; ++i) {
-      for (std::int64_t s = i; s < m_end; ++s) {
-        if (add(s, s - i)) m_end = s;
-      }
-      for (std::int64_t s = m_end - 1; s >= side + i; --s) subtract(s, s - side - i);
-    }
-    for (std::int64_t s = 1; s < m_end; ++s) {
-      if (add(s, s - 1)) m_end = s;
-    }
+// The exact counts below 2^53 as the doubles they are.
+Entry below_2_53(const Exact& exact) {
+  const std::int64_t end = exact.exact_end();
+  Counts c(static_cast<std::size_t>(end));
+  for (std::int64_t u = 0; u < end; ++u) {
+    c[static_cast<std::size_t>(u)] = static_cast<double>(exact.count(u)[0]);
   }
-
-  // One past the last exact count; F(N, k, end()), when end() ≤ cap, is at
-  // least 2^(64·width).
-  std::int64_t end() const { return m_end; }
-
-  std::span<const mp_limb_t> count(std::int64_t u) const {
-    return {m_words.data() + static_cast<std::size_t>(u) * m_width, m_width};
-  }
-
-  // The first u with F(N, k, u) ≥ 2^53, or end().
-  std::int64_t exact_end() const {
-    const auto beyond = [this](std::int64_t u) {
-      const auto c = count(u);
-      return c[0] >= exact_word_below ||
-             std::any_of(c.begin() + 1, c.end(), [](mp_limb_t w) { return w != 0; });
-    };
-    return *std::ranges::partition_point(std::views::iota(std::int64_t{0}, m_end),
-                                         [&](std::int64_t u) { return !beyond(u); });
-  }
-
-  // The exact counts below 2^53 as the doubles they are.
-  Entry below_2_53() const {
-    const std::int64_t end = exact_end();
-    Counts c(static_cast<std::size_t>(end));
-    for (std::int64_t u = 0; u < end; ++u)
-      c[static_cast<std::size_t>(u)] = static_cast<double>(count(u)[0]);
-    return std::make_shared<const Counts>(std::move(c));
-  }
-
- private:
-  mp_limb_t* at(std::int64_t s) { return m_words.data() + static_cast<std::size_t>(s) * m_width; }
-
-  // a[s] += a[from]; true when it carries out of the top word.
-  bool add(std::int64_t s, std::int64_t from) {
-    if (m_width == 1) return __builtin_add_overflow(*at(s), *at(from), at(s));
-    return mpn_add_n(at(s), at(s), at(from), static_cast<mp_size_t>(m_width)) != 0;
-  }
-
-  // a[s] −= a[from].
-  void subtract(std::int64_t s, std::int64_t from) {
-    if (m_width == 1) {
-      *at(s) -= *at(from);
-    } else {
-      mpn_sub_n(at(s), at(s), at(from), static_cast<mp_size_t>(m_width));
-    }
-  }
-
-  std::size_t m_width;
-  std::int64_t m_end;
-  std::vector<mp_limb_t> m_words;
-};
+  return std::make_shared<const Counts>(std::move(c));
+}
 
 // The counts of entry (N, k) below 2^53, as far as u at least where they
 // reach it: the kept prefix when it holds u, otherwise new exact counts,
@@ -375,74 +286,7 @@ Entry exact_prefix(std::int64_t N, std::int64_t k, std::int64_t u) {
   const std::int64_t held = kept ? static_cast<std::int64_t>(kept->size()) - 1 : -1;
   for (std::int64_t cap = grown(0, held, top);; cap = grown(cap, cap, top)) {
     const Exact exact(k, N - k, cap, 1);
-    if (exact.exact_end() <= cap || cap >= u) return keep(N, k, exact.below_2_53());
-  }
-}
-
-// F(R + 2, 2, u) exactly: partitions of 0 … u into at most two parts of at
-// most R each, by inclusion and exclusion from the unbounded ones, whose
-// running sum up to v = 2a + b (b = 0, 1) is (a + 1)(a + b + 1).
-i128 pair_exact(std::int64_t R, std::int64_t u) {
-  const auto upto = [](i128 v) { return v < 0 ? i128{0} : (v / 2 + 1) * (v / 2 + v % 2 + 1); };
-  const i128 x = u;
-  return upto(x) - upto(x - R - 1) - upto(x - R - 2) + upto(x - 2 * i128{R} - 3);
-}
-
-// The table's F(R + 2, 2, u), 0 ≤ u ≤ 2R, as its sums of doubles form it:
-// cell (2, r) at u is cell (2, r − 1) at u plus cell (1, r) at u − r, for r
-// down to the first cell whose largest U, 2r, reaches u; below it the cell is
-// read past its end, as C(r + 1, 2). So the count is a chain of additions,
-// from that value on, of u − r + 1 for r = first … min(R, u): at most
-// min(u, 2R − u)/2 + 1 of them.
-struct PairChain {
-  double start;            // the first value
-  std::int64_t r;          // the first r added
-  std::int64_t additions;  // how many
-
-  PairChain(std::int64_t R, std::int64_t u) {
-    const std::int64_t first = std::max<std::int64_t>(1, (u + 1) / 2);
-    start = first == 1 ? static_cast<double>(u) + 1.0 : special::choose(first + 1, 2);
-    r = std::max<std::int64_t>(first, 2);
-    additions = std::max<std::int64_t>(0, std::min(R, u) - r + 1);
-  }
-};
-
-double pair_summed(std::int64_t R, std::int64_t u) {
-  const PairChain c(R, u);
-  double s = c.start;
-  for (std::int64_t r = c.r; r < c.r + c.additions; ++r) s += static_cast<double>(u - r) + 1.0;
-  return s;
-}
-
-// pair_summed for u = from … from + 15 (those past 2R are not formed), with
-// 2R < 2^53: the terms are whole numbers that step down by 1 exactly. The
-// chains are added side by side, since each must be added in order and one
-// alone leaves the adder idle.
-constexpr int pair_lanes = 16;
-
-void pair_summed(std::int64_t R, std::int64_t from, std::array<double, pair_lanes>& out) {
-  std::array<double, pair_lanes> term{};  // u − r + 1, for the next r
-  std::array<std::int64_t, pair_lanes> length{};
-  std::int64_t common = std::numeric_limits<std::int64_t>::max();
-  for (int l = 0; l < pair_lanes; ++l) {
-    const std::int64_t u = std::min(from + l, 2 * R);
-    const PairChain c(R, u);
-    out[l] = c.start;
-    term[l] = static_cast<double>(u - c.r) + 1.0;
-    length[l] = c.additions;
-    common = std::min(common, length[l]);
-  }
-  for (std::int64_t i = 0; i < common; ++i) {
-    for (int l = 0; l < pair_lanes; ++l) {
-      out[l] += term[l];
-      term[l] -= 1.0;
-    }
-  }
-  for (int l = 0; l < pair_lanes; ++l) {
-    for (std::int64_t i = common; i < length[l]; ++i) {
-      out[l] += term[l];
-      term[l] -= 1.0;
-    }
+    if (exact.exact_end() <= cap || cap >= u) return keep(N, k, below_2_53(exact));
   }
 }
 
@@ -472,93 +316,6 @@ std::optional<std::int64_t> pair_summed_reaching(std::int64_t R, std::int64_t& f
   }
   from = to;
   return std::nullopt;
-}
-
-// The exact count as its two 64-bit words.
-std::array<mp_limb_t, 2> words_of(i128 x) {
-  const auto v = static_cast<u128>(x);
-  return {static_cast<mp_limb_t>(v), static_cast<mp_limb_t>(v >> 64)};
-}
-
-// ---- Deciding with exact counts ----
-
-// How far, relatively, a sum of nonnegative terms lies from its exact value
-// when each term and each partial sum is within `roundings` roundings of
-// its own (at most (1 + 2^-53)^roundings − 1); +∞ where that says nothing.
-double within(double roundings) {
-  const double e = roundings * 0x1p-53;
-  return e < 0.25 ? e / (1.0 - e) : std::numeric_limits<double>::infinity();
-}
-
-// How far, relatively, the table's F(N, k, u) (k ≤ N − k) lies from the
-// exact count: its sums take at most k + min(N − k, u) steps down the grid,
-// from leaves that are u + 1 (within 2 roundings) or, read past a cell's
-// end, `choose` (within 2·min(k, N − k) + 1).
-double margin(std::int64_t k, std::int64_t rest, std::int64_t u) {
-  return within(static_cast<double>(k) + static_cast<double>(std::min(rest, u)) +
-                2.0 * static_cast<double>(std::min(k, rest)) + 3.0);
-}
-
-enum class Reach { below, above, unsure };
-
-// Whether the table's count, F, reaches t, from the exact count E (in words,
-// least significant first) when F lies within relative c of E. Below 2^53 F
-// is E. Beyond, F is at least 2^53 (each of its sums rounds a value at least
-// that, or is exact), which reaches every t up to 2^53. For a larger t
-// (+∞ where C(N, n) overflowed: F reaches it where its sums overflow, at
-// 2^1024·(1 − 2^-54) and beyond) only a count farther than c from t
-// decides.
-Reach reach(std::span<const mp_limb_t> e, double t, double c) {
-  std::size_t n = e.size();
-  while (n > 0 && e[n - 1] == 0) --n;
-  if (n == 0 || (n == 1 && e[0] < exact_word_below)) {
-    return (n == 0 ? 0.0 : static_cast<double>(e[0])) >= t ? Reach::above : Reach::below;
-  }
-  if (t <= exact_below) return Reach::above;
-  if (!(c < 0.25)) return Reach::unsure;
-  // E = f·2^bits within 2^-52, f in [1/2, 1]; t = ft·2^et.
-  const mp_limb_t hi = e[n - 1];
-  const int lead = std::countl_zero(hi);
-  const mp_limb_t lo = n >= 2 ? e[n - 2] : 0;
-  const mp_limb_t top = lead == 0 ? hi : (hi << lead) | (lo >> (64 - lead));
-  const double f = std::ldexp(static_cast<double>(top), -64);
-  const std::int64_t bits = 64 * static_cast<std::int64_t>(n) - lead;
-  int et = 1024;
-  const double ft = std::isinf(t) ? 1.0 - 0x1p-54 : std::frexp(t, &et);
-  // x·2^bits ≥ ft·2^et; a difference of two binades or more decides alone.
-  const auto at_least = [&](double x) {
-    const std::int64_t d = bits - et;
-    return d >= 2 || (d > -2 && std::ldexp(x, static_cast<int>(d)) >= ft);
-  };
-  const double slack = c + 0x1p-50;
-  if (at_least(f * (1.0 - slack))) return Reach::above;
-  if (!at_least(f * (1.0 + slack))) return Reach::below;
-  return Reach::unsure;
-}
-
-// Whether the exact count E (in words, least significant first) is at least
-// t > 1, where t = +∞ stands for 2^1024·(1 − 2^-54), from which a sum of
-// doubles overflows.
-bool exact_at_least(std::span<const mp_limb_t> e, double t) {
-  // t = whole·2^shift, exactly, or ⌈t⌉ below 2^53.
-  std::uint64_t whole = (std::uint64_t{1} << 54) - 1;
-  int shift = 970;
-  if (!std::isinf(t)) {
-    int exp = 0;
-    const double f = std::frexp(t, &exp);
-    shift = std::max(0, exp - 53);
-    whole = static_cast<std::uint64_t>(shift == 0 ? std::ceil(t) : std::ldexp(f, 53));
-  }
-  std::array<mp_limb_t, 18> w{};
-  const auto at = static_cast<std::size_t>(shift / 64);
-  w[at] = whole << (shift % 64);
-  if (shift % 64 != 0) w[at + 1] = whole >> (64 - shift % 64);
-  for (std::size_t i = std::max(e.size(), w.size()); i-- > 0;) {
-    const mp_limb_t a = i < e.size() ? e[i] : 0;
-    const mp_limb_t b = i < w.size() ? w[i] : 0;
-    if (a != b) return a > b;
-  }
-  return true;
 }
 
 // The first u in [lo, hi) at which the monotone `reached` holds; hi for none.
@@ -674,7 +431,7 @@ std::int64_t group_critical(std::int64_t m, std::int64_t n, double t, double p) 
   std::int64_t summed_to = 0;  // the last u whose table sum is known below t
   for (std::int64_t cap = first_prefix(m, n, q);; cap = cap > mn / 2 ? mn : 2 * cap) {
     const Exact exact(k, rest, cap, width);
-    keep(N, k, exact.below_2_53());
+    keep(N, k, below_2_53(exact));
     for (std::int64_t u = 1; u <= std::min(cap, mn - 1); ++u) {
       Reach r = u < exact.end() ? reach(exact.count(u), t, margin(k, rest, u)) : Reach::above;
       if (r == Reach::unsure && !summed_tried) {

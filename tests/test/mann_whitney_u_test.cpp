@@ -150,6 +150,10 @@ const Critical large_critical_values[] = {
     // (u − r + 1 for r = ⌈u/2⌉ … u, onto C(⌈u/2⌉ + 1, 2)) that rounds past
     // 2^53; the exact counts would give 316227764.
     {{2, 1'000'000'000}, 0.05, 316227763},
+    // C(1100, 500) overflows, so t = +∞: u* + 1 is where the table's sums
+    // overflow (python: the first u whose exact count passes
+    // 2^1024·(1 − 2^-54), here by 0.16 %, the count before it 0.02 % short).
+    {{500, 600}, 0.05, 102864},
 };
 
 // At p = 1, t = C(m + n, n) in doubles, and the table's last sums can fall
@@ -317,7 +321,7 @@ TEST(MannWhitneyU, LargeSizesWithinBoundedMemory) {
       // R 4.2: qwilcox(0.05, 200, 200) − 1; python's exact counts agree.
       if (mw::mannWhitneyUCriticalValue({200, 200}, mkPValue(0.05)) != 18097) std::_Exit(1);
       if (mw::alookup(2000, 1000, 100) != 1642992568.0) std::_Exit(1);
-      for (const Critical& c : large_critical_values) {
+      for (const Critical& c : std::span(large_critical_values).first(4)) {
         if (mw::mannWhitneyUCriticalValue(c.sizes, mkPValue(c.p)) != c.u) std::_Exit(1);
       }
     } catch (const std::bad_alloc&) {
