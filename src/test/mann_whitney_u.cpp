@@ -446,6 +446,7 @@ std::int64_t group_critical(std::int64_t m, std::int64_t n, double t, double p) 
     if (cap >= mn - 1) return mn - 1;
   }
 }
+
 }  // namespace
 
 std::pair<double, double> wilcoxonRankSums(Sample a, Sample b) { return detail::rank_sums(a, b); }

@@ -16,23 +16,26 @@
 //
 // F(N, k, u) counts the partitions of 0 … u into at most k parts of at most
 // N − k each. Below 2^53 the table's sums of doubles are these counts
-// exactly; beyond, they round them, by at most (k + u)·2^-53 relatively.
-// A critical value u* is found from exact counts, with work that follows
-// u*: for a group of one (F = u + 1) and of two (a closed form) in
-// microseconds at any size; for k ≥ 3 from the counts up to u* + 1, formed
-// in k passes over integers of w = ⌈log2(t)/64⌉ words (t = C(m + n, n)·p):
-// about 2·k·w·u* word additions in 8·w·u* bytes, freed when the call
-// returns. Measured (RelWithDebInfo, at 0.05): (3, 150,000) 20 ms;
-// (3, 10^7) 0.5 s and 80 MB; (3, 10^8) 1.5 GB; (10, 10^6) 1 s and 100 MB;
-// (200, 200) 30 ms; (1000, 1000), whose C(2000, 1000) overflows (u* is then
-// where the table's sums do), 4 s. Where t lies within the rounding of a
-// count past 2^53, the table's sums decide, formed as the table forms them
-// (about k·min(N − k, u)·u/3 additions in 8·min(k, N − k, u)·u bytes; for a
-// group of two, chains of min(u, 2n − u)/2 additions) up to some 3·10^10
-// additions (half a minute: (2, 10^9) at 0.05 takes 1 s, at 0.5 10 s); past
-// that, the exact count decides. A working set larger than the machine's
-// memory, or a failure to allocate, raises `std::bad_alloc` and leaves the
-// table as it was.
+// exactly; beyond, they round them, by at most about (3k + u)·2^-53
+// relatively.
+// A critical value u* comes from exact counts, with work that follows u*:
+// for a group of one (F = u + 1) or two (a closed form), microseconds at any
+// size; for k ≥ 3, the counts up to u* + 1 in k passes over integers of
+// w = ⌈log2(t)/64⌉ words (t = C(m + n, n)·p), some 2·k·w·u* word additions
+// in 8·w·u* bytes, freed when the call returns. Where t lies within the
+// rounding of a count past 2^53, the table's sums decide, formed as the
+// table forms them (k·min(N − k, u)·u/3 additions in 8·min(k, N − k, u)·u
+// bytes; for a group of two, chains of min(u, 2n − u)/2 additions) within
+// 2^35 additions (up to half a minute); past that the exact count decides.
+//
+// Measured (RelWithDebInfo, one thread, the machine otherwise busy), at
+// 0.05: (3, 150,000) 20 ms; (3, 10^7) 0.5 s, 80 MB; (3, 10^8) 9 s, 1.5 GB;
+// (10, 10^6) 0.5 s, 100 MB; (200, 200) 30 ms; (1000, 1000) 4 s, 23 MB
+// (C(2000, 1000) overflows: u* + 1 is where the table's sums do);
+// (2, 10^9) 1 s (the table's sums decide among some 20 u), 7 s at 0.5
+// (2^35 additions of them, then the exact counts). At p = 1, (200, 200)
+// 1.7 s. A working set larger than the machine's memory, or a failure to
+// allocate, raises `std::bad_alloc` and leaves the table as it was.
 //
 // A NaN in either sample is refused by the ranking ("Tabulon.Test.Internal.
 // rank: value not equal to itself").
