@@ -376,6 +376,17 @@ std::int64_t pair_critical(std::int64_t R, double t) {
   const auto reach_at = [R, t](std::int64_t u, double c) {
     return reach(words_of(pair_exact(R, u)), t, c);
   };
+  // Up to 2^53 every count decides: a count below it is the table's, one
+  // past it reaches t.
+  if (t <= exact::exact_below) {
+    return first_of(1, mn,
+                    [R, t](std::int64_t u) {
+                      const i128 e = pair_exact(R, u);
+                      return e >= (i128{1} << 53) ||
+                             static_cast<double>(static_cast<std::int64_t>(e)) >= t;
+                    }) -
+           1;
+  }
   // The margin grows with u: first bound u, then decide with its margin (a
   // chain of at most min(u, R)/2 + 1 additions of terms within 2 roundings,
   // from C(⌈u/2⌉ + 1, 2) within 3).
