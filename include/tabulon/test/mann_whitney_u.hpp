@@ -56,6 +56,9 @@
 
 namespace tabulon::test::mann_whitney_u {
 
+/// @addtogroup tests
+/// @{
+
 namespace detail {
 
 template <class A, class B>
@@ -152,5 +155,7 @@ std::optional<types::TestResult> mannWhitneyUtest(types::PositionTest test,
   const auto n = static_cast<std::int64_t>(std::ranges::size(b));
   return mannWhitneyUSignificant(test, {m, n}, p, mannWhitneyU(a, b));
 }
+
+/// @}
 
 }  // namespace tabulon::test::mann_whitney_u
