@@ -148,7 +148,7 @@ double incomplete_beta_large(double a, double b, double x, bool upper, double* d
     const double f1 = f_e * (1.0 - w);
     const double f2 = f_e / e * (w * (3.0 * w - 3.0) - w * (1.0 - 2.0 * t) * (e * e_u));
     g0 = (f - 1.0) / e;
-    const double h1 = (f1 - g0) / e;    // g_0'
+    const double h1 = (f1 - g0) / e;         // g_0'
     const double h1d = (f2 - 2.0 * h1) / e;  // g_0''
     g1 = (h1 - phi2) / e;
     const double h2 = (h1d - g1) / e;  // g_1'
@@ -167,8 +167,8 @@ double incomplete_beta_large(double a, double b, double x, bool upper, double* d
     const double log_scale = log_gamma_star - dev - ln_sqrt_2pi - 0.5 * std::log(r);
     correction = std::copysign(std::exp(log_scale + std::log(std::fabs(sum))), sum);
     if (density != nullptr) {
-      *density = std::exp(log_scale + 0.5 * (std::log(a) + std::log(b)) - std::log(x) -
-                          std::log1p(-x));
+      *density =
+          std::exp(log_scale + 0.5 * (std::log(a) + std::log(b)) - std::log(x) - std::log1p(-x));
     }
   }
   if (upper) return 0.5 * std::erfc(y) + correction;
