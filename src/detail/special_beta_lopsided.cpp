@@ -8,7 +8,10 @@
 // about as (a²/2b)^k/k!. Neighbouring ratios differ by a Poisson term, so
 // one ratio is computed and the rest follow by adding positive terms:
 // downwards for P, upwards for Q. Boost.Math's ratio was off by up to
-// 1e-9 here (a = 2 … 30, b = 1e8); below a = 2 it is right and stays.
+// 1e-9 here (a = 2 … 30, b = 1e8); below a = 2 it is right and stays,
+// but for its far tails (below 1e-250) and where it fails. Beside a
+// shape 1e100 times larger, the series also stands in for Temme's
+// expansion (special_beta_large.cpp) out to the largest shapes.
 
 #include <algorithm>  // std::min, std::max
 #include <array>      // std::array
@@ -25,9 +28,8 @@ namespace {
 constexpr double lopsided_small = 2.0;
 constexpr double lopsided_large = 1e5;
 
-// I (or 1 − I when `upper`) for a ≥ lopsided_small and b ≥ max(a²,
-// lopsided_large), from ξ = −ln(1 − x) > 0; NaN where the series does not
-// settle.
+// I (or 1 − I when `upper`) for b ≥ max(a², lopsided_large), from
+// ξ = −ln(1 − x) > 0; NaN where the series does not settle.
 double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
   // ln((1 − e^−u)/u) = −u/2 + Σ B_2n·u^2n/(2n·(2n)!).
   constexpr std::array<double, 13> ell = {0.0,
