@@ -100,6 +100,11 @@ double lopsided_density(double a, double b, double x);
 double incomplete_beta_lopsided_at(double a, double b, double x, bool upper,
                                    bool any_small = false);
 
+// The same series without the test of the shapes, for 0 < x < 1 and a
+// small shape whose square is at most the large one; NaN where it does not
+// settle.
+double incomplete_beta_gamma_series(double a, double b, double x, bool upper);
+
 // Below this beta shape the ratio and its inverse take the first-order
 // form in it (special_beta_tiny.cpp).
 inline constexpr double tiny_beta_shape = 1e-20;
