@@ -460,9 +460,7 @@ TEST(Distribution, CumulativeFunctionsStayInTheUnitInterval) {
         check(name("beta", a, b), *d, a == 0.0 || b == 0.0, d->mean(), odd(a) || odd(b));
       }
       if (const auto d = td::gamma::improperGammaDistrE(a, b)) {
-        // Below the normal doubles the gamma shape gives NaN (P(a, x)
-        // there is not yet right); such shapes count with the edges.
-        check(name("gamma", a, b), *d, a == 0.0, a * b, edge(a) || odd(b));
+        check(name("gamma", a, b), *d, a == 0.0, a * b, odd(a) || odd(b));
       }
       if (const auto d = td::f_distribution::fDistributionRealE(a, b)) {
         check(name("F", a, b), *d, false, 1.0, edge(a) || edge(b));
