@@ -343,8 +343,23 @@ TEST(BootstrapRegress, MatchesSequentialRecomputationForEveryWorkerCount) {
   }
 }
 
+// A regression of plain sums, one operation at a time: its bits depend only
+// on the rows drawn, where olsRegress's depend on Eigen's kernels (fused
+// multiply-adds where the target has them).
+r::Fit sums_fit(std::span<const V> xs, std::span<const double> ys) {
+  double sxy = 0.0;
+  double sy = 0.0;
+  double sxx = 0.0;
+  for (std::size_t i = 0; i < ys.size(); ++i) {
+    sxy += xs[0][i] * ys[i];
+    sy += ys[i];
+    sxx += xs[0][i] * xs[0][i];
+  }
+  return {{sxy, sy}, sxx};
+}
+
 // The bits of the runtime that started a thread per worker, recorded from it
-// (the bounds' distances at 90%: slope, intercept, R²; and
+// (the bounds' distances at 90% of the two sums and of the third; and
 // tabulon::testing::bits_hash of the generator's 258 words taken as doubles)
 // before workers shared threads.
 TEST(BootstrapRegress, KeepsTheBitsOfOneThreadPerWorker) {
@@ -354,32 +369,28 @@ TEST(BootstrapRegress, KeepsTheBitsOfOneThreadPerWorker) {
     std::uint64_t gen;
   };
   const Case cases[] = {
-      {64,
-       1000,
-       {0x1.555555555555p-4, 0x1.86ab3d86ab3dp-4, 0x1.000000000000fp-1, 0x1.63d9379f62252p-2,
-        0x1.2c8c5b320eb8p-7, 0x1.3cf6f1001f2p-7},
+      {64, 1000,
+       {0x1.8ecccccccccccp+6, 0x1.8a00000000004p+6, 0x1.499999999999ap+3, 0x1.466666666666p+3,
+        0x1.8p+6, 0x1.88p+6},
        0x831422183f7b9619ULL},
-      {64,
-       25000,
-       {0x1.57a989e136ea8p-4, 0x1.86ab3d86ab3dp-4, 0x1.0d41d41d41d3ep-1, 0x1.63d9379f62256p-2,
-        0x1.2c8c5b320ebcp-7, 0x1.3400c420c2a8p-7},
+      {64, 25000,
+       {0x1.919999999999ap+6, 0x1.959999999999cp+6, 0x1.5cccccccccccep+3, 0x1.4999999999998p+3,
+        0x1.8cp+6, 0x1.9p+6},
        0xe940fbb54ad993f4ULL},
-      {10000,
-       1000,
-       {0x1.63ab0c6cebd28p-4, 0x1.701ba94adf26p-4, 0x1.f13a5ef13a5f2p-2, 0x1.6dd697fd0652ap-2,
-        0x1.2e4af6f35ac4p-7, 0x1.353717622578p-7},
+      {10000, 1000,
+       {0x1.7799999999999p+6, 0x1.ae66666666668p+6, 0x1.5333333333334p+3, 0x1.5ccccccccccdp+3,
+        0x1.7p+6, 0x1.acp+6},
        0x2b4fedfa152a245eULL},
-      {10000,
-       25000,
-       {0x1.6160eb864b41p-4, 0x1.6e767518bb85p-4, 0x1.ee971ff46e42p-2, 0x1.5d571b43288f2p-2,
-        0x1.1fa8ad1f3f2p-7, 0x1.3137d5f441f8p-7},
+      {10000, 25000,
+       {0x1.84ccccccccccdp+6, 0x1.a59999999999cp+6, 0x1.5333333333334p+3, 0x1.5666666666668p+3,
+        0x1.7cp+6, 0x1.98p+6},
        0x8deee3031f7e4912ULL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "W " << c.w << ", N " << c.n);
     auto g = seeded(11);
     const auto [coefs, r2] =
-        r::detail::bootstrapRegressWith(c.w, g, c.n, tabulon::types::cl90, r::olsRegress, xs1, ys1);
+        r::detail::bootstrapRegressWith(c.w, g, c.n, tabulon::types::cl90, sums_fit, xs1, ys1);
     ASSERT_EQ(coefs.size(), 2u);
     const std::array<double, 6> got{
         coefs[0].estError().confIntLDX(), coefs[0].estError().confIntUDX(),
