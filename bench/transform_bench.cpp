@@ -1,9 +1,10 @@
 // fft beside FFTW (when installed; FFTW_ESTIMATE, planned outside the timing)
-// at n = 2^10, 2^16, 2^20, and beside a naive O(n²) DFT at n = 2^12; dct and
-// idct beside FFTW's REDFT10 and REDFT01, which compute the same sums with
-// the same factor 2; all in the same run. FFTW serves only here: the library
-// never links it, since its algorithms, twiddle tables and fused operations
-// give other last bits.
+// at n = 2^10, 2^16 and 2^20 … 2^23, and beside a naive O(n²) DFT at
+// n = 2^12; dct and idct beside FFTW's REDFT10 and REDFT01, which compute
+// the same sums with the same factor 2; all in the same run. The library's
+// times include its fresh result and working arrays, which FFTW's leave out.
+// FFTW serves only here: the library never links it, since its algorithms,
+// twiddle tables and fused operations give other last bits.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -42,7 +43,8 @@ std::vector<T> signal(std::int64_t n) {
 }
 
 void fft_sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+  b->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Arg(1 << 21)->Arg(1 << 22)->Arg(1 << 23);
+  b->Unit(benchmark::kMicrosecond);
 }
 
 template <class T, class Transform>

@@ -2,18 +2,17 @@
 
 #include <Eigen/QR>
 
-#include <algorithm>  // std::find, std::copy
+#include <algorithm>  // std::find, std::copy, std::min
 #include <cstddef>    // std::size_t
 #include <cstdint>    // std::int64_t, INT64_MAX
 #include <cstring>    // std::memcpy
 #include <string>     // std::string, std::to_string
 
-#include "detail/parallel.hpp"            // detail::run_workers, detail::balanceResamples
+#include "detail/parallel.hpp"            // detail::run_split_workers
 #include "tabulon/detail/kbn.hpp"         // detail::KBNSum
 #include "tabulon/detail/percentile.hpp"  // detail::percentile_bounds
 #include "tabulon/error.hpp"              // tabulon::raise
 #include "tabulon/function.hpp"           // function::sort
-#include "tabulon/resampling.hpp"         // resampling::splitGen
 #include "tabulon/sample.hpp"             // sample::mean
 
 namespace tabulon::regression {
@@ -273,30 +272,31 @@ std::pair<std::vector<Interval>, Interval> bootstrapRegressWith(
   if (workers < 1) {
     raise("bootstrapRegress: number of workers must be positive, got " + std::to_string(workers));
   }
-  resampling::SplitGens gens = resampling::splitGen(workers, g);
-  const std::vector<std::int64_t> counts = tabulon::detail::balanceResamples(n, workers);
   const random::UniformRange pick(0, static_cast<std::int64_t>(rows) - 1);
-  std::vector<std::vector<Fit>> results(static_cast<std::size_t>(workers));
+  // One sequence per worker with resamples, in worker order.
+  std::vector<std::vector<Fit>> results(static_cast<std::size_t>(std::min(workers, n)));
 
-  tabulon::detail::run_workers(workers, [&](std::int64_t j, std::stop_token stop) {
-    const auto jj = static_cast<std::size_t>(j);
-    random::Gen& gen = gens[jj];
-    std::vector<Fit>& out = results[jj];
-    out.reserve(static_cast<std::size_t>(counts[jj]));
-    std::vector<std::int64_t> index(rows);
-    std::vector<std::vector<double>> xs(predictors.size(), std::vector<double>(rows));
-    std::vector<double> y(rows);
-    for (std::int64_t r = 0; r < counts[jj] && !stop.stop_requested(); ++r) {
-      for (auto& i : index) i = pick(gen);
-      for (std::size_t p = 0; p < predictors.size(); ++p) {
-        for (std::size_t t = 0; t < rows; ++t) {
-          xs[p][t] = predictors[p][static_cast<std::size_t>(index[t])];
+  tabulon::detail::run_split_workers(
+      workers, g, n,
+      [&](std::int64_t j, random::Gen& gen, tabulon::detail::Share share, std::stop_token stop) {
+        std::vector<Fit>& out = results[static_cast<std::size_t>(j)];
+        out.reserve(static_cast<std::size_t>(share.count));
+        std::vector<std::int64_t> index(rows);
+        std::vector<std::vector<double>> xs(predictors.size(), std::vector<double>(rows));
+        std::vector<double> y(rows);
+        for (std::int64_t r = 0; r < share.count && !stop.stop_requested(); ++r) {
+          for (auto& i : index) i = pick(gen);
+          for (std::size_t p = 0; p < predictors.size(); ++p) {
+            for (std::size_t t = 0; t < rows; ++t) {
+              xs[p][t] = predictors[p][static_cast<std::size_t>(index[t])];
+            }
+          }
+          for (std::size_t t = 0; t < rows; ++t) {
+            y[t] = responder[static_cast<std::size_t>(index[t])];
+          }
+          out.push_back(f(xs, y));
         }
-      }
-      for (std::size_t t = 0; t < rows; ++t) y[t] = responder[static_cast<std::size_t>(index[t])];
-      out.push_back(f(xs, y));
-    }
-  });
+      });
 
   const Fit full = f(predictors, responder);
 

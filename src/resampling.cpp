@@ -1,11 +1,10 @@
 #include "tabulon/resampling.hpp"
 
-#include <array>      // std::array
 #include <cmath>      // std::sqrt
 #include <stdexcept>  // std::out_of_range, std::length_error
 #include <string>     // std::string, std::to_string
 
-#include "detail/parallel.hpp"      // detail::run_workers, detail::balanceResamples
+#include "detail/parallel.hpp"      // detail::run_split_workers, detail::split_next
 #include "tabulon/detail/kbn.hpp"   // detail::KBNSum
 #include "tabulon/detail/sort.hpp"  // detail::sort_nan_last
 #include "tabulon/error.hpp"        // tabulon::raise
@@ -22,11 +21,7 @@ SplitGens splitGen(std::int64_t k, Gen& g) {
   if (k < 1) return SplitGens();
   std::vector<Gen> others;
   others.reserve(static_cast<std::size_t>(k - 1));
-  std::array<std::uint32_t, 256> seed;
-  for (std::int64_t j = 1; j < k; ++j) {
-    for (std::uint32_t& w : seed) w = g.uniformWord32();
-    others.push_back(random::initialize(seed));
-  }
+  for (std::int64_t j = 1; j < k; ++j) others.push_back(tabulon::detail::split_next(g));
   return SplitGens(g, std::move(others));
 }
 
@@ -198,23 +193,18 @@ std::vector<std::pair<Estimator, Bootstrap<double>>> resampleWith(
   // written by exactly one worker.
   std::vector<std::vector<double>> values(
       estimators.size(), std::vector<double>(n > 0 ? static_cast<std::size_t>(n) : 0));
-  SplitGens gens = splitGen(workers, g);
-  const std::vector<std::int64_t> counts = tabulon::detail::balanceResamples(n, workers);
-  std::vector<std::int64_t> starts(counts.size(), 0);
-  for (std::size_t j = 1; j < counts.size(); ++j) starts[j] = starts[j - 1] + counts[j - 1];
-
-  tabulon::detail::run_workers(workers, [&](std::int64_t j, std::stop_token stop) {
-    const auto jj = static_cast<std::size_t>(j);
-    Gen& gen = gens[jj];
-    std::vector<double> buffer(x.size());
-    const std::int64_t end = starts[jj] + counts[jj];
-    for (std::int64_t k = starts[jj]; k < end && !stop.stop_requested(); ++k) {
-      if (!x.empty()) resampling::detail::resample_into(gen, x, std::span(buffer));
-      for (std::size_t e = 0; e < estimators.size(); ++e) {
-        values[e][static_cast<std::size_t>(k)] = estimate(estimators[e], buffer);
-      }
-    }
-  });
+  tabulon::detail::run_split_workers(
+      workers, g, n,
+      [&](std::int64_t, Gen& gen, tabulon::detail::Share share, std::stop_token stop) {
+        std::vector<double> buffer(x.size());
+        const std::int64_t end = share.first + share.count;
+        for (std::int64_t k = share.first; k < end && !stop.stop_requested(); ++k) {
+          if (!x.empty()) resampling::detail::resample_into(gen, x, std::span(buffer));
+          for (std::size_t e = 0; e < estimators.size(); ++e) {
+            values[e][static_cast<std::size_t>(k)] = estimate(estimators[e], buffer);
+          }
+        }
+      });
 
   std::vector<std::pair<Estimator, Bootstrap<double>>> out;
   out.reserve(estimators.size());

@@ -4,7 +4,7 @@
 #include <bit>        // std::countr_zero
 #include <cmath>      // std::cos, std::sin
 #include <cstddef>    // std::size_t
-#include <cstdint>    // std::int64_t
+#include <cstdint>    // std::int64_t, std::uintptr_t
 #include <cstring>    // std::memcpy
 #include <memory>     // std::unique_ptr, std::make_unique_for_overwrite
 #include <mutex>      // std::call_once, std::mutex
@@ -12,6 +12,11 @@
 #include <string>     // std::string
 #include <utility>    // std::swap
 #include <vector>     // std::vector
+
+#if defined(__linux__)
+#include <sys/mman.h>  // madvise
+#include <unistd.h>    // sysconf
+#endif
 
 #include "detail/constants.hpp"  // detail::constants::pi
 #include "tabulon/error.hpp"   // tabulon::raise
@@ -63,6 +68,36 @@ std::size_t reverse_bits(std::size_t x, int bits) {
 }
 
 // ---------------------------------------------------------------------------
+// Memory.
+
+// A fresh array of this size or more (a result, a working copy, the tables of
+// one call) has its pages mapped all at once, on huge pages where the system
+// grants them, before it is first written. Touched page by page, the 4 KB
+// pages of 32 MB cost 8192 page faults, which on a virtual machine took
+// longer than the transform itself. Advice only: where it is refused, the
+// pages fault in as they are written.
+constexpr std::size_t large_array = std::size_t{4} << 20;
+
+void map_at_once(void* at, std::size_t bytes) {
+#if defined(__linux__)
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  if (bytes < large_array || page == 0 || (page & (page - 1)) != 0) return;
+  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(at) + page - 1) & ~(page - 1);
+  const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(at) + bytes) & ~(page - 1);
+  void* const first = reinterpret_cast<void*>(from);
+#if defined(MADV_HUGEPAGE)
+  madvise(first, to - from, MADV_HUGEPAGE);
+#endif
+#if defined(MADV_POPULATE_WRITE)
+  madvise(first, to - from, MADV_POPULATE_WRITE);
+#endif
+#else
+  static_cast<void>(at);
+  static_cast<void>(bytes);
+#endif
+}
+
+// ---------------------------------------------------------------------------
 // Twiddles, computed once and kept.
 
 // The angles of one stage's flights: a running sum of its step, each
@@ -87,16 +122,20 @@ class Angle {
 // then their sin.
 std::unique_ptr<double[]> make_stage(std::size_t l1) {
   auto table = std::make_unique_for_overwrite<double[]>(2 * l1);
+  map_at_once(table.get(), 2 * l1 * sizeof(double));
   Angle a(l1);
   for (std::size_t k = 0; k < l1; ++k) a.next(table[k], table[l1 + k]);
   return table;
 }
 
-// The stages of half-width up to 2^19, which transforms of every length up to
-// 2^20 share, are computed once in the process and kept: at most 2^20 pairs
-// of doubles (16 MB), and that only once a transform of length 2^20 or more
-// has run. Longer stages are computed for each call.
-constexpr int kept_stages = 20;
+// The stages of half-width up to 2^22, which transforms of every length up to
+// 2^23 share, are computed once in the process and kept, each once a
+// transform that needs it has run: 16 bytes per flight, so that once lengths
+// up to n ≤ 2^23 have run they take 16·(n − 1) bytes, about one array of n
+// complex values (128 MB at 2^23). Forming a stage for each call instead
+// costs a cos and a sin per flight and a fresh table, together more than the
+// stage's butterflies. Longer stages are formed for each call.
+constexpr int kept_stages = 23;
 
 const double* kept_stage(int g) {
   struct Slot {
@@ -139,6 +178,7 @@ class Twiddles {
 // then the imaginary parts.
 std::unique_ptr<double[]> make_weights(bool inverse, std::size_t n) {
   auto w = std::make_unique_for_overwrite<double[]>(2 * n);
+  map_at_once(w.get(), 2 * n * sizeof(double));
   const double nd = static_cast<double>(n);
   const double two_n = nd + nd;
   w[0] = inverse ? nd : 2.0;
@@ -480,8 +520,9 @@ struct Free {
 using Scratch = std::unique_ptr<double[], Free>;
 
 Scratch scratch(std::size_t doubles) {
-  return Scratch(
-      static_cast<double*>(::operator new[](doubles * sizeof(double), std::align_val_t{64})));
+  Scratch s(static_cast<double*>(::operator new[](doubles * sizeof(double), std::align_val_t{64})));
+  map_at_once(s.get(), doubles * sizeof(double));
+  return s;
 }
 
 // fft of the n ≥ 16 elements in place at z (interleaved), of their
@@ -621,7 +662,10 @@ TABULON_VECTOR_PASS void idct_output(const double* z, std::size_t n, std::size_t
 std::vector<std::complex<double>> transform_complex(ComplexSequence xs, bool inverse) {
   const std::size_t n = xs.size();
   const Twiddles tw(std::countr_zero(n));
-  std::vector<std::complex<double>> out(xs.begin(), xs.end());
+  std::vector<std::complex<double>> out;
+  out.reserve(n);
+  map_at_once(out.data(), n * sizeof(std::complex<double>));
+  out.assign(xs.begin(), xs.end());
   // std::complex<double> is laid out as two doubles, real part first.
   double* z = reinterpret_cast<double*>(out.data());
   if (n >= 16) {
@@ -649,6 +693,7 @@ std::vector<double> build(std::size_t n, Make make) {
   constexpr std::size_t chunk = 256;
   std::vector<double> out;
   out.reserve(n);
+  map_at_once(out.data(), n * sizeof(double));
   double buffer[chunk];
   for (std::size_t from = 0; from < n; from += chunk) {
     const std::size_t count = std::min(chunk, n - from);
@@ -725,6 +770,7 @@ std::vector<double> idct_impl(const double* x, std::size_t n) {
 // no other.
 std::unique_ptr<double[]> real_parts(ComplexSequence xs) {
   auto re = std::make_unique_for_overwrite<double[]>(xs.size());
+  map_at_once(re.get(), xs.size() * sizeof(double));
   for (std::size_t k = 0; k < xs.size(); ++k) re[k] = xs[k].real();
   return re;
 }

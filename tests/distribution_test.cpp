@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <expected>
 #include <limits>
 #include <optional>
 #include <string>
@@ -364,6 +365,173 @@ TEST(Quantile, CumulativeGivesPBackInBothTails) {
   check_round_trip("Cauchy", td::cauchy_lorentz::cauchyDistribution(1.0, 2.0));
   check_round_trip("Laplace", td::laplace::laplace(1.0, 2.0));
   check_round_trip("log-normal", td::lognormal::lognormalDistr(1.0, 0.5));
+}
+
+// Every cumulative function and its complement lies in [0, 1] for every
+// record that a constructor accepts (improper, subnormal, huge and infinite
+// parameters among them) and every argument: ±∞, the ends of the doubles
+// and, for each record, points around its mean where extreme shapes leave a
+// range of a few ulps. A NaN comes only from a NaN argument; an error only
+// from a NaN argument or, inside the support, from an improper record's
+// zero shape, which the special functions refuse.
+namespace unit_interval {
+
+const std::vector<double> shapes = {
+    0.0, 5e-324, 1e-310, 1e-300, 1e-20, 1e-5,  0.5,   1.0,
+    2.5, 30.0,   1e5,    1e15,   1e25,  1e125, 1e300, 1.7976931348623157e308,
+    inf, -1.0,   nan};
+const std::vector<double> locations = {-inf, -1e300, -1.0, 0.0, 1.0, 1e300, inf, nan};
+const std::vector<double> probabilities = {0.0, 5e-324,        1e-300, 1e-10, 0.3,
+                                           0.5, 1.0 - 0x1p-53, 1.0,    1.5,   nan};
+const std::vector<std::int64_t> sizes = {
+    -1, 0, 1, 2, 10, 1000, 1000000000, 1000000000000000, std::numeric_limits<std::int64_t>::max()};
+
+std::vector<double> arguments(std::optional<double> mean) {
+  std::vector<double> xs = {-inf,   -1e300,        -1.0, -5e-324, 0.0, 5e-324, 1e-300,
+                            1e-100, 1e-20,         1e-5, 0.3,     0.5, 0.999,  1.0 - 0x1p-53,
+                            1.0,    1.0 + 0x1p-52, 2.5,  10.0,    1e5, 1e15,   1e25,
+                            1e100,  1e300,         inf,  nan};
+  if (mean && std::isfinite(*mean)) {
+    const double m = *mean;
+    xs.push_back(m);
+    double up = m;
+    double down = m;
+    for (int i = 0; i < 4; ++i) {
+      up = std::nextafter(up, inf);
+      down = std::nextafter(down, -inf);
+      xs.push_back(up);
+      xs.push_back(down);
+    }
+    for (const double k : {1e-15, 1e-13, 1e-12, 1e-11, 1e-9, 1e-6, 1e-3, 0.1}) {
+      xs.push_back(m * (1.0 + k));
+      xs.push_back(m * (1.0 - k));
+      // Near 1 the distance to 1 is what counts (beta shapes far apart).
+      if (m > 0.5 && m < 1.0) xs.push_back(1.0 - (1.0 - m) * (1.0 + k));
+    }
+  }
+  return xs;
+}
+
+// Whether a parameter leaves the formulas room for a NaN: NaN itself, an
+// infinite one or a zero scale or shape (∞ − ∞, 0/0 and the like).
+bool odd(double v) { return !std::isfinite(v) || v == 0.0; }
+
+// The same, and also a parameter at the ends of the doubles, where the
+// formulas of some families overflow or underflow on the way (the F
+// distribution's n·x and n/2, the normal σ·√2): a NaN, or the error of a
+// special function given it, is the formula's answer there.
+bool edge(double v) {
+  return odd(v) || std::fabs(v) > 1e300 || std::fabs(v) < std::numeric_limits<double>::min();
+}
+
+template <class D>
+void check(const std::string& what, const D& d, bool improper, std::optional<double> mean,
+           bool nan_ok) {
+  for (const double x : arguments(mean)) {
+    for (const bool upper : {false, true}) {
+      SCOPED_TRACE(::testing::Message()
+                   << what << (upper ? " complCumulative(" : " cumulative(") << x << ")");
+      try {
+        const double v = upper ? d.complCumulative(x) : d.cumulative(x);
+        if (std::isnan(x) || nan_ok) {
+          EXPECT_TRUE(std::isnan(v) || (v >= 0.0 && v <= 1.0)) << v;
+        } else {
+          EXPECT_TRUE(v >= 0.0 && v <= 1.0) << v;
+        }
+      } catch (const tabulon::Error& e) {
+        EXPECT_TRUE(std::isnan(x) || improper || nan_ok) << e.what();
+      }
+    }
+  }
+}
+
+std::string name(const char* family, double a, double b) {
+  return ::testing::PrintToString(family) + " " + tabulon::text::showDouble(a) + " " +
+         tabulon::text::showDouble(b);
+}
+
+}  // namespace unit_interval
+
+TEST(Distribution, CumulativeFunctionsStayInTheUnitInterval) {
+  using namespace unit_interval;
+  for (const double a : shapes) {
+    for (const double b : shapes) {
+      if (const auto d = td::beta::improperBetaDistrE(a, b)) {
+        check(name("beta", a, b), *d, a == 0.0 || b == 0.0, d->mean(), odd(a) || odd(b));
+      }
+      if (const auto d = td::gamma::improperGammaDistrE(a, b)) {
+        check(name("gamma", a, b), *d, a == 0.0, a * b, odd(a) || odd(b));
+      }
+      if (const auto d = td::f_distribution::fDistributionRealE(a, b)) {
+        check(name("F", a, b), *d, false, 1.0, edge(a) || edge(b));
+      }
+      if (const auto d = td::weibull::weibullDistrErr(a, b)) {
+        check(name("Weibull", a, b), *d, false, b, odd(a) || odd(b));
+      }
+    }
+    if (const auto d = td::student_t::studentTE(a)) check(name("t", a, 0), *d, false, 0.0, odd(a));
+    if (const auto d = td::poisson::poissonE(a)) check(name("Poisson", a, 0), *d, false, a, odd(a));
+    if (const auto d = td::exponential::exponentialE(a)) {
+      check(name("exponential", a, 0), *d, false, 1.0 / a, odd(a));
+    }
+    for (const double p : probabilities) {
+      if (const auto d = td::negative_binomial::negativeBinomialE(a, p)) {
+        check(name("negative binomial", a, p), *d, false, d->mean(), odd(a) || odd(p));
+      }
+    }
+    for (const double m : locations) {
+      if (const auto d = td::normal::normalDistrE(m, a)) {
+        check(name("normal", m, a), *d, false, m, edge(m) || edge(a));
+      }
+      if (const auto d = td::cauchy_lorentz::cauchyDistributionE(m, a)) {
+        check(name("Cauchy", m, a), *d, false, m, odd(m) || odd(a));
+      }
+      if (const auto d = td::laplace::laplaceE(m, a)) {
+        check(name("Laplace", m, a), *d, false, m, odd(m) || odd(a));
+      }
+      if (const auto d = td::lognormal::lognormalDistrErr(m, a)) {
+        check(name("log-normal", m, a), *d, false, std::exp(m), edge(m) || edge(a));
+      }
+      if (const auto d = td::uniform::uniformDistrE(m, a)) {
+        check(name("uniform", m, a), *d, false, m, odd(m) || odd(a));
+      }
+    }
+  }
+  for (const double p : probabilities) {
+    if (const auto d = td::geometric::geometricE(p))
+      check(name("geometric", p, 0), *d, false, 1.0 / p, odd(p));
+    if (const auto d = td::geometric::geometric0E(p))
+      check(name("geometric0", p, 0), *d, false, 1.0 / p, odd(p));
+    for (const std::int64_t n : sizes) {
+      if (const auto d = td::binomial::binomialE(n, p)) {
+        check(name("binomial", static_cast<double>(n), p), *d, false, static_cast<double>(n) * p,
+              odd(p));
+      }
+    }
+  }
+  for (const std::int64_t n : sizes) {
+    if (const auto d = td::chi_squared::chiSquaredE(n)) {
+      check(name("chi-squared", static_cast<double>(n), 0), *d, false, static_cast<double>(n),
+            false);
+    }
+    for (const std::int64_t m : sizes) {
+      if (const auto d = td::f_distribution::fDistributionE(n, m)) {
+        check(name("F", static_cast<double>(n), static_cast<double>(m)), *d, false, 1.0, false);
+      }
+      if (n <= m) {
+        const auto d = td::discrete_uniform::discreteUniformAB(n, m);
+        check(name("discrete uniform", static_cast<double>(n), static_cast<double>(m)), d, false,
+              std::nullopt, false);
+      }
+      for (const std::int64_t k : {std::int64_t{0}, std::int64_t{1}, std::int64_t{7}, m}) {
+        if (n > 1000000 || m > 1000000) continue;  // the masses are summed one by one
+        if (const auto d = td::hypergeometric::hypergeometricE(n, m, k)) {
+          check(name("hypergeometric", static_cast<double>(n), static_cast<double>(m)), *d, false,
+                std::nullopt, false);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

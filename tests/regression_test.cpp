@@ -9,6 +9,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tabulon/error.hpp"
@@ -272,19 +273,21 @@ const VV xs1{{1, 2, 3, 4, 5, 6, 7, 8}};
 const V ys1{1.5, 1.9, 3.2, 3.8, 5.1, 6.3, 6.8, 8.4};
 
 // The fits of a sequential recomputation: split the generator as the call
-// does, then each worker's resamples drawn in turn from its own generator.
+// does, one generator at a time (splitGen(2, h) is h and the next generator
+// split from it), each worker drawing its resamples as soon as it has its own
+// generator and worker 0 last from what remains of g. The fits come in another
+// order than the call's, which the sorted values do not see, and a large W
+// costs no memory here.
 std::vector<r::Fit> sequential_fits(tabulon::random::Gen& g, std::int64_t n, std::int64_t w,
                                     const r::Regression& f, const VV& xs, const V& y) {
-  auto gens = tabulon::resampling::splitGen(w, g);
   const std::int64_t rows = static_cast<std::int64_t>(y.size());
   std::vector<r::Fit> fits;
-  for (std::int64_t j = 0; j < w; ++j) {
+  const auto draw = [&](tabulon::random::Gen& gen, std::int64_t j) {
     const std::int64_t count = n / w + (j < n % w ? 1 : 0);
     for (std::int64_t k = 0; k < count; ++k) {
       std::vector<std::int64_t> idx(static_cast<std::size_t>(rows));
       for (auto& i : idx)
-        i = tabulon::random::uniformR(static_cast<std::int64_t>(0), rows - 1,
-                                      gens[static_cast<std::size_t>(j)]);
+        i = tabulon::random::uniformR(static_cast<std::int64_t>(0), rows - 1, gen);
       VV sx(xs.size(), V(idx.size()));
       V sy(idx.size());
       for (std::size_t t = 0; t < idx.size(); ++t) {
@@ -294,40 +297,110 @@ std::vector<r::Fit> sequential_fits(tabulon::random::Gen& g, std::int64_t n, std
       }
       fits.push_back(f(sx, sy));
     }
+  };
+  for (std::int64_t j = 1; j < w; ++j) {
+    auto two = tabulon::resampling::splitGen(2, g);
+    draw(two[1], j);
   }
+  draw(g, 0);
   return fits;
 }
 
 TEST(BootstrapRegress, MatchesSequentialRecomputationForEveryWorkerCount) {
   const auto cl = tabulon::types::cl90;
+  // Worker counts far above the machine's threads included: the workers, not
+  // the threads, decide the result.
+  std::vector<std::pair<std::int64_t, std::int64_t>> cases;  // (W, N)
   for (const std::int64_t w : {1, 3, 8}) {
-    for (const std::int64_t n : {5, 40}) {
-      auto g = seeded(11);
-      auto g_seq = seeded(11);
-      const auto expected = sequential_fits(g_seq, n, w, r::olsRegress, xs1, ys1);
-      const auto [coefs, r2] =
-          r::detail::bootstrapRegressWith(w, g, n, cl, r::olsRegress, xs1, ys1);
-      const r::Fit full = r::olsRegress(xs1, ys1);
-      ASSERT_EQ(coefs.size(), 2u);
-      const double c = static_cast<double>(n) * (cl.significanceLevel() / 2.0);
-      const auto lo = static_cast<std::size_t>(std::nearbyint(c));
-      const auto hi = std::min(static_cast<std::size_t>(static_cast<double>(n) - c),
-                               static_cast<std::size_t>(n - 1));
-      for (std::size_t i = 0; i <= coefs.size(); ++i) {
-        V values;
-        for (const auto& fit : expected)
-          values.push_back(i < coefs.size() ? fit.first[i] : fit.second);
-        std::sort(values.begin(), values.end());
-        const auto& e = i < coefs.size() ? coefs[i] : r2;
-        const double point = i < coefs.size() ? full.first[i] : full.second;
-        EXPECT_EQ(e.estPoint(), point);
-        EXPECT_EQ(e.estError().confIntLDX(), point - values[lo]) << w << " " << n << " " << i;
-        EXPECT_EQ(e.estError().confIntUDX(), values[hi] - point) << w << " " << n << " " << i;
-        EXPECT_EQ(e.estError().confIntCL(), cl);
-      }
-      // The caller's generator ends as the sequential one does.
-      EXPECT_EQ(g, g_seq);
+    for (const std::int64_t n : {5, 40}) cases.emplace_back(w, n);
+  }
+  cases.insert(cases.end(), {{10000, 40}, {10000, 15000}, {100000, 5}, {100000, 40}});
+  for (const auto& [w, n] : cases) {
+    auto g = seeded(11);
+    auto g_seq = seeded(11);
+    const auto expected = sequential_fits(g_seq, n, w, r::olsRegress, xs1, ys1);
+    const auto [coefs, r2] = r::detail::bootstrapRegressWith(w, g, n, cl, r::olsRegress, xs1, ys1);
+    const r::Fit full = r::olsRegress(xs1, ys1);
+    ASSERT_EQ(coefs.size(), 2u);
+    const double c = static_cast<double>(n) * (cl.significanceLevel() / 2.0);
+    const auto lo = static_cast<std::size_t>(std::nearbyint(c));
+    const auto hi = std::min(static_cast<std::size_t>(static_cast<double>(n) - c),
+                             static_cast<std::size_t>(n - 1));
+    for (std::size_t i = 0; i <= coefs.size(); ++i) {
+      V values;
+      for (const auto& fit : expected)
+        values.push_back(i < coefs.size() ? fit.first[i] : fit.second);
+      std::sort(values.begin(), values.end());
+      const auto& e = i < coefs.size() ? coefs[i] : r2;
+      const double point = i < coefs.size() ? full.first[i] : full.second;
+      EXPECT_EQ(e.estPoint(), point);
+      EXPECT_EQ(e.estError().confIntLDX(), point - values[lo]) << w << " " << n << " " << i;
+      EXPECT_EQ(e.estError().confIntUDX(), values[hi] - point) << w << " " << n << " " << i;
+      EXPECT_EQ(e.estError().confIntCL(), cl);
     }
+    // The caller's generator ends as the sequential one does.
+    EXPECT_EQ(g, g_seq);
+  }
+}
+
+// A regression of plain sums, one operation at a time: its bits depend only
+// on the rows drawn, where olsRegress's depend on Eigen's kernels (fused
+// multiply-adds where the target has them).
+r::Fit sums_fit(std::span<const V> xs, std::span<const double> ys) {
+  double sxy = 0.0;
+  double sy = 0.0;
+  double sxx = 0.0;
+  for (std::size_t i = 0; i < ys.size(); ++i) {
+    sxy += xs[0][i] * ys[i];
+    sy += ys[i];
+    sxx += xs[0][i] * xs[0][i];
+  }
+  return {{sxy, sy}, sxx};
+}
+
+// The bits of the runtime that started a thread per worker, recorded from it
+// (the bounds' distances at 90% of the two sums and of the third; and
+// tabulon::testing::bits_hash of the generator's 258 words taken as doubles)
+// before workers shared threads.
+TEST(BootstrapRegress, KeepsTheBitsOfOneThreadPerWorker) {
+  struct Case {
+    std::int64_t w, n;
+    std::array<double, 6> bounds;
+    std::uint64_t gen;
+  };
+  const Case cases[] = {
+      {64, 1000,
+       {0x1.8ecccccccccccp+6, 0x1.8a00000000004p+6, 0x1.499999999999ap+3, 0x1.466666666666p+3,
+        0x1.8p+6, 0x1.88p+6},
+       0x831422183f7b9619ULL},
+      {64, 25000,
+       {0x1.919999999999ap+6, 0x1.959999999999cp+6, 0x1.5cccccccccccep+3, 0x1.4999999999998p+3,
+        0x1.8cp+6, 0x1.9p+6},
+       0xe940fbb54ad993f4ULL},
+      {10000, 1000,
+       {0x1.7799999999999p+6, 0x1.ae66666666668p+6, 0x1.5333333333334p+3, 0x1.5ccccccccccdp+3,
+        0x1.7p+6, 0x1.acp+6},
+       0x2b4fedfa152a245eULL},
+      {10000, 25000,
+       {0x1.84ccccccccccdp+6, 0x1.a59999999999cp+6, 0x1.5333333333334p+3, 0x1.5666666666668p+3,
+        0x1.7cp+6, 0x1.98p+6},
+       0x8deee3031f7e4912ULL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "W " << c.w << ", N " << c.n);
+    auto g = seeded(11);
+    const auto [coefs, r2] =
+        r::detail::bootstrapRegressWith(c.w, g, c.n, tabulon::types::cl90, sums_fit, xs1, ys1);
+    ASSERT_EQ(coefs.size(), 2u);
+    const std::array<double, 6> got{
+        coefs[0].estError().confIntLDX(), coefs[0].estError().confIntUDX(),
+        coefs[1].estError().confIntLDX(), coefs[1].estError().confIntUDX(),
+        r2.estError().confIntLDX(),       r2.estError().confIntUDX()};
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_TRUE(tabulon::testing::same_bits(c.bounds[i], got[i])) << i;
+    }
+    const std::vector<double> words(g.words().begin(), g.words().end());
+    EXPECT_EQ(tabulon::testing::bits_hash(words), c.gen);
   }
 }
 
@@ -437,14 +510,19 @@ TEST(BootstrapRegress, FailuresReachTheCallerWithoutAHang) {
   EXPECT_THROW_MSG(r::detail::bootstrapRegressWith(4, g, 20, tabulon::types::cl95, r::olsRegress,
                                                    VV{{1, 2}, {3, 5}}, V{1, 2}),
                    tabulon::Error, "fewer rows than columns (2,3)");
-  std::atomic<int> calls{0};
-  const r::Regression fails_once = [&](std::span<const V> x, std::span<const double> y) {
-    if (++calls == 7) throw std::runtime_error("injected");
-    return r::olsRegress(x, y);
-  };
-  EXPECT_THROW_MSG(
-      r::detail::bootstrapRegressWith(4, g, 400, tabulon::types::cl95, fails_once, xs1, ys1),
-      std::runtime_error, "injected");
+  for (const std::int64_t w : {4, 100000}) {
+    SCOPED_TRACE(w);
+    std::atomic<int> calls{0};
+    const r::Regression fails_once = [&](std::span<const V> x, std::span<const double> y) {
+      if (++calls == 7) throw std::runtime_error("injected");
+      return r::olsRegress(x, y);
+    };
+    EXPECT_THROW_MSG(
+        r::detail::bootstrapRegressWith(w, g, 200000, tabulon::types::cl95, fails_once, xs1, ys1),
+        std::runtime_error, "injected");
+    // The others stopped: far fewer fits than resamples were made.
+    EXPECT_LT(calls.load(), 100000);
+  }
   // A resample whose coefficients are fewer than the full fit's.
   std::atomic<int> seen{0};
   const r::Regression shrinking = [&](std::span<const V> x, std::span<const double> y) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scripted_gen.hpp"
@@ -646,40 +647,81 @@ TEST(bootstrap_container, traverse_yields_a_record_only_when_every_value_succeed
 
 // What `resample` must give: split, then each worker's contiguous range of
 // positions drawn from its own generator, every estimator on each resample.
+// The split goes one generator at a time (splitGen(2, h) is h and the next
+// generator split from it), each worker drawing as soon as it has its own,
+// worker 0 last from what remains of g: the values are sorted in the end, and
+// a large W costs no memory here.
 std::vector<std::vector<double>> sequential_values(Gen& g, const std::vector<Estimator>& es,
                                                    std::int64_t n, std::int64_t w, Sample x) {
-  rs::SplitGens gs = rs::splitGen(w, g);
   std::vector<std::vector<double>> values(es.size());
-  for (std::int64_t j = 0; j < w; ++j) {
+  const auto draw = [&](Gen& gen, std::int64_t j) {
     const std::int64_t count = n / w + (j < n % w ? 1 : 0);
     for (std::int64_t k = 0; k < count; ++k) {
-      const std::vector<double> r = rs::resampleVector(gs[static_cast<std::size_t>(j)], x);
+      const std::vector<double> r = rs::resampleVector(gen, x);
       for (std::size_t e = 0; e < es.size(); ++e) values[e].push_back(rs::estimate(es[e], r));
     }
+  };
+  for (std::int64_t j = 1; j < w; ++j) {
+    rs::SplitGens two = rs::splitGen(2, g);
+    draw(two[1], j);
   }
+  draw(g, 0);
   for (auto& v : values) std::sort(v.begin(), v.end());
   return values;
 }
 
+// Worker counts far above the machine's threads included: the workers, not
+// the threads, decide the result.
 TEST(resample, equals_the_sequential_recomputation_for_every_worker_count) {
   const std::vector<double> x{2.5, 1.0, 4.25, 3.0, 8.5, 0.5, 6.0};
   const std::vector<Estimator> es{rs::Mean{}, rs::StdDev{}, rs::Mean{}};
+  std::vector<std::pair<std::int64_t, std::int64_t>> cases;  // (W, N)
   for (const std::int64_t w : {1, 3, 8}) {
-    for (const std::int64_t n : {0, 5, 100}) {
-      SCOPED_TRACE(::testing::Message() << "W " << w << ", N " << n);
-      Gen g = mixed_gen();
-      Gen expected_end = mixed_gen();
-      const auto expected = sequential_values(expected_end, es, n, w, x);
-      const auto got = rs::detail::resampleWith(w, g, es, n, x);
-      ASSERT_EQ(got.size(), es.size());
-      for (std::size_t e = 0; e < es.size(); ++e) {
-        EXPECT_EQ(got[e].second.resamples(), expected[e]);
-        EXPECT_EQ(got[e].second.fullSample(), rs::estimate(es[e], x));
-      }
-      // Two estimators of one kind see the same resamples.
-      EXPECT_EQ(got[0].second.resamples(), got[2].second.resamples());
-      EXPECT_EQ(g, expected_end);
+    for (const std::int64_t n : {0, 5, 100}) cases.emplace_back(w, n);
+  }
+  cases.insert(cases.end(),
+               {{10000, 0}, {10000, 100}, {10000, 25000}, {100000, 5}, {100000, 150000}});
+  for (const auto& [w, n] : cases) {
+    SCOPED_TRACE(::testing::Message() << "W " << w << ", N " << n);
+    Gen g = mixed_gen();
+    Gen expected_end = mixed_gen();
+    const auto expected = sequential_values(expected_end, es, n, w, x);
+    const auto got = rs::detail::resampleWith(w, g, es, n, x);
+    ASSERT_EQ(got.size(), es.size());
+    for (std::size_t e = 0; e < es.size(); ++e) {
+      EXPECT_EQ(got[e].second.resamples(), expected[e]);
+      EXPECT_EQ(got[e].second.fullSample(), rs::estimate(es[e], x));
     }
+    // Two estimators of one kind see the same resamples.
+    EXPECT_EQ(got[0].second.resamples(), got[2].second.resamples());
+    EXPECT_EQ(g, expected_end);
+  }
+}
+
+// The bits of the runtime that started a thread per worker, recorded from it
+// (tabulon::testing::bits_hash of each estimator's sorted values and of the
+// generator's 258 words taken as doubles) before workers shared threads.
+TEST(resample, keeps_the_bits_of_one_thread_per_worker) {
+  struct Case {
+    std::int64_t w, n;
+    std::uint64_t mean, std_dev, gen;
+  };
+  const Case cases[] = {
+      {64, 1000, 0x4ab1da60f909c7a9ULL, 0xf84e3ae64ce04ef9ULL, 0x1916641c3571e956ULL},
+      {64, 25000, 0x791715f17eeaceb9ULL, 0xb525cd5ca1fc15adULL, 0x554de524527c2dbaULL},
+      {10000, 1000, 0x5872e65e708b1917ULL, 0x8630677e155bdb8eULL, 0xb1fb7c55dd7ebe96ULL},
+      {10000, 25000, 0x4d5388d40fc60373ULL, 0x8bec0e3e3b6d06aaULL, 0x08a5c0e70e769f8cULL},
+  };
+  const std::vector<double> x{2.5, 1.0, 4.25, 3.0, 8.5, 0.5, 6.0};
+  const std::vector<Estimator> es{rs::Mean{}, rs::StdDev{}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "W " << c.w << ", N " << c.n);
+    Gen g = mixed_gen();
+    const auto got = rs::detail::resampleWith(c.w, g, es, c.n, x);
+    EXPECT_EQ(tabulon::testing::bits_hash(got.at(0).second.resamples()), c.mean);
+    EXPECT_EQ(tabulon::testing::bits_hash(got.at(1).second.resamples()), c.std_dev);
+    const std::vector<double> words(g.words().begin(), g.words().end());
+    EXPECT_EQ(tabulon::testing::bits_hash(words), c.gen);
   }
 }
 
@@ -730,14 +772,19 @@ TEST(resample, worker_count_below_one_is_refused) {
 
 TEST(resample, a_failing_statistic_stops_the_workers_and_reaches_the_caller) {
   const std::vector<double> x{1, 2, 3, 4};
-  std::atomic<int> calls{0};
-  const std::vector<Estimator> es{rs::Function{[&](Sample s) {
-    if (++calls == 10) throw std::runtime_error("statistic failed");
-    return s.empty() ? 0.0 : s[0];
-  }}};
-  Gen g = mixed_gen();
-  EXPECT_THROW_MSG(rs::detail::resampleWith(4, g, es, 1000, x), std::runtime_error,
-                   "statistic failed");
+  for (const std::int64_t w : {4, 100000}) {
+    SCOPED_TRACE(w);
+    std::atomic<int> calls{0};
+    const std::vector<Estimator> es{rs::Function{[&](Sample s) {
+      if (++calls == 10) throw std::runtime_error("statistic failed");
+      return s.empty() ? 0.0 : s[0];
+    }}};
+    Gen g = mixed_gen();
+    EXPECT_THROW_MSG(rs::detail::resampleWith(w, g, es, 200000, x), std::runtime_error,
+                     "statistic failed");
+    // The others stopped: far fewer statistics than resamples were taken.
+    EXPECT_LT(calls.load(), 100000);
+  }
 }
 
 TEST(resample, reads_the_worker_count_once) {

@@ -470,6 +470,10 @@ TEST(Transforms, BitsPinnedAtEveryLength) {
       {18, true, 0xc128d7eff6db9a72, 0x7828aff8061bb99d, 0xf8b132761e9cdc15, 0x667d8c82cf14aebd},
       {19, false, 0xea82641c45a1c02f, 0xe4640201884e6df7, 0x574954ac02781737, 0x393ddec1a2101832},
       {19, true, 0x97c8dab6305c0e88, 0x62d2fa58ec2ffc69, 0x8f829d26149d1cec, 0x02b4663ab72c1807},
+      // 2^21, the first length with a stage of 2^20 flights; 2^20 and the
+      // longer ones are left out to keep the suite quick.
+      {21, false, 0xe27b885210bd5c57, 0x7369875e7f0bec55, 0x345c63f528d11f46, 0x56cfe9d6db84659f},
+      {21, true, 0x5f2f0550efa1aa7b, 0x633b9a06476edf7c, 0x2f14a6a9e0af6a59, 0x7b181af0953cd62c},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::Message() << "2^" << r.log2n << (r.wide ? " wide" : " exact"));

@@ -2,8 +2,8 @@
 // same values in the same run: every one of them sorts a pool of the values
 // once, so the plain sort is the floor they are measured against. Also the
 // exact signed-rank counts of the largest size they accept, and the
-// Mann–Whitney critical values: read from the kept count table, and formed
-// afresh for an entry the table does not hold yet.
+// Mann–Whitney critical values: read from the kept count table, formed
+// afresh for an entry the table does not hold yet, and for lopsided sizes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -120,6 +120,20 @@ void BM_mannWhitneyUCriticalValueNewEntry(benchmark::State& st) {
   }
 }
 
+// Lopsided sizes (k, n + i) at 0.05, i counting on as above: a group of one
+// or two from closed forms, of three from exact counts up to u* + 1 (about
+// 10^5 of them here).
+void BM_mannWhitneyUCriticalValueLopsided(benchmark::State& st) {
+  const std::int64_t k = st.range(0);
+  const std::int64_t n = st.range(1);
+  const auto p = tabulon::types::mkPValue(0.05);
+  static std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> next;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(
+        tabulon::test::mann_whitney_u::mannWhitneyUCriticalValue({k, n + next[{k, n}]++}, p));
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_std_sort_copy)->Unit(benchmark::kMillisecond);
@@ -132,5 +146,11 @@ BENCHMARK(BM_mannWhitneyUCriticalValueNewEntry)
     ->Arg(20)
     ->Arg(50)
     ->Arg(200)
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mannWhitneyUCriticalValueLopsided)
+    ->Args({1, 3'000'000})
+    ->Args({2, 250'000})
+    ->Args({3, 150'000})
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);

@@ -11,6 +11,9 @@
 
 namespace tabulon::autocorrelation {
 
+/// @addtogroup correlation
+/// @{
+
 /// Autocovariance c_k at lags k = 0 … n − 2: the compensated sum of the
 /// products of the centred values (x_i − m)(x_(i+k) − m), divided by n at
 /// every lag. Empty below two values.
@@ -34,5 +37,7 @@ template <SampleRange R>
 std::tuple<std::vector<double>, std::vector<double>, std::vector<double>> autocorrelation(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return autocorrelation(s); });
 }
+
+/// @}
 
 }  // namespace tabulon::autocorrelation

@@ -40,6 +40,9 @@
 
 namespace tabulon::binary {
 
+/// @addtogroup forms
+/// @{
+
 /// A decoding failure: the message and the bytes consumed before it.
 struct Failure {
   /// What went wrong.
@@ -114,7 +117,7 @@ class TABULON_API Reader {
   std::size_t m_pos = 0;
 };
 
-/// @name Forms of the standard types
+/// @name Binary forms of the standard types
 /// @{
 
 /// A double: its mantissa as a big integer, then its exponent.
@@ -314,5 +317,7 @@ Result<std::vector<T>> read_binary(Reader& in, std::type_identity<std::vector<T>
     return xs;
   }
 }
+
+/// @}
 
 }  // namespace tabulon::binary

@@ -16,6 +16,9 @@
 
 namespace tabulon::confidence_int {
 
+/// @addtogroup confidence
+/// @{
+
 /// The proportion k/n with its exact interval at level cl. Raises for n ≤ 0
 /// or k < 0 ("negative number of events") and for k > n.
 TABULON_API types::Estimate<types::ConfInt> binomialCI(types::CL<double> cl, std::int64_t n,
@@ -33,5 +36,7 @@ TABULON_API types::Estimate<types::ConfInt> poissonCI(types::CL<double> cl, std:
 /// The Poisson rate of the count n with the standard deviation sqrt(n);
 /// raises for n < 0.
 TABULON_API types::Estimate<types::NormalErr> poissonNormalCI(std::int64_t n);
+
+/// @}
 
 }  // namespace tabulon::confidence_int

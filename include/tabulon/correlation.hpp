@@ -22,6 +22,9 @@
 
 namespace tabulon::correlation {
 
+/// @addtogroup correlation
+/// @{
+
 /// Pearson correlation of the pairs: `sample::correlation` (0 for no pairs).
 inline double pearson(std::span<const std::pair<double, double>> xy) noexcept {
   return sample::correlation(xy);
@@ -118,5 +121,7 @@ TABULON_API Matrix pearsonMatByRow(const Matrix& m);
 /// `pearsonMatByRow` of the matrix whose rows are the ranks of the rows of m,
 /// each row ranked once; an entry whose row holds a NaN is NaN.
 TABULON_API Matrix spearmanMatByRow(const Matrix& m);
+
+/// @}
 
 }  // namespace tabulon::correlation

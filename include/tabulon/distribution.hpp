@@ -25,6 +25,9 @@
 
 namespace tabulon::distribution {
 
+/// @addtogroup distributions
+/// @{
+
 using random::StatefulGen;
 
 namespace detail {
@@ -426,5 +429,7 @@ double findRoot(const D& d, double p, double x0, double lo, double hi) {
     if (tabulon::detail::math::fabs(step) <= 1e-15 || i >= 150) return x;
   }
 }
+
+/// @}
 
 }  // namespace tabulon::distribution

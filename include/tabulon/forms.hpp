@@ -61,6 +61,9 @@
 
 namespace tabulon::forms {
 
+/// @addtogroup forms
+/// @{
+
 /// A field that the forms write and read: its name (text and JSON key) and
 /// its accessor (a member function pointer or any callable on the record).
 template <class G>
@@ -396,5 +399,7 @@ template <class T, class Check, class G>
 constexpr Wrapper<T, Check, G> wrapper(std::string_view name, Check check, Field<G> value) {
   return {name, check, value};
 }
+
+/// @}
 
 }  // namespace tabulon::forms

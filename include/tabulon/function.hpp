@@ -21,6 +21,9 @@
 
 namespace tabulon::function {
 
+/// @addtogroup sequences
+/// @{
+
 /// A sequence that the generic sorts copy: random access with a known size.
 template <class R>
 concept SortableRange = std::ranges::random_access_range<R> && std::ranges::sized_range<R>;
@@ -31,6 +34,8 @@ template <class T>
 concept WeaklyOrdered = requires(const T& a, const T& b) {
   { std::weak_order(a, b) } -> std::convertible_to<std::weak_ordering>;
 };
+
+/// @}
 
 }  // namespace tabulon::function
 
@@ -59,6 +64,9 @@ struct WeakLess {
 }  // namespace tabulon::detail
 
 namespace tabulon::function {
+
+/// @addtogroup sequences
+/// @{
 
 /// Ascending sorted copy; NaNs go last. The input is not modified.
 TABULON_API std::vector<double> sort(Sample xs);
@@ -192,5 +200,7 @@ void rfor(std::int64_t start, std::int64_t end, F&& action) {
     std::invoke(action, i);
   }
 }
+
+/// @}
 
 }  // namespace tabulon::function

@@ -17,6 +17,9 @@
 
 namespace tabulon::internal {
 
+/// @addtogroup forms
+/// @{
+
 namespace detail {
 
 template <class R>
@@ -107,5 +110,7 @@ template <class A, class B, class C, class F>
 auto defaultReadPrecM3(text::Reader& in, int prec, std::string_view name, F&& f) {
   return detail::read_args<A, B, C>(in, prec, name, std::forward<F>(f));
 }
+
+/// @}
 
 }  // namespace tabulon::internal

@@ -46,6 +46,9 @@
 
 namespace tabulon::json {
 
+/// @addtogroup forms
+/// @{
+
 /// @name Failure texts
 /// @{
 
@@ -71,7 +74,7 @@ TABULON_API std::string recordContext(std::string_view module, std::string_view 
 
 /// @}
 
-/// @name Forms of the standard types
+/// @name JSON forms of the standard types
 /// @{
 
 /// A finite double as a JSON number; NaN and ±∞ as "NaN", "Infinity",
@@ -312,5 +315,7 @@ Result<std::vector<T>> from_json_value(const Json& j, std::type_identity<std::ve
   }
   return xs;
 }
+
+/// @}
 
 }  // namespace tabulon::json

@@ -16,6 +16,9 @@
 
 namespace tabulon::json {
 
+/// @addtogroup forms
+/// @{
+
 /// One step of a failure's path: an object key or an array index.
 using PathElement = std::variant<std::string, std::size_t>;
 
@@ -52,5 +55,7 @@ class TABULON_API Failure {
 /// What a JSON reader returns: the value or the failure.
 template <class T>
 using Result = std::expected<T, Failure>;
+
+/// @}
 
 }  // namespace tabulon::json

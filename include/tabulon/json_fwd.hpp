@@ -11,7 +11,12 @@
 
 namespace tabulon::json {
 
+/// @addtogroup forms
+/// @{
+
 /// A JSON value (nlohmann::json; complete in tabulon/json.hpp).
 using Json = nlohmann::json;
+
+/// @}
 
 }  // namespace tabulon::json

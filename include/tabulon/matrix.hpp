@@ -21,13 +21,16 @@ using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowM
 
 namespace tabulon::matrix {
 
+/// @addtogroup matrices
+/// @{
+
 /// The product a·b, a on the left, as a new matrix. Each element is
 /// a(i, 0)·b(0, j) + a(i, 1)·b(1, j) + … added one term at a time in
 /// ascending k, without fused multiply-adds, so the result is the same to
 /// the last bit on every platform, whatever vector instructions the CPU has
 /// (Eigen's own product leaves that order to its kernels). A large product
-/// shares its rows out over the configured workers (TABULON_WORKERS, else
-/// the CPUs this process may use), with the same result. An empty inner
+/// shares its rows out over the configured workers (TABULON_WORKERS from 1
+/// to 2^20, else the CPUs this process may use), with the same result. An empty inner
 /// dimension gives zeros. Throws std::invalid_argument when a.cols() differs
 /// from b.rows().
 TABULON_API Matrix multiply(const Matrix& a, const Matrix& b);
@@ -53,5 +56,7 @@ TABULON_API std::vector<std::vector<double>> toRows(const Matrix& m);
 /// The matrix with one row per element of rows, in order. Throws
 /// std::invalid_argument when the rows differ in length.
 TABULON_API Matrix fromRows(const std::vector<std::vector<double>>& rows);
+
+/// @}
 
 }  // namespace tabulon::matrix

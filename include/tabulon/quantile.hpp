@@ -28,6 +28,9 @@
 
 namespace tabulon::quantile {
 
+/// @addtogroup quantiles
+/// @{
+
 /// The (alpha, beta) parameters of the continuous sample method. Any two
 /// doubles are accepted and stored unchanged. The default is `s` (1, 1).
 class ContParam {
@@ -95,8 +98,9 @@ inline constexpr ContParam medianUnbiased{1.0 / 3.0, 1.0 / 3.0};
 /// α = β = 3/8: nearly unbiased for normal data (Blom).
 inline constexpr ContParam normalUnbiased{0.375, 0.375};
 
-/// @name Forms: text "ContParam 0.5 0.5" (written only), JSON [alpha, beta],
-/// binary alpha then beta.
+/// @name Forms of ContParam
+/// Text "ContParam 0.5 0.5" (written only), JSON [alpha, beta], binary alpha
+/// then beta.
 /// @{
 
 /// "ContParam α β", in parentheses at precedence 11 or more.
@@ -117,14 +121,18 @@ constexpr std::size_t binary_min_size(std::type_identity<ContParam>) { return 26
 /// @}
 
 /// The k-th q-quantile. Raises "Tabulon.Quantile.continuousBy: ..." for
-/// q < 2, k outside 0 … q, or a NaN in the sample, in that order.
+/// q < 2, k outside 0 … q, or a NaN in the sample, in that order; past those
+/// checks an empty sample throws std::out_of_range (with the standard
+/// library's message) as index 0 of no values is read.
 TABULON_API double quantile(const ContParam& param, std::int64_t k, std::int64_t q, Sample xs);
 /// `quantile` under its second name: same results and messages.
 TABULON_API double continuousBy(const ContParam& param, std::int64_t k, std::int64_t q, Sample xs);
-/// quantile(param, 1, 2, xs).
+/// quantile(param, 1, 2, xs), with its errors: "Tabulon.Quantile.continuousBy:
+/// Sample contains NaNs", and std::out_of_range for an empty sample.
 TABULON_API double median(const ContParam& param, Sample xs);
 /// The k-th q-quantile for each k, in order, from one copy and one partial
-/// sort; messages name "quantiles".
+/// sort; messages name "quantiles". An empty sample throws std::out_of_range
+/// as `quantile` does, unless ks is empty too (no quantiles, no read).
 TABULON_API std::vector<double> quantiles(const ContParam& param, std::span<const std::int64_t> ks,
                                           std::int64_t q, Sample xs);
 /// As `quantiles`, for a fixed number of k values; the result has the same shape.
@@ -136,12 +144,18 @@ TABULON_API std::vector<double> quantilesVec(const ContParam& param,
                                              std::span<const std::int64_t> ks, std::int64_t q,
                                              Sample xs);
 /// The (q − 1)-th q-quantile minus the 1st (q = 4: the interquartile range).
-/// Raises "Tabulon.Quantile.midspread: ..." for a NaN, then for q <= 0.
+/// Raises "Tabulon.Quantile.midspread: ..." for a NaN, then for q <= 0, then
+/// the errors of `quantiles` (q = 1 raises "Tabulon.Quantile.quantiles: At
+/// least 2 quantiles is needed"); an empty sample throws std::out_of_range.
 TABULON_API double midspread(const ContParam& param, std::int64_t q, Sample xs);
-/// The median of the absolute deviations from the median, unscaled.
+/// The median of the absolute deviations from the median, unscaled, with the
+/// errors of `median`.
 TABULON_API double mad(const ContParam& param, Sample xs);
 /// The k-th q-quantile by the weighted-average rule: position (n − 1)·k/q
-/// (0-based) between the two sorted values around it.
+/// (0-based) between the two sorted values around it. Raises
+/// "Tabulon.Quantile.weightedAvg: ..." for a NaN, then an empty sample; one
+/// value is the answer whatever k and q are; then for q < 2, and for k
+/// outside 0 … q.
 TABULON_API double weightedAvg(std::int64_t k, std::int64_t q, Sample xs);
 
 namespace detail {
@@ -209,6 +223,8 @@ template <SampleRange R>
 double weightedAvg(std::int64_t k, std::int64_t q, R&& xs) {
   return tabulon::detail::with_sample(xs, [&](Sample v) { return weightedAvg(k, q, v); });
 }
+/// @}
+
 /// @}
 
 }  // namespace tabulon::quantile

@@ -15,6 +15,9 @@
 
 namespace tabulon::random {
 
+/// @addtogroup random
+/// @{
+
 /// Any generator that yields uniform 32- and 64-bit words.
 template <class G>
 concept StatefulGen = requires(G& g) {
@@ -165,5 +168,7 @@ constexpr Gen initialize(std::span<const std::uint32_t, 256> seed) noexcept {
   words[257] = 362436;
   return Gen(words);
 }
+
+/// @}
 
 }  // namespace tabulon::random

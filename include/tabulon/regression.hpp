@@ -17,6 +17,9 @@
 
 namespace tabulon::regression {
 
+/// @addtogroup regression
+/// @{
+
 /// Coefficients and R² of a fit.
 using Fit = std::pair<std::vector<double>, double>;
 
@@ -51,9 +54,10 @@ using Interval = types::Estimate<types::ConfInt>;
 
 /// Percentile intervals on the coefficients and on R² of f by a bootstrap
 /// over the rows: n resamples of the rows drawn with replacement, shared out
-/// over the configured workers (TABULON_WORKERS, else the CPUs this process
-/// may use), each worker drawing with its own generator split from g; each
-/// point is f of the full data. Throws `Error`
+/// over the configured workers (TABULON_WORKERS from 1 to 2^20, else the CPUs
+/// this process may use), each worker drawing with its own generator split
+/// from g (the workers share at most the machine's threads, with the same
+/// result); each point is f of the full data. Throws `Error`
 /// "bootstrapRegress: number of resamples must be positive", "…: predictor
 /// vectors must not be empty", "…: all predictor vectors must be of the same
 /// length, lengths provided are: [l0,l1,…]" and "…: responder vector length
@@ -75,5 +79,7 @@ TABULON_API std::pair<std::vector<Interval>, Interval> bootstrapRegressWith(
     std::span<const double> responder);
 
 }  // namespace detail
+
+/// @}
 
 }  // namespace tabulon::regression

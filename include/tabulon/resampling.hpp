@@ -30,6 +30,9 @@
 
 namespace tabulon::resampling {
 
+/// @addtogroup resampling
+/// @{
+
 /// The generator of resampling (see random::Gen).
 using random::Gen;
 
@@ -481,7 +484,8 @@ TABULON_API std::vector<Bootstrap<double>> resampleST(Gen& g, std::span<const Es
 
 /// For each estimator, in list order: (estimator, its `Bootstrap`). n
 /// resamples of x are shared out over W workers, W the process's worker count
-/// read once (TABULON_WORKERS, else the CPUs this process may run on): g is
+/// read once (TABULON_WORKERS from 1 to 2^20, else the CPUs this process
+/// may run on; the workers share at most the machine's threads): g is
 /// split with `splitGen`(W, g), worker j draws the positions of its
 /// contiguous range from its own generator, and every estimator is taken on
 /// each resample. Then each estimator's values are sorted ascending (NaNs
@@ -503,6 +507,8 @@ TABULON_API std::vector<std::pair<Estimator, Bootstrap<double>>> resampleWith(
     std::int64_t workers, Gen& g, std::span<const Estimator> estimators, std::int64_t n, Sample x);
 
 }  // namespace detail
+
+/// @}
 
 /// @}
 

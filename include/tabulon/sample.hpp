@@ -24,6 +24,9 @@
 
 namespace tabulon::sample {
 
+/// @addtogroup summaries
+/// @{
+
 /// Read-only (value, weight) pairs, value first.
 using WeightedValues = std::span<const std::pair<double, double>>;
 
@@ -38,6 +41,8 @@ concept PairRange =
 /// A sample in any storage kind: a `Sample` or a `SampleRange`.
 template <class R>
 concept SampleArg = SampleRange<R> || std::convertible_to<R, Sample>;
+
+/// @}
 
 }  // namespace tabulon::sample
 
@@ -68,6 +73,9 @@ decltype(auto) with_samples(X&& xs, Y&& ys, F&& f) {
 }  // namespace tabulon::detail
 
 namespace tabulon::sample {
+
+/// @addtogroup summaries
+/// @{
 
 /// @name Means
 /// @{
@@ -143,7 +151,7 @@ double expectation(F f, R&& xs) {
 /// named fast; 0 below two elements.
 /// @{
 
-/// Population variance S / n.
+/// Population variance S / n; 0 for fewer than two values.
 TABULON_API double variance(Sample xs) noexcept;
 /// `variance` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
@@ -151,7 +159,7 @@ double variance(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return variance(s); });
 }
 
-/// Unbiased variance S / (n − 1).
+/// Unbiased variance S / (n − 1); 0 for fewer than two values.
 TABULON_API double varianceUnbiased(Sample xs) noexcept;
 /// `varianceUnbiased` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
@@ -159,7 +167,7 @@ double varianceUnbiased(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return varianceUnbiased(s); });
 }
 
-/// √varianceUnbiased.
+/// √varianceUnbiased; 0 for fewer than two values.
 TABULON_API double stdDev(Sample xs) noexcept;
 /// `stdDev` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
@@ -167,7 +175,7 @@ double stdDev(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return stdDev(s); });
 }
 
-/// √varianceUnbiased / √n; NaN when empty.
+/// √varianceUnbiased / √n; NaN when empty, 0 for one value.
 TABULON_API double stdErrMean(Sample xs) noexcept;
 /// `stdErrMean` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
@@ -175,7 +183,8 @@ double stdErrMean(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return stdErrMean(s); });
 }
 
-/// (mean, variance), the mean computed once; (NaN, 0) when empty.
+/// (mean, variance), the mean computed once; (NaN, 0) when empty, (x, 0)
+/// for one value x.
 TABULON_API std::pair<double, double> meanVariance(Sample xs) noexcept;
 /// `meanVariance` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
@@ -183,7 +192,8 @@ std::pair<double, double> meanVariance(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return meanVariance(s); });
 }
 
-/// (mean, varianceUnbiased), the mean computed once; (NaN, 0) when empty.
+/// (mean, varianceUnbiased), the mean computed once; (NaN, 0) when empty,
+/// (x, 0) for one value x.
 TABULON_API std::pair<double, double> meanVarianceUnb(Sample xs) noexcept;
 
 /// `meanVarianceUnb` of any other storage kind (a `SampleRange`).
@@ -192,7 +202,8 @@ std::pair<double, double> meanVarianceUnb(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return meanVarianceUnb(s); });
 }
 
-/// Population variance by Welford's one-pass update, plain arithmetic.
+/// Population variance by Welford's one-pass update, plain arithmetic; 0 for
+/// fewer than two values.
 TABULON_API double fastVariance(Sample xs) noexcept;
 /// `fastVariance` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
@@ -200,7 +211,8 @@ double fastVariance(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return fastVariance(s); });
 }
 
-/// Unbiased variance by Welford's one-pass update.
+/// Unbiased variance by Welford's one-pass update; 0 for fewer than two
+/// values.
 TABULON_API double fastVarianceUnbiased(Sample xs) noexcept;
 /// `fastVarianceUnbiased` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
@@ -208,7 +220,8 @@ double fastVarianceUnbiased(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return fastVarianceUnbiased(s); });
 }
 
-/// √fastVariance: the population standard deviation (unlike `stdDev`).
+/// √fastVariance: the population standard deviation (unlike `stdDev`); 0 for
+/// fewer than two values.
 TABULON_API double fastStdDev(Sample xs) noexcept;
 /// `fastStdDev` of any other storage kind (a `SampleRange`).
 template <SampleRange R>
@@ -263,7 +276,9 @@ double skewness(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return skewness(s); });
 }
 
-/// Excess kurtosis c4 / (c2 · c2) − 3 from `centralMoments`(4, 2).
+/// Excess kurtosis c4 / (c2 · c2) − 3 from `centralMoments`(4, 2). NaN when
+/// empty, when the values are all equal (c2 = 0 makes 0/0), and when they
+/// spread so little (below about 1e-81) that c2 · c2 underflows to 0.
 TABULON_API double kurtosis(Sample xs) noexcept;
 
 /// `kurtosis` of any other storage kind (a `SampleRange`).
@@ -280,7 +295,8 @@ double kurtosis(R&& xs) {
 /// give the same bits as their pairs.
 /// @{
 
-/// Population covariance of the x and y coordinates.
+/// Population covariance of the x and y coordinates; 0 for no pairs and for
+/// one pair.
 TABULON_API double covariance(std::span<const std::pair<double, double>> xy) noexcept;
 
 /// `covariance` of any other storage kind (a `PairRange`).
@@ -290,7 +306,9 @@ double covariance(R&& xy) {
       xy, [](std::span<const std::pair<double, double>> s) { return covariance(s); });
 }
 
-/// Pearson correlation coefficient of the x and y coordinates.
+/// Pearson correlation coefficient of the x and y coordinates: 0 for no
+/// pairs; NaN when either coordinate is constant, one pair included (the
+/// covariance over the product of the deviations is then 0/0).
 TABULON_API double correlation(std::span<const std::pair<double, double>> xy) noexcept;
 
 /// `correlation` of any other storage kind (a `PairRange`).
@@ -300,7 +318,8 @@ double correlation(R&& xy) {
       xy, [](std::span<const std::pair<double, double>> s) { return correlation(s); });
 }
 
-/// Population covariance of xs and ys paired by position. Throws `Error`
+/// Population covariance of xs and ys paired by position, with the values of
+/// `covariance` (0 for empty samples and for one value each). Throws `Error`
 /// "Tabulon.Sample.covariance2: both samples must have same length".
 TABULON_API double covariance2(Sample xs, Sample ys);
 
@@ -312,8 +331,9 @@ double covariance2(X&& xs, Y&& ys) {
                                        [](Sample a, Sample b) { return covariance2(a, b); });
 }
 
-/// Pearson correlation of xs and ys paired by position. Throws `Error`
-/// "Tabulon.Sample.correlation2: both samples must have same length".
+/// Pearson correlation of xs and ys paired by position, with the values of
+/// `correlation` (0 for empty samples, NaN when either is constant). Throws
+/// `Error` "Tabulon.Sample.correlation2: both samples must have same length".
 TABULON_API double correlation2(Sample xs, Sample ys);
 
 /// `correlation2` where either sample is of another storage kind (a `SampleRange`).
@@ -340,6 +360,8 @@ auto pair(X&& xs, Y&& ys)
   for (auto&& x : xs) v.emplace_back(x, *y++);
   return v;
 }
+
+/// @}
 
 /// @}
 

@@ -35,6 +35,9 @@
 
 namespace tabulon::text {
 
+/// @addtogroup forms
+/// @{
+
 /// The precedence of an argument of a name written in prefix form.
 inline constexpr int appPrec1 = 11;
 /// The precedence of an application ("name arg ..."): bare up to here.
@@ -150,7 +153,7 @@ TABULON_API std::optional<std::int64_t> readInt64(Reader& in, int prec) noexcept
 
 /// @}
 
-/// @name Forms of the standard types
+/// @name Text forms of the standard types
 /// Found by ordinary lookup from the generic code below; records add their own
 /// overloads in their namespaces (found by ADL).
 /// @{
@@ -287,5 +290,7 @@ std::optional<std::vector<T>> read_text(Reader& in, int prec, std::type_identity
     }
   });
 }
+
+/// @}
 
 }  // namespace tabulon::text

@@ -10,11 +10,18 @@
 // (1, 0)), no fused multiply-add. The butterflies work on plain doubles:
 // std::complex multiplication treats NaN and infinite parts differently.
 //
-// Twiddles are computed once in the process and kept, shared by all threads:
-// those of the stages of every length up to 2^20 (16 MB once a length of 2^20
-// has run, 16 KB for lengths up to 2^10), and the weights of the cosine
-// transforms for the lengths used most recently, within 32 MB. Longer
-// lengths compute the rest for each call.
+// Twiddles are computed once in the process and kept, shared by all threads.
+// Those of the stages of every length up to 2^23 take 16 bytes per flight,
+// 16·(n − 1) bytes once lengths up to n have run: about one array of n
+// complex values (16 KB for n = 2^10, 16 MB for 2^20, 128 MB at most, for
+// 2^23 and beyond). The weights of the cosine transforms are kept for the
+// lengths used most recently, within 32 MB. Longer lengths compute the rest
+// for each call: beyond 2^20 a cosine transform holds its weights (16·n
+// bytes) while it runs, and beyond 2^23 a transform holds the twiddles of its
+// stages past 2^22 (16·(n − 2^23) bytes). Besides these, a call holds its
+// result and, for the cosine transforms, a working array of n complex values.
+// Arrays of 4 MB and more are mapped all at once, on huge pages where the
+// system grants them (Linux).
 //
 // Lengths must be powers of two (1 included). An empty input fails with the
 // integer logarithm's error "Tabulon.Transform.log2: nonpositive input, got 0"
@@ -31,6 +38,9 @@
 #include "tabulon/export.hpp"         // TABULON_API
 
 namespace tabulon::transform {
+
+/// @addtogroup transforms
+/// @{
 
 /// A read-only contiguous sequence of complex doubles.
 using ComplexSequence = std::span<const std::complex<double>>;
@@ -118,5 +128,7 @@ template <ComplexRange R>
 std::vector<double> idct_(R&& xs) {
   return detail::with_complex(xs, [](ComplexSequence s) { return idct_(s); });
 }
+
+/// @}
 
 }  // namespace tabulon::transform

@@ -24,6 +24,9 @@
 
 namespace tabulon::types {
 
+/// @addtogroup confidence
+/// @{
+
 /// Raised by `mkPValue` and by every reader of a `PValue`.
 inline constexpr std::string_view errMkPValue =
     "Tabulon.Types.mkPValue: probability is out if [0,1] range";
@@ -547,5 +550,7 @@ constexpr auto tabulon_forms(std::type_identity<Estimate<E, T>>) {
       detail::module_name, "Estimate", [](T x, E<T> e) { return R(x, e); },
       forms::field("estPoint", &R::estPoint), forms::field("estError", &R::estError));
 }
+
+/// @}
 
 }  // namespace tabulon::types

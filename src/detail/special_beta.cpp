@@ -126,10 +126,11 @@ double refine_far_tail(double a, double b, double x, double boost_value) {
 //     mass at an end once a shape nears 1e-300 (0 for I_½(1e-20, 1e-300),
 //     where it is 1e-280), and at a subnormal one underflows to 0.
 //  4. Everything else: Boost.Math's ratio. Where it gives NaN, the series
-//     of 2 at any small shape. A lower tail below 1e-250, whose digits
-//     Boost.Math loses, again from the continued fraction
-//     (refine_far_tail); an upper one likewise where x ≥ 0.5, as the lower
-//     tail of I_(1−x)(b, a).
+//     of 2 at any small shape. A tail below 1e-250, whose digits
+//     Boost.Math loses, again from the series of 2 where the shapes allow
+//     it (l ≥ 1e5, s² ≤ l), else from the continued fraction
+//     (refine_far_tail): a lower tail directly, an upper one where
+//     x ≥ 0.5 as the lower tail of I_(1−x)(b, a).
 double beta_ratio(const char* function, double a, double b, double x, bool upper) {
   check_shape(function, a);
   check_shape(function, b);
@@ -146,6 +147,14 @@ double beta_ratio(const char* function, double a, double b, double x, bool upper
                  : boost::math::ibeta(a, b, x, BoostPolicy());
   });
   if (std::isnan(v)) return incomplete_beta_lopsided_at(a, b, x, upper, true);
+  if (v < boost_tail_floor) {
+    // Beside a large shape the series of 2 keeps such a tail, where the
+    // continued fraction is off by up to 4e-3 (at a = 9e15, b = 0.1, x
+    // next to 1) and Boost.Math's ratio underflows below the normal doubles.
+    if (const double w = incomplete_beta_lopsided_at(a, b, x, upper, true); !std::isnan(w)) {
+      return w;
+    }
+  }
   if (!upper) return refine_far_tail(a, b, x, v);
   // 1 − x is exact where the upper tail is far out.
   return x >= 0.5 ? refine_far_tail(b, a, 1.0 - x, v) : v;

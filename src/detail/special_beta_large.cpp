@@ -17,7 +17,8 @@
 // 1e15) and slows down (5 µs at 1e15).
 
 #include <algorithm>  // std::min, std::max
-#include <cmath>      // std::erfc, std::exp, std::fma, std::log1p, std::sqrt, ...
+#include <cmath>      // std::copysign, std::erfc, std::exp, std::fma, std::log, std::log1p, ...
+#include <limits>     // std::numeric_limits
 
 #include "detail/constants.hpp"
 #include "detail/special_internal.hpp"
@@ -25,6 +26,7 @@
 namespace tabulon::detail::special::internal {
 namespace {
 
+using constants::ln_sqrt_2pi;
 using constants::sqrt_2pi;
 
 // From here on both shapes are so large that only the leading term counts.
@@ -37,6 +39,16 @@ double beta_deviance(double x, double d) {
   if (std::fabs(d) < 0.5 * x) return bd0Series(x, x - d, d);
   return -x * std::log1p(-d / x) - d;
 }
+
+// Below this |t − p| or |η| the closed forms' cubes would leave the
+// normal doubles.
+constexpr double closed_form_floor = 1e-102;
+
+// Up to this |η·Λ| the series in η are right to an ulp: the first term
+// left out is of relative order (η·Λ)^6. (The closed forms lose a factor
+// of about 1/|η·Λ| to cancellation in g_0, more in g_1 and g_2, and all
+// their digits once it nears the rounding of w.)
+constexpr double series_reach = 1e-3;
 
 }  // namespace
 
@@ -86,20 +98,25 @@ double incomplete_beta_large(double a, double b, double x, bool upper, double* d
   double g0;
   double g1;
   double g2;
-  if (std::fabs(y) < 0.7) {
+  const double u = -d / r;  // t − p
+  // Where t − p or η is so small that the cubes in the closed forms below
+  // underflow (a shape 1e100 times the other, or both near 1e300).
+  const bool cubes_underflow =
+      std::fabs(u) < closed_form_floor || std::fabs(eta) < closed_form_floor;
+  if (std::fabs(y) < 0.7 || (cubes_underflow && std::fabs(eta * lam) < series_reach)) {
     // Within a standard deviation of the mean, where the closed forms below
-    // cancel: |η|·|Λ| < 1/√min(a, b), so a few terms of each series do.
+    // cancel: |η|·|Λ| < 1/√min(a, b), so a few terms of each series do;
+    // likewise further out wherever |η|·|Λ| < series_reach.
     const double e = eta;
     g0 = phi1 + e * (phi2 + e * (phi3 + e * (phi4 + e * phi5)));
     g1 = 2.0 * phi3 + e * (3.0 * phi4 + e * (4.0 * phi5 + e * 5.0 * phi6));
     g2 = 8.0 * phi5 + e * 15.0 * phi6;
-  } else {
+  } else if (!cubes_underflow) {
     // f and its first two derivatives in closed form, from
     // dt/dζ = ζ·t·(1 − t)/(t − p).
     const double e = eta;
     const double t = x;
     const double tq = t * (1.0 - t);
-    const double u = -d / r;  // t − p
     const double s = std::sqrt(a / r) * std::sqrt(b / r);
     const double t1 = e * tq / u;
     const double t2 = tq / u + e * (1.0 - 2.0 * t) * t1 / u - e * tq * t1 / (u * u);
@@ -114,14 +131,48 @@ double incomplete_beta_large(double a, double b, double x, bool upper, double* d
     g1 = (h1 - phi2) / e;
     const double h2 = (h1d * e - (h1 - phi2)) / (e * e);  // g_1'
     g2 = (h2 - 3.0 * phi4) / e;
+  } else {
+    // The same where their cubes would underflow: in
+    // w = ζ²·t(1 − t)/(t − p)², which stays moderate,
+    //   f' = (f/ζ)·(1 − w),  f'' = (f/ζ²)·(3w² − 3w − w·(1 − 2t)·ζ²/(t − p)),
+    // and each g_k and derivative from the previous one by one division
+    // by ζ.
+    const double e = eta;
+    const double t = x;
+    const double tq = t * (1.0 - t);
+    const double s = std::sqrt(a / r) * std::sqrt(b / r);
+    const double e_u = e / u;
+    const double w = e_u * (e * (tq / u));
+    const double f = s * e_u;
+    const double f_e = s / u;  // f/ζ
+    const double f1 = f_e * (1.0 - w);
+    const double f2 = f_e / e * (w * (3.0 * w - 3.0) - w * (1.0 - 2.0 * t) * (e * e_u));
+    g0 = (f - 1.0) / e;
+    const double h1 = (f1 - g0) / e;         // g_0'
+    const double h1d = (f2 - 2.0 * h1) / e;  // g_0''
+    g1 = (h1 - phi2) / e;
+    const double h2 = (h1d - g1) / e;  // g_1'
+    g2 = (h2 - 3.0 * phi4) / e;
   }
   const double sum = g0 + (g1 + g2 / r) / r;
-  const double scale = std::exp(stirlingError(r) - stirlingError(a) - stirlingError(b) - dev) /
-                       (sqrt_2pi * std::sqrt(r));
+  const double log_gamma_star = stirlingError(r) - stirlingError(a) - stirlingError(b);
+  const double scale = std::exp(log_gamma_star - dev) / (sqrt_2pi * std::sqrt(r));
+  double correction = scale * sum;
   // x^(a−1)·(1 − x)^(b−1)/B(a, b), with B in Stirling's form.
   if (density != nullptr) *density = scale * std::sqrt(a) * std::sqrt(b) / (x * (1.0 - x));
-  if (upper) return 0.5 * std::erfc(y) + scale * sum;
-  return 0.5 * std::erfc(-y) - scale * sum;
+  if (scale < std::numeric_limits<double>::min()) {
+    // Far out beside a large a + b the scale leaves the normal doubles
+    // (1e-327 where the ratio is 1e-306 at a + b = 1e43) and keeps too few
+    // digits, or none: the products are formed in one exponential instead.
+    const double log_scale = log_gamma_star - dev - ln_sqrt_2pi - 0.5 * std::log(r);
+    correction = std::copysign(std::exp(log_scale + std::log(std::fabs(sum))), sum);
+    if (density != nullptr) {
+      *density =
+          std::exp(log_scale + 0.5 * (std::log(a) + std::log(b)) - std::log(x) - std::log1p(-x));
+    }
+  }
+  if (upper) return 0.5 * std::erfc(y) + correction;
+  return 0.5 * std::erfc(-y) - correction;
 }
 
 }  // namespace tabulon::detail::special::internal

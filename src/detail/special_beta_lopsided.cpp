@@ -8,7 +8,10 @@
 // about as (a²/2b)^k/k!. Neighbouring ratios differ by a Poisson term, so
 // one ratio is computed and the rest follow by adding positive terms:
 // downwards for P, upwards for Q. Boost.Math's ratio was off by up to
-// 1e-9 here (a = 2 … 30, b = 1e8); below a = 2 it is right and stays.
+// 1e-9 here (a = 2 … 30, b = 1e8); below a = 2 it is right and stays,
+// but for its far tails (below 1e-250) and where it fails. Beside a
+// shape 1e100 times larger, the series also stands in for Temme's
+// expansion (special_beta_large.cpp) out to the largest shapes.
 
 #include <algorithm>  // std::min, std::max
 #include <array>      // std::array
@@ -25,9 +28,8 @@ namespace {
 constexpr double lopsided_small = 2.0;
 constexpr double lopsided_large = 1e5;
 
-// I (or 1 − I when `upper`) for lopsided_small ≤ a < large_beta_shape,
-// b ≥ max(a², lopsided_large), from ξ = −ln(1 − x) > 0; NaN where the series
-// does not settle.
+// I (or 1 − I when `upper`) for b ≥ max(a², lopsided_large), from
+// ξ = −ln(1 − x) > 0; NaN where the series does not settle.
 double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
   // ln((1 − e^−u)/u) = −u/2 + Σ B_2n·u^2n/(2n·(2n)!).
   constexpr std::array<double, 13> ell = {0.0,
@@ -51,15 +53,30 @@ double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
   double pochhammer = 1.0;  // (a)_k/b^k
   double size = 1.0;
   int last = -1;
+  // From large_beta_shape on c_k, of order (a/2)^k/k!, overflows before
+  // the terms settle: there t_k comes from its own recurrence,
+  // t_k = (1/k)·Σ j·h_j·t_(k−j)·(a + k − j)…(a + k − 1)/b^j.
+  const bool scaled = a >= large_beta_shape;
   for (int k = 1; k <= max_terms; ++k) {
-    // Coefficients of exp((a − 1)·ln(...)): k·c_k = Σ j·h_j·c_(k−j).
-    double ck = 0.0;
-    for (int j = 1; j <= k && j < static_cast<int>(ell.size()); ++j) {
-      ck += j * (a - 1.0) * ell[static_cast<std::size_t>(j)] * c[static_cast<std::size_t>(k - j)];
+    if (scaled) {
+      double tk = 0.0;
+      double rise = 1.0;  // (a + k − j)…(a + k − 1)/b^j
+      for (int j = 1; j <= k && j < static_cast<int>(ell.size()); ++j) {
+        rise *= (a + (k - j)) / b;
+        tk += j * (a - 1.0) * ell[static_cast<std::size_t>(j)] * rise *
+              t[static_cast<std::size_t>(k - j)];
+      }
+      t[static_cast<std::size_t>(k)] = tk / k;
+    } else {
+      // Coefficients of exp((a − 1)·ln(...)): k·c_k = Σ j·h_j·c_(k−j).
+      double ck = 0.0;
+      for (int j = 1; j <= k && j < static_cast<int>(ell.size()); ++j) {
+        ck += j * (a - 1.0) * ell[static_cast<std::size_t>(j)] * c[static_cast<std::size_t>(k - j)];
+      }
+      c[static_cast<std::size_t>(k)] = ck / k;
+      pochhammer *= (a + (k - 1)) / b;
+      t[static_cast<std::size_t>(k)] = c[static_cast<std::size_t>(k)] * pochhammer;
     }
-    c[static_cast<std::size_t>(k)] = ck / k;
-    pochhammer *= (a + (k - 1)) / b;
-    t[static_cast<std::size_t>(k)] = c[static_cast<std::size_t>(k)] * pochhammer;
     size += std::fabs(t[static_cast<std::size_t>(k)]);
     if (std::fabs(t[static_cast<std::size_t>(k)]) <= 1e-17 * size &&
         std::fabs(t[static_cast<std::size_t>(k - 1)]) <= 1e-17 * size) {
@@ -107,9 +124,12 @@ double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
       term *= y / (a + (k + 1));
     }
   }
-  // ln G = −bd0(b, a + b) + (a − ½)·ln(1 + a/b) + δ(a + b) − δ(b).
-  const double log_g =
-      -bd0(b, a + b) + (a - 0.5) * std::log1p(a / b) + stirlingError(a + b) - stirlingError(b);
+  // ln G = −bd0(b, a + b) + (a − ½)·ln(1 + a/b) + δ(a + b) − δ(b), the
+  // deviance from its series with the difference −a given: a + b rounds,
+  // and b − (a + b) would carry that rounding (2e-7 of a at a = 6e8,
+  // b = 1.4e18; all of a once a is below half an ulp of b).
+  const double log_g = -bd0Series(b, a + b, -a) + (a - 0.5) * std::log1p(a / b) +
+                       stirlingError(a + b) - stirlingError(b);
   return std::exp(log_g) * sum;
 }
 
@@ -139,20 +159,33 @@ double lopsided_density(double a, double b, double x) {
 // applies; NaN elsewhere.
 double incomplete_beta_lopsided_at(double a, double b, double x, bool upper, bool any_small) {
   if (!(lopsided_shapes(a, b, any_small) && x > 0.0 && x < 1.0)) return nan;
-  // The tail that the series gives directly: below the mean P, above it Q.
-  if (a <= b) {
-    const double xi = -std::log1p(-x);
-    const bool lower_small = b * xi < a;
-    const double v = incomplete_beta_lopsided(a, b, xi, !lower_small);
-    if (std::isnan(v)) return v;
-    return lower_small != upper ? v : 1.0 - v;
-  }
-  // I_x(a, b) = 1 − I_(1−x)(b, a), and −ln(1 − (1 − x)) = −ln x exactly.
-  const double xi = -std::log(x);
-  const bool lower_small = a * xi < b;  // of the mirrored ratio
-  const double v = incomplete_beta_lopsided(b, a, xi, !lower_small);
+  return incomplete_beta_gamma_series(a, b, x, upper);
+}
+
+double incomplete_beta_gamma_series(double a, double b, double x, bool upper) {
+  // The tail that the series gives directly: below the mean P, above it Q;
+  // `lower` says which one `v` is.
+  const double small = std::min(a, b);
+  const double large = std::max(a, b);
+  // ξ of the ratio with the small shape first: I_x(a, b) = 1 − I_(1−x)(b, a),
+  // and −ln(1 − (1 − x)) = −ln x exactly.
+  const double xi = a <= b ? -std::log1p(-x) : -std::log(x);
+  bool lower = large * xi < small;
+  double v = incomplete_beta_lopsided(small, large, xi, !lower);
   if (std::isnan(v)) return v;
-  return lower_small == upper ? v : 1.0 - v;
+  if (v > 0.9 && small < lopsided_small) {
+    // Below the mean is not always the smaller tail: at a small shape most
+    // of the mass lies far below it (P(1e-20, 5e-24) = 1 − 5e-19), and 1
+    // minus a tail near 1 would lose the other one, or leave [0, 1].
+    const double w = incomplete_beta_lopsided(small, large, xi, lower);
+    if (!std::isnan(w)) {
+      v = w;
+      lower = !lower;
+    }
+  }
+  // For a > b the lower tail of the mirrored ratio is the upper one here.
+  const bool v_is_upper = (a <= b) != lower;
+  return v_is_upper == upper ? v : 1.0 - v;
 }
 
 }  // namespace tabulon::detail::special::internal

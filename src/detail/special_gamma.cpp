@@ -4,8 +4,9 @@
 // Boost.Math except at large shapes, where Temme's expansion takes over.
 
 #include <array>    // std::array
-#include <cmath>    // std::erfc, std::exp, std::floor, std::isinf, std::isnan, std::sqrt, ...
+#include <cmath>    // std::erfc, std::exp, std::floor, std::fma, std::frexp, std::log1p, ...
 #include <cstddef>  // std::size_t
+#include <numbers>  // std::numbers::ln2
 
 #include <boost/math/special_functions/digamma.hpp>
 #include <boost/math/special_functions/gamma.hpp>
@@ -25,6 +26,7 @@ using internal::show;
 
 namespace {
 
+using constants::ln_sqrt_2pi;
 using constants::sqrt_2pi;
 
 bool is_nonpositive_integer(double x) { return x <= 0.0 && std::floor(x) == x; }
@@ -95,6 +97,40 @@ double internal::incomplete_gamma_large(double a, double x, bool upper, double* 
   return 0.5 * std::erfc(-y) - scale * s;
 }
 
+// With P(a, x) = x^a·e^(−x)/Γ(a + 1) · Σ_k x^k/((a + 1)…(a + k)), whose
+// terms shrink by x/(a + k) once a + k passes x. Near the mean the prefix
+// is taken in Stirling's form, −bd0(a, x) − δ(a) − ln √(2πa), free of the
+// cancellation between a·ln x and ln Γ(a + 1). Below, a·ln x − ln p is
+// formed from the mantissas and exponents of x and p, so that the rounding
+// of ln x and ln p (up to 745 in size) does not enter: it would move a root
+// at a small shape by up to 1e-13.
+double internal::log_lower_gamma_ratio(double a, double x, double p, double* slope) {
+  double term = 1.0;
+  double tail = 0.0;  // the sum less its first term
+  for (int k = 1; k < (1 << 24); ++k) {
+    term *= x / (a + k);
+    tail += term;
+    if (term <= 1e-17 * (1.0 + tail)) break;
+  }
+  *slope = a / (1.0 + tail);
+  const double log_sum = std::log1p(tail);
+  if (a >= 1.0 && x > 0.5 * a) {
+    return -bd0(a, x) - stirlingError(a) - ln_sqrt_2pi - 0.5 * std::log(a) + log_sum - std::log(p);
+  }
+  int ex = 0;
+  int ep = 0;
+  const double mx = std::frexp(x, &ex);
+  const double mp = std::frexp(p, &ep);
+  // a·ex − ep, with the rounding of a·ex taken back by fma.
+  const double hi = a * ex;
+  const double exponents = (hi - ep) + std::fma(a, static_cast<double>(ex), -hi);
+  // ln Γ(1 + a) from Γ(1 + a) − 1 below 1, where it keeps its digits.
+  const double log_gamma =
+      a < 1.0 ? std::log1p(boost::math::tgamma1pm1(a, BoostPolicy())) : logGamma(a + 1.0);
+  return (a * std::log(mx) - std::log(mp)) + exponents * std::numbers::ln2 - x - log_gamma +
+         log_sum;
+}
+
 double internal::upper_gamma_ratio(const char* function, double a, double y) {
   return a >= large_gamma_shape
              ? incomplete_gamma_large(a, y, true)
@@ -115,6 +151,8 @@ double incompleteGamma(double a, double x) {
   }
   if (std::isinf(x)) return std::isinf(a) ? nan : 1.0;
   if (std::isinf(a)) return 0.0;
+  // (Boost.Math gives NaN at subnormal shapes.)
+  if (a < internal::tiny_gamma_shape) return x > 0.0 ? 1.0 : 0.0;
   if (a >= large_gamma_shape && x > 0.0) return internal::incomplete_gamma_large(a, x);
   return guarded("incompleteGamma", [a, x] { return boost::math::gamma_p(a, x, BoostPolicy()); });
 }

@@ -61,6 +61,16 @@ double incomplete_gamma_large(double a, double x, bool upper = false, double* de
 // failure inside Boost.Math is reported as `function`'s.
 double upper_gamma_ratio(const char* function, double a, double y);
 
+// Below this gamma shape, 1 − P(a, x) ≈ a·E1(x) stays under 7.5e-18 even at
+// the smallest double: P(a, x) rounds to 1 at every x > 0, and the root of
+// every p < 1 lies below the smallest double.
+inline constexpr double tiny_gamma_shape = 1e-20;
+
+// ln(P(a, x)/p) for tiny_gamma_shape ≤ a < 1e10, x > 0 up to about a and
+// p > 0, from the series of the lower tail; *slope gets d ln P/d ln x. It
+// keeps its digits where P and p leave the doubles.
+double log_lower_gamma_ratio(double a, double x, double p, double* slope);
+
 // The beta ratio at two large shapes (special_beta_large.cpp): from
 // large_beta_shape on, Temme's expansion, as long as the shapes are within
 // large_beta_ratio of each other. Beyond that ratio its Taylor
@@ -89,6 +99,11 @@ double lopsided_density(double a, double b, double x);
 // where it applies; NaN elsewhere.
 double incomplete_beta_lopsided_at(double a, double b, double x, bool upper,
                                    bool any_small = false);
+
+// The same series without the test of the shapes, for 0 < x < 1 and a
+// small shape whose square is at most the large one; NaN where it does not
+// settle.
+double incomplete_beta_gamma_series(double a, double b, double x, bool upper);
 
 // Below this beta shape the ratio and its inverse take the first-order
 // form in it (special_beta_tiny.cpp).

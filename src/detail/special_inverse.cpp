@@ -11,6 +11,7 @@
 #include <cmath>      // std::exp, std::expm1, std::fabs, std::isinf, std::log, std::sqrt, ...
 #include <cstdint>    // std::uint64_t
 #include <limits>     // std::numeric_limits
+#include <numbers>    // std::numbers::ln2
 #include <string>     // std::string
 
 #include <boost/math/special_functions/beta.hpp>
@@ -167,16 +168,69 @@ double ratio_inverse(Tail tail, double start, double target, bool upper) {
 
 }  // namespace
 
+namespace {
+
+// The x with P(a, x) = p by Newton steps in ln x on ln(P/p) from the lower
+// tail's series, for a p or a root below the normal doubles, where P itself
+// has lost its digits. ln P is concave in ln x (its slope a/Σ falls as x
+// grows), so steps from below the root climb to it without passing it. Up
+// to the smallest double ln P = a·ln x − ln Γ(a + 1) to all digits, with
+// slope a: there the root is found in one step, and the first step from
+// the smallest double lands on the root of that leading term, below the
+// root.
+double inv_gamma_lower_tail(double a, double p) {
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  constexpr double tiny = std::numeric_limits<double>::denorm_min();
+  double slope = 0.0;
+  const double at_tiny = internal::log_lower_gamma_ratio(a, tiny, p, &slope);
+  // A root at or below the smallest double: it or 0, whichever is nearer
+  // (ln x apart by ln 2 from the midpoint).
+  if (at_tiny >= 0.0) return at_tiny <= a * std::numbers::ln2 ? tiny : 0.0;
+  double x = std::exp(std::log(tiny) - at_tiny / slope);
+  // At a large shape the normal approximation lies much nearer (a step
+  // from above the root lands below it, and the climb goes on from there).
+  if (a >= large_gamma_shape) x = std::max(x, inv_gamma_huge(a, p));
+  int settled = 0;
+  for (int i = 0; i < 200; ++i) {
+    const double step =
+        std::clamp(internal::log_lower_gamma_ratio(a, x, p, &slope) / slope, -700.0, 700.0);
+    // x·e^(−step) as a correction to x, which rounds right also among the
+    // subnormals.
+    const double next = std::fabs(step) < 1.0 ? x + x * std::expm1(-step) : x * std::exp(-step);
+    // Once the steps are as small as the rounding of ln(P/p) allows, they
+    // only wander.
+    if (next == x || std::fabs(step) <= 4.0 * eps || (std::fabs(step) < 1e-9 && ++settled == 3)) {
+      return next;
+    }
+    x = next;
+  }
+  return x;
+}
+
+}  // namespace
+
 double invIncompleteGamma(double a, double p) {
   check_shape("invIncompleteGamma", a);
   check_probability("invIncompleteGamma", p);
   if (p == 0.0) return 0.0;
   if (p == 1.0) return inf;
-  // Below this shape 1 − P(a, x) ≤ a·E1(x) stays under 7.5e-18 at the
-  // smallest double, so every p < 1 has its root below it. (Boost.Math's
-  // inverse gives NaN at subnormal shapes.)
-  if (a < 1e-20) return 0.0;
+  // (Boost.Math's inverse gives NaN at subnormal shapes.)
+  if (a < internal::tiny_gamma_shape) return 0.0;
   if (a >= huge_gamma_shape && a < inf) return inv_gamma_huge(a, p);
+  // Where p or the root lies below the normal doubles the other methods
+  // lose its digits or flush it to 0 (and Boost.Math's inverse returned
+  // 1e248 at p = 5e-324): in logarithms. The root lies below x exactly where
+  // P(a, x) ≥ p; tested a little above the smallest normal double, since
+  // Boost.Math's inverse flushes roots below it to 0 (and gave 0 for some a
+  // few ulps of p above). P(a, x) ≤ x^a/Γ(a + 1) < 1.14·x^a spares the test
+  // elsewhere.
+  constexpr double edge = 4.0 * std::numeric_limits<double>::min();
+  double slope = 0.0;
+  if (a < inf && (p < std::numeric_limits<double>::min() ||
+                  (std::log(p) <= a * std::log(edge) + 0.13 &&
+                   internal::log_lower_gamma_ratio(a, edge, p, &slope) >= 0.0))) {
+    return inv_gamma_lower_tail(a, p);
+  }
   if (a >= large_gamma_shape && a < inf) {
     // Solved on the expansion that the forward function uses, from the
     // normal approximation: in either tail, on its own terms.

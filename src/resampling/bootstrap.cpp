@@ -1,10 +1,13 @@
 #include "tabulon/resampling/bootstrap.hpp"
 
-#include <cmath>    // std::pow, std::isinf, std::nearbyint
-#include <cstddef>  // std::size_t
+#include <algorithm>  // std::sort, std::min, std::max
+#include <cmath>      // std::pow, std::isinf, std::nearbyint
+#include <cstddef>    // std::size_t
+#include <numeric>    // std::iota
 
 #include "detail/parallel.hpp"              // detail::parallel_map
 #include "tabulon/detail/convert.hpp"       // detail::truncate_to_int64
+#include "tabulon/detail/sort.hpp"          // detail::NanLastLess
 #include "tabulon/distribution/normal.hpp"  // distribution::normal::standard
 #include "tabulon/sample.hpp"               // sample::mean
 
@@ -63,6 +66,42 @@ Interval bca(const types::CL<double>& cl, Sample x, const Estimator& e, const Bo
 }
 
 }  // namespace
+
+namespace detail {
+
+template <LibrarySorted T>
+void sort_values(std::span<T> values) {
+  if constexpr (std::floating_point<T>) {
+    std::sort(values.begin(), values.end(), tabulon::detail::NanLastLess{});
+  } else {
+    std::sort(values.begin(), values.end());
+  }
+}
+
+template void sort_values(std::span<float>);
+template void sort_values(std::span<double>);
+template void sort_values(std::span<long double>);
+template void sort_values(std::span<signed char>);
+template void sort_values(std::span<unsigned char>);
+template void sort_values(std::span<char>);
+template void sort_values(std::span<short>);
+template void sort_values(std::span<unsigned short>);
+template void sort_values(std::span<int>);
+template void sort_values(std::span<unsigned>);
+template void sort_values(std::span<long>);
+template void sort_values(std::span<unsigned long>);
+template void sort_values(std::span<long long>);
+template void sort_values(std::span<unsigned long long>);
+
+std::vector<std::size_t> sorted_order(std::size_t n, IndexLess less, const void* values) {
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t i, std::size_t j) { return less(values, i, j); });
+  return order;
+}
+
+}  // namespace detail
 
 std::vector<Outcome<Interval>> bootstrapBCA(
     const types::CL<double>& cl, Sample x,

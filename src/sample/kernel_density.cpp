@@ -141,6 +141,17 @@ std::int64_t mesh_size(std::int64_t m, Sample xs) {
   return function::nextHighestPowerOfTwo(m);
 }
 
+// A NaN or infinite value has no bin: it is refused by name before the
+// binning would meet it as a non-finite quotient.
+void check_values(Sample xs) {
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (!std::isfinite(xs[i])) {
+      raise("Tabulon.KernelDensity.kde: sample values must be finite, got " +
+            text::showDouble(xs[i]) + " at index " + std::to_string(i));
+    }
+  }
+}
+
 // The estimate on n points from lower to upper.
 std::pair<std::vector<double>, std::vector<double>> estimate(std::int64_t n, double lower,
                                                              double upper, Sample xs) {
@@ -148,8 +159,8 @@ std::pair<std::vector<double>, std::vector<double>> estimate(std::int64_t n, dou
   const double count = static_cast<double>(xs.size());
   const double r = upper - lower;
 
-  // A NaN or infinite quotient (a non-finite value, or lower == upper) fails
-  // there with the index error, never reaching a conversion.
+  // The values are finite here; a NaN or infinite quotient (lower == upper)
+  // fails there with the index error, never reaching a conversion.
   std::vector<double> p = histogram::histogram_<double>(n, lower, upper, xs);
   for (double& c : p) c = c / count;
   detail::KBNSum total;
@@ -188,6 +199,7 @@ std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double 
     raise("Tabulon.KernelDensity.kde: bounds too far apart, twice their span overflows: got " +
           text::showDouble(lower) + " and " + text::showDouble(upper));
   }
+  check_values(xs);
   return estimate(n, lower, upper, xs);
 }
 
@@ -197,24 +209,20 @@ std::pair<std::vector<double>, std::vector<double>> kde(std::int64_t m, Sample x
   const double lower = lo - range / 10.0;
   const double upper = hi + range / 10.0;
   const std::int64_t n = mesh_size(m, xs);
-  // Infinite values (and NaN values, where they reach the minimum or the
-  // maximum) fail in the bins with the index error.
-  if (std::isfinite(lo) && std::isfinite(hi)) {
-    const double r = upper - lower;
-    if (!std::isfinite(lower) || !std::isfinite(upper) || !std::isfinite(r + r)) {
-      raise("Tabulon.KernelDensity.kde: sample range too wide, the mesh overflows: values from " +
-            text::showDouble(lo) + " to " + text::showDouble(hi));
-    }
-    // The extremes in the bins as histogram_ places them (so every value
-    // between them): where the bin width underflows they are not.
-    const double nd = static_cast<double>(n);
-    const double w = (r / nd) * 1.0000000000000002;
-    if (!((lo - lower) / w > -1.0 && (hi - lower) / w < nd)) {
-      const std::string mesh = "mesh from " + text::showDouble(lower) + " to " +
-                               text::showDouble(upper) + " in " + std::to_string(n) + " bins";
-      raise("Tabulon.KernelDensity.kde: sample range too narrow, the bin width underflows: " +
-            mesh);
-    }
+  check_values(xs);
+  const double r = upper - lower;
+  if (!std::isfinite(lower) || !std::isfinite(upper) || !std::isfinite(r + r)) {
+    raise("Tabulon.KernelDensity.kde: sample range too wide, the mesh overflows: values from " +
+          text::showDouble(lo) + " to " + text::showDouble(hi));
+  }
+  // The extremes in the bins as histogram_ places them (so every value
+  // between them): where the bin width underflows they are not.
+  const double nd = static_cast<double>(n);
+  const double w = (r / nd) * 1.0000000000000002;
+  if (!((lo - lower) / w > -1.0 && (hi - lower) / w < nd)) {
+    const std::string mesh = "mesh from " + text::showDouble(lower) + " to " +
+                             text::showDouble(upper) + " in " + std::to_string(n) + " bins";
+    raise("Tabulon.KernelDensity.kde: sample range too narrow, the bin width underflows: " + mesh);
   }
   return estimate(n, lower, upper, xs);
 }

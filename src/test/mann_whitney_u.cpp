@@ -1,12 +1,16 @@
 #include "tabulon/test/mann_whitney_u.hpp"
 
-#include <algorithm>  // std::clamp, std::max, std::min
-#include <cmath>      // std::fabs, std::log, std::sqrt
+#include <algorithm>  // std::clamp, std::max, std::min, std::ranges::partition_point
+#include <array>      // std::array
+#include <cmath>      // std::exp, std::fabs, std::frexp, std::isinf, std::log, std::sqrt
 #include <cstddef>    // std::size_t
 #include <cstdint>    // std::int64_t
+#include <limits>     // std::numeric_limits
 #include <map>        // std::map
 #include <memory>     // std::shared_ptr, std::make_shared
 #include <mutex>      // std::mutex, std::lock_guard
+#include <numbers>    // std::numbers::ln2
+#include <ranges>     // std::views::iota
 #include <stdexcept>  // std::length_error, std::out_of_range
 #include <utility>    // std::move, std::pair
 #include <vector>     // std::vector
@@ -14,6 +18,7 @@
 #include "detail/special.hpp"
 #include "tabulon/detail/convert.hpp"
 #include "tabulon/distribution/normal.hpp"
+#include "test/mann_whitney_u_exact.hpp"
 
 namespace tabulon::test::mann_whitney_u {
 
@@ -23,6 +28,20 @@ using tabulon::types::mkPValue;
 using tabulon::types::PValue;
 using types::PositionTest;
 using types::TestResult;
+namespace special = tabulon::detail::special;
+using exact::Exact;
+using exact::exact_at_least;
+using exact::i128;
+using exact::margin;
+using exact::pair_exact;
+using exact::pair_lanes;
+using exact::pair_summed;
+using exact::PairChain;
+using exact::Reach;
+using exact::reach;
+using exact::within;
+using exact::within_memory;
+using exact::words_of;
 
 // A prefix of F(N, k, ·): the counts for u = 0 … size − 1.
 using Counts = std::vector<double>;
@@ -51,7 +70,13 @@ class Grid {
         m_j0(std::max<std::int64_t>(1, K - cap)),
         m_cap(cap) {}
 
-  Counts counts() { return m_K - m_j0 < m_R ? along_groups() : along_others(); }
+  Counts counts() {
+    const bool groups = m_K - m_j0 < m_R;
+    // A line of cells, each at most cap + 1 counts long.
+    const double line = static_cast<double>(groups ? m_K : m_R) + 1.0;
+    within_memory(line * (sizeof(Counts) + 8.0 * (static_cast<double>(m_cap) + 1.0)));
+    return groups ? along_groups() : along_others();
+  }
 
  private:
   // One past the last index of cell (j, r) that the answer reads; 0 for none.
@@ -89,7 +114,7 @@ class Grid {
           continue;
         }
         if (n > cell.size()) {
-          cell.resize(n, tabulon::detail::special::choose(j + r - 1, j));
+          cell.resize(n, special::choose(j + r - 1, j));
         } else {
           cell.resize(n);
         }
@@ -100,7 +125,7 @@ class Grid {
         const std::size_t end = std::min(n, shift + pred.size());
         for (std::size_t u = shift; u < end; ++u) cell[u] += pred[u - shift];
         if (end < n) {
-          const double whole = tabulon::detail::special::choose(j + r - 1, j - 1);
+          const double whole = special::choose(j + r - 1, j - 1);
           for (std::size_t u = end; u < n; ++u) cell[u] += whole;
         }
       }
@@ -126,11 +151,9 @@ class Grid {
         const Counts& left = c[static_cast<std::size_t>(r - 1)];
         const std::size_t held = cell.size();  // (j − 1, r), or nothing
         cell.resize(n);
-        const double left_whole =
-            n > left.size() ? tabulon::detail::special::choose(j + r - 1, j) : 0.0;
+        const double left_whole = n > left.size() ? special::choose(j + r - 1, j) : 0.0;
         const auto shift = static_cast<std::size_t>(r);
-        const double pred_whole =
-            n > shift + held ? tabulon::detail::special::choose(j + r - 1, j - 1) : 0.0;
+        const double pred_whole = n > shift + held ? special::choose(j + r - 1, j - 1) : 0.0;
         // Downwards: count u reads count u − r of the cell's previous
         // value, not yet overwritten.
         for (std::size_t u = n; u-- > 0;) {
@@ -174,10 +197,62 @@ CountTable& count_table() {
   return table;
 }
 
-// The most additions a new prefix may take (half a minute or so): beyond,
-// the sizes are refused rather than worked on without end. The table's
-// earlier form held every cell it added, some 8 bytes each, so no prefix it
-// could form within 64 GB is refused.
+// The entry (N, k) as the table holds it, or nothing.
+Entry kept_entry(std::int64_t N, std::int64_t k) {
+  CountTable& t = count_table();
+  const std::lock_guard<std::mutex> lock(t.mutex);
+  const auto it = t.entries.find({N, k});
+  return it == t.entries.end() ? nullptr : it->second;
+}
+
+// Offers a prefix of the entry (N, k) to the table; returns the longer of it
+// and the prefix kept.
+Entry keep(std::int64_t N, std::int64_t k, Entry made) {
+  CountTable& t = count_table();
+  const std::lock_guard<std::mutex> lock(t.mutex);
+  const auto it = t.entries.find({N, k});
+  const std::size_t before = it == t.entries.end() ? 0 : it->second->size();
+  if (before >= made->size()) return it->second;
+  const bool exact_path = k <= 20 && N - k <= 20;
+  if (!exact_path && t.held - before + made->size() > kept_counts) return made;
+  if (it == t.entries.end()) {
+    t.entries.emplace(std::pair{N, k}, made);
+  } else {
+    it->second = made;
+  }
+  if (!exact_path) t.held = t.held - before + made->size();
+  return made;
+}
+
+// The length of a new prefix of an entry whose kept prefix reaches `held`
+// (−1 for none) and from which u = cap is wanted: at least 64 counts and
+// twice the kept prefix, so that an entry read further and further is formed
+// a logarithmic number of times.
+std::int64_t grown(std::int64_t cap, std::int64_t held, std::int64_t top) {
+  return std::min(top, std::max({cap, std::int64_t{64}, held > top / 2 ? top : 2 * held}));
+}
+
+// The counts u = 0 … min(cap, k(N − k)) of entry (N, k) at least, as the
+// table's sums of doubles form them: the kept prefix when it reaches that
+// far, otherwise a new one from the grid of cells (no longer than `most`,
+// when that is at least cap), offered to the table. The callers have checked
+// that k(N − k) fits.
+Entry summed_prefix(std::int64_t N, std::int64_t k, std::int64_t cap,
+                    std::int64_t most = std::numeric_limits<std::int64_t>::max()) {
+  const std::int64_t top = k * (N - k);
+  const Entry kept = kept_entry(N, k);
+  if (kept && kept->size() > static_cast<std::size_t>(std::min(cap, top))) return kept;
+  const std::int64_t held = kept ? static_cast<std::int64_t>(kept->size()) - 1 : -1;
+  const std::int64_t length = std::clamp(grown(cap, held, top), cap, std::max(cap, most));
+  // Formed outside the lock: a thread that races for the same entry forms
+  // the same counts.
+  return keep(N, k, std::make_shared<const Counts>(Grid(k, N - k, length).counts()));
+}
+
+// The most additions that a critical value spends on the table's sums of
+// doubles where the exact counts leave it undecided (half a minute or so).
+// Within it lie all the sums that the table formed for critical values
+// before it had exact counts (it refused sizes that needed more).
 constexpr double most_additions = 0x1p35;
 
 // At least the additions that forming a prefix up to cap takes: the live
@@ -189,66 +264,198 @@ double additions(std::int64_t K, std::int64_t R, std::int64_t cap) {
   return std::min(static_cast<double>(K) * r, c * (std::log(r) + 1.0) + r) * (c + 1.0);
 }
 
-// The counts u = 0 … min(cap, k(N − k)) of entry (N, k) at least: the kept
-// prefix when it reaches that far, otherwise a new one (offered to the
-// table), at least 64 counts and twice the kept prefix long, so that an
-// entry read further and further is formed a logarithmic number of times.
-// Raises `std::length_error` with `too_large` when the new prefix would take
-// more than most_additions. The callers have checked that k(N − k) fits.
-Entry entry_with(std::int64_t N, std::int64_t k, std::int64_t cap, const char* too_large) {
-  CountTable& t = count_table();
-  const std::pair key{N, k};
-  const std::int64_t rest = N - k;
-  const std::int64_t top = k * rest;
-  std::int64_t kept = 0;
-  {
-    const std::lock_guard<std::mutex> lock(t.mutex);
-    if (const auto it = t.entries.find(key); it != t.entries.end()) {
-      if (it->second->size() > static_cast<std::size_t>(std::min(cap, top))) return it->second;
-      kept = static_cast<std::int64_t>(it->second->size()) - 1;
-    }
+// The exact counts below 2^53 as the doubles they are.
+Entry below_2_53(const Exact& exact) {
+  const std::int64_t end = exact.exact_end();
+  Counts c(static_cast<std::size_t>(end));
+  for (std::int64_t u = 0; u < end; ++u) {
+    c[static_cast<std::size_t>(u)] = static_cast<double>(exact.count(u)[0]);
   }
-  cap = std::min(top, std::max({cap, std::int64_t{64}, kept > top / 2 ? top : 2 * kept}));
-  if (additions(k, rest, cap) > most_additions) throw std::length_error(too_large);
-  // Formed outside the lock: a thread that races for the same entry forms
-  // the same counts.
-  Entry made = std::make_shared<const Counts>(Grid(k, rest, cap).counts());
-  const std::lock_guard<std::mutex> lock(t.mutex);
-  const auto it = t.entries.find(key);
-  const std::size_t before = it == t.entries.end() ? 0 : it->second->size();
-  if (before >= made->size()) return it->second;
-  const bool exact_path = k <= 20 && rest <= 20;
-  if (!exact_path && t.held - before + made->size() > kept_counts) return made;
-  if (it == t.entries.end()) {
-    t.entries.emplace(key, made);
-  } else {
-    it->second = made;
-  }
-  if (!exact_path) t.held = t.held - before + made->size();
-  return made;
+  return std::make_shared<const Counts>(std::move(c));
 }
 
-// The entry (N, k) as the table holds it, or nothing.
-Entry kept_entry(std::int64_t N, std::int64_t k) {
-  CountTable& t = count_table();
-  const std::lock_guard<std::mutex> lock(t.mutex);
-  const auto it = t.entries.find({N, k});
-  return it == t.entries.end() ? nullptr : it->second;
+// The counts of entry (N, k) below 2^53, as far as u at least where they
+// reach it: the kept prefix when it holds u, otherwise new exact counts,
+// offered to the table. Formed over a growing range (at least 64 counts and
+// twice the kept prefix) until the counts pass 2^53 or reach u, so that
+// their memory follows what they hold.
+Entry exact_prefix(std::int64_t N, std::int64_t k, std::int64_t u) {
+  const std::int64_t top = k * (N - k);
+  const Entry kept = kept_entry(N, k);
+  if (kept && kept->size() > static_cast<std::size_t>(u)) return kept;
+  const std::int64_t held = kept ? static_cast<std::int64_t>(kept->size()) - 1 : -1;
+  for (std::int64_t cap = grown(0, held, top);; cap = grown(cap, cap, top)) {
+    const Exact exact(k, N - k, cap, 1);
+    if (exact.exact_end() <= cap || cap >= u) return keep(N, k, below_2_53(exact));
+  }
+}
+
+// The first u in [from, to) whose table count F(R + 2, 2, u) reaches t,
+// within `budget` additions (less what they spend); nothing when none does
+// or they run out first, with `from` moved to the first u not formed.
+std::optional<std::int64_t> pair_summed_reaching(std::int64_t R, std::int64_t& from,
+                                                 std::int64_t to, double t, double& budget) {
+  const bool side_by_side = 2 * R < (std::int64_t{1} << 53);
+  const int lanes = side_by_side ? pair_lanes : 1;
+  std::array<double, pair_lanes> sums{};
+  for (; from < to; from += lanes) {
+    double work = 0.0;
+    for (int l = 0; l < lanes; ++l) {
+      work += static_cast<double>(PairChain(R, std::min(from + l, 2 * R)).additions);
+    }
+    if (work > budget) return std::nullopt;
+    budget -= work;
+    if (side_by_side) {
+      pair_summed(R, from, sums);
+    } else {
+      sums[0] = pair_summed(R, from);
+    }
+    for (int l = 0; l < lanes && from + l < to; ++l) {
+      if (sums[static_cast<std::size_t>(l)] >= t) return from + l;
+    }
+  }
+  from = to;
+  return std::nullopt;
+}
+
+// The first u in [lo, hi) at which the monotone `reached` holds; hi for none.
+template <class Pred>
+std::int64_t first_of(std::int64_t lo, std::int64_t hi, Pred reached) {
+  return *std::ranges::partition_point(std::views::iota(lo, std::max(lo, hi)),
+                                       [&](std::int64_t u) { return !reached(u); });
+}
+
+// ---- Critical values ----
+//
+// Each is u − 1 for the first u in 1 … m·n − 1 whose count reaches t, and
+// m·n − 1 where none does: F(N, k, m·n) = C(N, k) ≥ t for every p ≤ 1, though
+// the table's sums of doubles can leave the last counts below t.
+
+// From the table's counts of entry (N, k), when they reach far enough.
+std::optional<std::int64_t> scan(const Counts& e, std::int64_t mn, double t) {
+  const auto held = static_cast<std::int64_t>(e.size()) - 1;
+  for (std::int64_t u = 1; u <= std::min(held, mn - 1); ++u) {
+    if (e[static_cast<std::size_t>(u)] >= t) return u - 1;
+  }
+  if (held >= mn - 1) return mn - 1;
+  return std::nullopt;
+}
+
+// From the table's sums of doubles, formed from u = cap on as far as the
+// answer needs within most_additions; nothing when the sums up to `formed`
+// (set to the last u formed) all stay below t.
+std::optional<std::int64_t> summed_critical(std::int64_t N, std::int64_t k, std::int64_t mn,
+                                            double t, std::int64_t cap, std::int64_t& formed) {
+  const std::int64_t rest = N - k;
+  const std::int64_t most =
+      first_of(0, mn + 1, [&](std::int64_t c) { return additions(k, rest, c) > most_additions; }) -
+      1;
+  formed = 0;
+  while (cap <= most) {
+    const Entry e = summed_prefix(N, k, cap, most);
+    if (const auto c = scan(*e, mn, t)) return c;
+    formed = static_cast<std::int64_t>(e->size()) - 1;
+    if (formed >= most) break;
+    cap = std::min(most, formed > mn / 2 ? mn : 2 * formed);
+  }
+  return std::nullopt;
+}
+
+// A group of one: F(N, 1, u) = u + 1, whose first u reaching t is found by
+// bisection.
+std::int64_t single_critical(std::int64_t mn, double t) {
+  return first_of(1, mn, [t](std::int64_t u) { return static_cast<double>(u) + 1.0 >= t; }) - 1;
+}
+
+// A group of two beside R others: the exact counts have a closed form, so
+// bisection finds the u that they decide. Where they do not (t within the
+// margin of a count past 2^53), the table's sums for those u are formed in
+// turn, within most_additions; past that, the exact counts decide.
+std::int64_t pair_critical(std::int64_t R, double t) {
+  const std::int64_t mn = 2 * R;
+  const auto reach_at = [R, t](std::int64_t u, double c) {
+    return reach(words_of(pair_exact(R, u)), t, c);
+  };
+  // Up to 2^53 every count decides: a count below it is the table's, one
+  // past it reaches t.
+  if (t <= exact::exact_below) {
+    return first_of(1, mn,
+                    [R, t](std::int64_t u) {
+                      const i128 e = pair_exact(R, u);
+                      return e >= (i128{1} << 53) ||
+                             static_cast<double>(static_cast<std::int64_t>(e)) >= t;
+                    }) -
+           1;
+  }
+  // The margin grows with u: first bound u, then decide with its margin (a
+  // chain of at most min(u, R)/2 + 1 additions of terms within 2 roundings,
+  // from C(⌈u/2⌉ + 1, 2) within 3).
+  const double wide = within(static_cast<double>(R) / 2.0 + 6.0);
+  const std::int64_t bound =
+      first_of(1, mn, [&](std::int64_t u) { return reach_at(u, wide) == Reach::above; });
+  const double c = within(static_cast<double>(std::min(bound, R)) / 2.0 + 6.0);
+  std::int64_t from =
+      first_of(1, bound, [&](std::int64_t u) { return reach_at(u, c) != Reach::below; });
+  const std::int64_t sure =
+      first_of(from, bound, [&](std::int64_t u) { return reach_at(u, c) == Reach::above; });
+  double budget = most_additions;
+  if (const auto u = pair_summed_reaching(R, from, sure, t, budget)) return *u - 1;
+  return first_of(from, sure,
+                  [&](std::int64_t u) { return exact_at_least(words_of(pair_exact(R, u)), t); }) -
+         1;
 }
 
 // The standard deviation of U under the null hypothesis, √(m·n(m + n + 1)/12).
 double sigma_of(double m, double n) { return std::sqrt(m * n * (m + n + 1.0) / 12.0); }
 
-// The first prefix to form for the critical value of (m, n) at p: σ/2 + 64
-// past the normal approximation of u*, which covers u* + 1 at once for all
-// sizes up to 40 at the levels tried (1e-9 to 0.99).
-std::int64_t first_prefix(std::int64_t m, std::int64_t n, double p) {
+// The first range of counts to form for the critical value of (m, n) at
+// level q: σ/2 + 64 past the normal approximation of u*, which covers u* + 1
+// at once for all sizes up to 40 at the levels tried (1e-9 to 0.99).
+std::int64_t first_prefix(std::int64_t m, std::int64_t n, double q) {
   const auto dm = static_cast<double>(m);
   const auto dn = static_cast<double>(n);
   const double sigma = sigma_of(dm, dn);
-  const double z = distribution::normal::standard().quantile(p);
+  const double z = distribution::normal::standard().quantile(q);
   const double guess = dm * dn / 2.0 + z * sigma + sigma / 2.0 + 64.0;
   return std::min(m * n, std::max<std::int64_t>(64, tabulon::detail::floor_to_int64(guess)));
+}
+
+// A group of k ≥ 3: the table's counts where they decide, otherwise exact
+// counts over a growing range, wide enough to hold t (at most 17 words), and
+// the table's sums of doubles from the first u that they leave undecided, as
+// far as most_additions affords.
+std::int64_t group_critical(std::int64_t m, std::int64_t n, double t, double p) {
+  const std::int64_t N = m + n;
+  const std::int64_t k = std::min(m, n);
+  const std::int64_t rest = N - k;
+  const std::int64_t mn = m * n;
+  if (const Entry kept = kept_entry(N, k)) {
+    if (const auto c = scan(*kept, mn, t)) return *c;
+  }
+  int bits = 1024;
+  if (!std::isinf(t)) std::frexp(t, &bits);
+  const auto width = static_cast<std::size_t>(bits / 64 + 1);  // 2^(64·width) ≥ 2t
+  // Where C(N, n) overflows, the level the doubles reach is 2^1024/C(N, n).
+  const double q =
+      std::isinf(t) ? std::exp(1024.0 * std::numbers::ln2 - special::logChoose(N, n)) : p;
+  bool summed_tried = false;
+  std::int64_t summed_to = 0;  // the last u whose table sum is known below t
+  for (std::int64_t cap = first_prefix(m, n, q);; cap = cap > mn / 2 ? mn : 2 * cap) {
+    const Exact exact(k, rest, cap, width);
+    keep(N, k, below_2_53(exact));
+    for (std::int64_t u = 1; u <= std::min(cap, mn - 1); ++u) {
+      Reach r = u < exact.end() ? reach(exact.count(u), t, margin(k, rest, u)) : Reach::above;
+      if (r == Reach::unsure && !summed_tried) {
+        summed_tried = true;
+        if (const auto c = summed_critical(N, k, mn, t, u, summed_to)) return *c;
+      }
+      if (u <= summed_to) continue;
+      // Beyond the sums that most_additions affords, the exact count decides.
+      if (r == Reach::unsure) r = exact_at_least(exact.count(u), t) ? Reach::above : Reach::below;
+      if (r == Reach::above) return u - 1;
+    }
+    if (cap >= mn - 1) return mn - 1;
+  }
 }
 
 }  // namespace
@@ -263,13 +470,20 @@ double alookup(std::int64_t N, std::int64_t k, std::int64_t u) {
   if (N < 2 || k < 1 || k > N - 1 || u < 0) {
     throw std::out_of_range("Tabulon.Test.MannWhitneyU.alookup: no such count");
   }
-  const char* const too_large = "Tabulon.Test.MannWhitneyU.alookup: sizes too large";
   std::int64_t top = 0;
   if (__builtin_mul_overflow(k, N - k, &top)) {
-    throw std::length_error(too_large);
+    throw std::length_error("Tabulon.Test.MannWhitneyU.alookup: sizes too large");
   }
-  if (u > top) return tabulon::detail::special::choose(N, k);
-  return (*entry_with(N, k, u, too_large))[static_cast<std::size_t>(u)];
+  if (u > top) return special::choose(N, k);
+  if (k == 1 || N - k == 1) return static_cast<double>(u) + 1.0;
+  if (k == 2) {
+    const i128 exact = pair_exact(N - 2, u);
+    return exact < (i128{1} << 53) ? static_cast<double>(exact) : pair_summed(N - 2, u);
+  }
+  if (const Entry e = exact_prefix(N, k, u); e->size() > static_cast<std::size_t>(u)) {
+    return (*e)[static_cast<std::size_t>(u)];
+  }
+  return (*summed_prefix(N, k, u))[static_cast<std::size_t>(u)];
 }
 
 std::optional<std::int64_t> mannWhitneyUCriticalValue(std::pair<std::int64_t, std::int64_t> sizes,
@@ -278,30 +492,19 @@ std::optional<std::int64_t> mannWhitneyUCriticalValue(std::pair<std::int64_t, st
   if (m < 1 || n < 1) return std::nullopt;
   std::int64_t N = 0;
   std::int64_t mn = 0;
-  const char* const too_large =
-      "Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes too large";
   if (__builtin_add_overflow(m, n, &N) || __builtin_mul_overflow(m, n, &mn)) {
-    throw std::length_error(too_large);
+    throw std::length_error("Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes too large");
   }
-  const double t = tabulon::detail::special::choose(N, n) * p.pValue();
+  const double t = special::choose(N, n) * p.pValue();
   // A NaN t (C(N, n) overflowed and p = 0) is never reached by a count.
   if (!(t > 1.0)) return std::nullopt;
-  const std::int64_t k = std::min(m, n);
-  // k(N − k) = m·n: the scan ends where the entry does. The prefixes scanned
-  // change the time taken, never the answer.
-  Entry e = kept_entry(N, k);
-  for (std::int64_t cap = 0;;) {
-    if (e) {
-      for (std::size_t u = 1; u < e->size(); ++u) {
-        if ((*e)[u] >= t) return static_cast<std::int64_t>(u) - 1;
-      }
-      const auto scanned = static_cast<std::int64_t>(e->size()) - 1;
-      if (scanned == mn) return std::nullopt;
-      cap = scanned > mn / 2 ? mn : 2 * scanned;
-    } else {
-      cap = first_prefix(m, n, p.pValue());
-    }
-    e = entry_with(N, k, cap, too_large);
+  switch (std::min(m, n)) {
+    case 1:
+      return single_critical(mn, t);
+    case 2:
+      return pair_critical(std::max(m, n), t);
+    default:
+      return group_critical(m, n, t, p.pValue());
   }
 }
 

@@ -167,6 +167,76 @@ TEST(Special, InvIncompleteGamma) {
                    "Tabulon.Special.invIncompleteGamma: probability must be in [0,1], got 1.5");
 }
 
+// Below a shape of 1e-20, 1 − P(a, x) ≈ a·E1(x) is under 7.5e-18 at every
+// x > 0, so P rounds to 1 (mpmath: a·E1(x) = 3.7e-321 at a = 5e-324, x =
+// 5e-324; 7.4e-18 at a = 1e-20, x = 5e-324). It was NaN at subnormal shapes.
+TEST(Special, IncompleteGammaAtATinyShape) {
+  for (const double a : {5e-324, 1e-310, 9.9e-21, 1e-20}) {
+    SCOPED_TRACE(a);
+    for (const double x : {5e-324, 1e-300, 1.0, 1e300}) EXPECT_BITS(1.0, sf::incompleteGamma(a, x));
+    EXPECT_BITS(0.0, sf::incompleteGamma(a, 0.0));
+    EXPECT_BITS(1.0, sf::incompleteGamma(a, inf));
+  }
+}
+
+// Where p or the root lies below the normal doubles the inverse works in
+// logarithms: it returned 1.1e248 at p = 5e-324 (a = 50), was off by up to
+// 5e-3 at other subnormal p, and flushed subnormal roots to 0. References:
+// mpmath at 40 digits, the root in ln x of ln P(a, x) = ln p with P from
+// gammainc (quadrature of the density from a = 1e6 on); among the
+// subnormals within one smallest double.
+TEST(Special, InvIncompleteGammaBelowTheNormalDoubles) {
+  struct Row {
+    double a, p, expected;
+  };
+  const Row rows[] = {
+      {50.0, 5e-324, 6.6609664669335174752e-6},
+      {500.0, 5e-324, 45.845642674652866636},
+      {1.5, 5e-324, 3.5070926384540926205e-216},
+      {2.0, 5e-324, 3.1434555694052573778e-162},
+      {100.0, 1e-322, 0.022895315449256123932},
+      {300.0, 1e-320, 9.9063058836620931573},
+      {5.0, 1e-310, 2.6051710846973503005e-62},
+      {1e4, 5e-324, 6629.606484352349285},
+      {3e4, 1e-322, 23832.358613908866068},
+      {1e6, 1e-320, 962217.15927049804623},
+      {4655967.168524232, 2.545e-320, 4573930.386582174817},
+      {1e9, 5e-324, 998784046.68971535526},
+      // Subnormal roots, in the lower tail and, at a tiny shape, in the upper.
+      {0.5, 1e-158, 7.8539816339744841085e-317},
+      {0.5, 1e-160, 7.8539816339744829177e-321},
+      {1.0, 1e-310, 9.9999999999999694493e-311},
+      {0.1543938793270595, 1.7267021986283052e-48, 2.7796858384290798831e-310},
+      {1.2e-18, 1.0 - 0x1p-50, 2.0268871565510499251e-322},
+      {1.0, 5e-324, 4.9406564584124654418e-324},
+      {0.5, 1e-170, 0.0},  // 7.9e-341: below the smallest double
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.p);
+    const double x = sf::invIncompleteGamma(r.a, r.p);
+    if (r.expected < std::numeric_limits<double>::min()) {
+      EXPECT_NEAR(r.expected, x, std::numeric_limits<double>::denorm_min());
+    } else {
+      EXPECT_REL(r.expected, x, 1e-14);
+    }
+  }
+}
+
+// Never decreasing in p across the methods: the logarithms below the normal
+// doubles (in p and in the root), Boost.Math's inverse and Temme's
+// expansion above.
+TEST(Special, InvIncompleteGammaMonotoneAcrossItsMethods) {
+  for (const double a : {1e-3, 0.1, 0.5, 1.0, 3.0, 50.0, 1000.0, 3e4, 1e7}) {
+    SCOPED_TRACE(a);
+    double previous = 0.0;
+    for (double p = 5e-324; p < 0.99; p *= 1.5) {
+      const double x = sf::invIncompleteGamma(a, p);
+      EXPECT_LE(previous, x) << p;
+      previous = x;
+    }
+  }
+}
+
 TEST(Special, IncompleteBeta) {
   struct Row {
     double a, b, x, expected;
@@ -782,6 +852,59 @@ TEST(Special, ThreadSafe) {
   }
   for (auto& th : threads) th.join();
   for (int v : ok) EXPECT_EQ(v, 1);
+}
+
+// The ratio at extreme shapes: inside [0, 1] and right where the general
+// paths gave ±∞, left [0, 1] or lost digits: two large shapes 1e100 apart
+// (the closed forms' cubes underflowed: ±∞), a correction whose scale left
+// the normal doubles (off by 2e-4 and 8%), a shape of 1e-20 beside 1e300
+// (1 + 9e-16), a huge shape beside one below 1 with x next to 1 (the far
+// tail off by 1e-5), and tails below the normal doubles (0). mpmath, 40
+// digits and more: quadrature of t^a·(1 − t)^b/B(a, b) in v = ln(t/(1 − t)),
+// where it is log-concave, over the tail without the mode (ln B from
+// loggamma at a + b's digits plus 40), checked against betainc at 400
+// digits for the tiny shape. Where a shape is 1e13 or more the ratio moves
+// by up to 1e14 ulps of x per ulp (κ below): the rows allow a few ulps'
+// worth; subnormal results a few units of 2^-1074.
+TEST(Special, IncompleteBetaAtExtremeShapes) {
+  struct Row {
+    double a, b, x;
+    bool upper;
+    double expected, tol;
+  };
+  const Row rows[] = {
+      {1e25, 1e125, 9.9999999999899994e-101, false, 0.00078081853013160484737, 1e-13},  // κ 1e13
+      {1e25, 1e125, 9.9999999999899994e-101, true, 0.99921918146986839515, 1e-13},
+      {1e25, 1e125, 1.00000000001e-100, true, 9.1125479721089462785e-220, 1e-12},  // κ 1e14
+      {1.3740676734024459e+33, 1.9028429490240818e+132, 7.22113022573497e-100, true,
+       1.8774990193881905334e-51, 1e-13},
+      {2642707558.8890424, 1.5534335875668163e+51, 1.6999778761474592e-42, false,
+       5.6343303216636224629e-301, 1e-13},
+      {21043.108717475436, 1.2373812797485584e+75, 2.173160303145893e-71, true,
+       2.429154987807829761e-301, 1e-13},
+      {250000.0, 1.7871143798130286e+70, 1.5087284780142084e-65, true, 8.9231254706849923152e-321,
+       0.0},
+      {1e-20, 1e300, 5e-324, true, 5.308732835826602127e-19, 1e-14},
+      {80479063826222.5, 0.14767396088520324, 0.9999999999917494, false, 2.6333868662646412e-292,
+       2e-13},  // κ 8e13
+      {7600303035.898619, 0.004531010864858395, 0.9999999220911538, false,
+       5.4647859175684307193e-263, 1e-13},
+      {9471888797915018.0, 0.09928253983168829, 0.9999999999999372, false,
+       1.0623930095118547409e-262, 2e-13},  // κ 9e15
+      {0.011117766319008217, 1174265207254518.8, 5.995080756911735e-13, true,
+       3.1403592004113681637e-311, 0.0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.x << ", " << r.upper);
+    const double got =
+        r.upper ? sf::complIncompleteBeta(r.a, r.b, r.x) : sf::incompleteBeta(r.a, r.b, r.x);
+    EXPECT_NEAR(r.expected, got, std::max(r.tol * r.expected, 4e-323));
+    const double other =
+        r.upper ? sf::incompleteBeta(r.a, r.b, r.x) : sf::complIncompleteBeta(r.a, r.b, r.x);
+    EXPECT_GE(other, 0.0);
+    EXPECT_LE(other, 1.0);
+    EXPECT_NEAR(1.0 - r.expected, other, 1e-15);
+  }
 }
 
 }  // namespace

@@ -112,6 +112,30 @@ TEST(ChiSquared, QuantileAtHugeDegreesOfFreedom) {
   EXPECT_REL(20000256310.741356, e.quantile(0.9), 1e-15);
 }
 
+// Far in the lower tail: p below the normal doubles, and roots among the
+// subnormals, which were 2.2e248 and 0. References: mpmath at 40 digits,
+// twice the root of ln P(n/2, x) = ln p. Among the subnormals the result is
+// v + v, twice a rounded root: within two smallest doubles.
+TEST(ChiSquared, FarLowerTail) {
+  struct Row {
+    std::int64_t n;
+    double p, expected;
+  };
+  const Row rows[] = {
+      {1000, 5e-324, 91.691285349305733272},
+      {200, 1e-322, 0.045790630898512247864},
+      {3, 5e-324, 7.014185276908185241e-216},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << ", " << r.p);
+    EXPECT_REL(r.expected, chiSquared(r.n).quantile(r.p), 1e-14);
+  }
+  constexpr double two_tiny = 2.0 * std::numeric_limits<double>::denorm_min();
+  EXPECT_NEAR(1.5707963267948968217e-316, chiSquared(1).quantile(1e-158), two_tiny);
+  EXPECT_NEAR(1.5707963267948965835e-320, chiSquared(1).quantile(1e-160), two_tiny);
+  EXPECT_NEAR(1.9999999999999938899e-310, chiSquared(2).quantile(1e-310), two_tiny);
+}
+
 TEST(ChiSquared, Edges) {
   for (std::int64_t n : {1, 2, 7}) {
     SCOPED_TRACE(n);

@@ -208,6 +208,38 @@ TEST(Gamma, Quantiles) {
   EXPECT_THROW_MSG(d.quantile(nan), tabulon::Error, msg + "NaN");
 }
 
+// Far in the lower tail: p below the normal doubles, and roots among the
+// subnormals, which were 1.1e248 and 0 (and the cumulative at a subnormal
+// shape NaN). References: mpmath at 40 digits, the root of ln P(k, x/θ) =
+// ln p; among the subnormals within one smallest double. The complement
+// is 1 − P, whose true value there is below the smallest double (mpmath:
+// k·E1(1) = 2.2e-311 at k = 1e-310).
+TEST(Gamma, FarLowerTail) {
+  struct Row {
+    double k, theta, p, expected;
+  };
+  const Row rows[] = {
+      {50.0, 1.0, 5e-324, 6.6609664669335174752e-6},
+      {50.0, 4.0, 5e-324, 2.66438658677340699008e-5},
+      {1e4, 1.0, 5e-324, 6629.606484352349285},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.k << ", " << r.theta << ", " << r.p);
+    EXPECT_REL(r.expected, gammaDistr(r.k, r.theta).quantile(r.p), 1e-14);
+  }
+  constexpr double tiny = std::numeric_limits<double>::denorm_min();
+  EXPECT_NEAR(7.8539816339744841085e-317, gammaDistr(0.5, 1.0).quantile(1e-158), tiny);
+  EXPECT_NEAR(9.9999999999999694493e-311, gammaDistr(1.0, 1.0).quantile(1e-310), tiny);
+  // complQuantile is quantile(1 − p): a tiny shape puts its root near 1e-322.
+  EXPECT_NEAR(2.0268871565510499251e-322, gammaDistr(1.2e-18, 1.0).complQuantile(0x1p-50), tiny);
+  for (const double k : {5e-324, 1e-310}) {
+    SCOPED_TRACE(k);
+    EXPECT_BITS(1.0, gammaDistr(k, 1.0).cumulative(1.0));
+    EXPECT_BITS(0.0, gammaDistr(k, 1.0).complCumulative(1.0));
+    EXPECT_BITS(0.0, gammaDistr(k, 1.0).quantile(0.5));
+  }
+}
+
 TEST(Gamma, MomentsAndEntropy) {
   const GammaDistribution d = gammaDistr(3.0, 1.5);
   EXPECT_BITS(4.5, td::mean(d));

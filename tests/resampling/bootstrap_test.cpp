@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -48,6 +49,39 @@ TEST(BasicBootstrap, PercentileIndices) {
     EXPECT_EQ(e.estError().confIntUDX(), c.upper - 100.0);
     EXPECT_EQ(b.resamples(), values);
   }
+}
+
+TEST(BasicBootstrap, OtherElementTypesAndStorageSortByTheirOwnOrder) {
+  // n = 30, α = 0.1: the bounds are the values at indices 2 and 28 of the
+  // ascending order, whatever the element type and the container.
+  const auto cl = alpha(0.1);
+  // Long doubles that differ only beyond double precision: 1 + k·2^−60.
+  std::vector<long double> ld;
+  for (int k = 29; k >= 0; --k) ld.push_back(1.0L + k * 0x1p-60L);
+  const auto el = bs::basicBootstrap(cl, Bootstrap<long double>(1.0L, ld));
+  EXPECT_EQ(el.estError().confIntLDX(), -2 * 0x1p-60L);
+  EXPECT_EQ(el.estError().confIntUDX(), 28 * 0x1p-60L);
+  // Integers by their `<`.
+  std::vector<int> in;
+  for (int k = 29; k >= 0; --k) in.push_back(k * 10);
+  const auto ei = bs::basicBootstrap(cl, Bootstrap<int>(150, in));
+  EXPECT_EQ(ei.estError().confIntLDX(), 130);
+  EXPECT_EQ(ei.estError().confIntUDX(), 130);
+  // Floats with NaNs, which go last: the upper bound is one of them.
+  std::vector<float> fl(28);
+  for (int k = 0; k < 28; ++k) fl[k] = float(27 - k);
+  fl.insert(fl.begin() + 5, std::numeric_limits<float>::quiet_NaN());
+  fl.push_back(std::numeric_limits<float>::quiet_NaN());
+  const auto ef = bs::basicBootstrap(cl, Bootstrap<float>(10.0f, fl));
+  EXPECT_EQ(ef.estError().confIntLDX(), 8.0f);
+  EXPECT_TRUE(std::isnan(ef.estError().confIntUDX()));
+  // Doubles held in a deque, copied before the sort.
+  V values = iota(30);
+  std::reverse(values.begin(), values.end());
+  const std::deque<double> dq(values.begin(), values.end());
+  const auto ed = bs::basicBootstrap(cl, Bootstrap<double, std::deque>(15.0, dq));
+  EXPECT_EQ(ed.estError().confIntLDX(), 13.0);
+  EXPECT_EQ(ed.estError().confIntUDX(), 13.0);
 }
 
 TEST(BasicBootstrap, IndicesOutsideTheValuesFail) {

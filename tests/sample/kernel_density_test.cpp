@@ -129,13 +129,41 @@ TEST(Kde, ValuesOutsideTheBins) {
   EXPECT_NO_THROW(kd::kde_(4, 0, 1, V{1.0, 0.5}));
   EXPECT_THROW(kd::kde_(4, 0, 1, V{-0.26, 0.5}), std::out_of_range);
   EXPECT_THROW(kd::kde_(4, 0, 1, V{1.3, 0.5}), std::out_of_range);
-  // Non-finite quotients get the same index error, never a conversion:
-  // NaN and infinite values, and an empty interval.
-  EXPECT_THROW(kd::kde_(4, 0, 1, V{nan, 0.5}), std::out_of_range);
-  EXPECT_THROW(kd::kde_(4, 0, 1, V{inf, 0.5}), std::out_of_range);
-  EXPECT_THROW(kd::kde_(4, 0, 1, V{0.5, -inf}), std::out_of_range);
+  // The non-finite quotients of an empty interval get the same index error,
+  // never a conversion.
   EXPECT_THROW(kd::kde_(4, 2, 2, V{2, 2}), std::out_of_range);
-  EXPECT_THROW(kd::kde(4, V{1, nan}), std::out_of_range);
+}
+
+TEST(Kde, NonFiniteValuesAreRefusedByName) {
+  // A NaN or infinite value has no bin: both operations name the first one,
+  // in place of the index error its quotient would give.
+  struct Row {
+    V xs;
+    const char* message;
+  };
+  const Row rows[] = {
+      {{1, nan}, "Tabulon.KernelDensity.kde: sample values must be finite, got NaN at index 1"},
+      {{nan, 1, 2}, "Tabulon.KernelDensity.kde: sample values must be finite, got NaN at index 0"},
+      {{-nan}, "Tabulon.KernelDensity.kde: sample values must be finite, got NaN at index 0"},
+      {{1, 2, inf},
+       "Tabulon.KernelDensity.kde: sample values must be finite, got Infinity at index 2"},
+      {{-inf, 1},
+       "Tabulon.KernelDensity.kde: sample values must be finite, got -Infinity at index 0"},
+      {{0.5, 1, nan, inf},
+       "Tabulon.KernelDensity.kde: sample values must be finite, got NaN at index 2"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.message);
+    EXPECT_THROW_MSG(kd::kde(64, r.xs), tabulon::Error, r.message);
+    EXPECT_THROW_MSG(kd::kde_(64, 0, 3, r.xs), tabulon::Error, r.message);
+    EXPECT_THROW_MSG(kd::kde(4, std::deque<double>(r.xs.begin(), r.xs.end())), tabulon::Error,
+                     r.message);
+  }
+  // The checks of m and of the bounds come first.
+  EXPECT_THROW_MSG(kd::kde(1, V{nan}), tabulon::Error,
+                   "Tabulon.KernelDensity.kde: invalid number of points");
+  EXPECT_THROW_MSG(kd::kde_(4, 0, inf, V{nan}), tabulon::Error,
+                   "Tabulon.KernelDensity.kde: bounds must be finite, got 0.0 and Infinity");
 }
 
 TEST(Kde, SampleRangesBeyondDoubles) {
@@ -175,9 +203,6 @@ TEST(Kde, SampleRangesBeyondDoubles) {
   const auto [mesh, density] = kd::kde(1024, V{0.0, 1e-305});
   EXPECT_EQ(-1e-306, mesh.front());
   for (const double d : density) EXPECT_TRUE(std::isfinite(d));
-  // Infinite values keep the index error.
-  EXPECT_THROW(kd::kde(4, V{1, inf}), std::out_of_range);
-  EXPECT_THROW(kd::kde(4, V{-inf, 1}), std::out_of_range);
 }
 
 TEST(Kde, BoundsBeyondDoubles) {

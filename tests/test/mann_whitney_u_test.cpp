@@ -14,6 +14,7 @@
 #include <limits>     // std::numeric_limits
 #include <new>        // std::bad_alloc
 #include <optional>   // std::optional, std::nullopt
+#include <span>       // std::span
 #include <stdexcept>  // std::length_error, std::out_of_range
 #include <thread>     // std::thread
 #include <utility>    // std::pair
@@ -117,17 +118,78 @@ TEST(MannWhitneyU, CriticalValues) {
   EXPECT_THROW(
       mw::mannWhitneyUCriticalValue({std::int64_t{1} << 32, std::int64_t{1} << 32}, mkPValue(0.05)),
       std::length_error);
-  // Counts that would take more than some 3·10^10 additions are refused at
-  // once, rather than worked on for hours; far in the tail the same sizes
-  // need few of them.
-  EXPECT_THROW_MSG(mw::mannWhitneyUCriticalValue({2, 1'000'000'000}, mkPValue(0.05)),
-                   std::length_error,
-                   "Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes too large");
-  EXPECT_THROW_MSG(mw::alookup(2'000'000'000, 1'000'000'000, 1'000'000'000), std::length_error,
-                   "Tabulon.Test.MannWhitneyU.alookup: sizes too large");
   // ⌊u/2⌋ + 1 arrangements of a group of 2 have U = u: 484 have U ≤ 42 and
   // 506 have U ≤ 43, about C(10^9 + 2, 2)·10^-15 ≈ 500 between them.
   EXPECT_EQ(mw::mannWhitneyUCriticalValue({2, 1'000'000'000}, mkPValue(1e-15)), 42);
+}
+
+// Any sizes get their critical value, in time and memory that follow the
+// answer u*: groups of one and two from closed forms, larger ones from exact
+// counts up to u* + 1 (python: the cumulative coefficients of the Gaussian
+// binomial [m + n choose k]_q in integers, compared with t = C(m + n, n)·p
+// formed in doubles as the library forms it; in each row t lies at least
+// 1.6e-6, relatively, from the two counts that decide, far beyond what the
+// table's sums of doubles round, so they decide the same).
+const Critical large_critical_values[] = {
+    {{1, 3'000'000}, 0.05, 149999},
+    {{3'000'000, 1}, 0.05, 149999},
+    {{2, 250'000}, 0.05, 79055},
+    {{3, 150'000}, 0.05, 100412},
+    {{4, 100'000}, 0.05, 104661},
+    {{5, 1000}, 0.01, 1032},
+    {{7, 300}, 0.05, 666},
+    {{12, 400}, 0.025, 1605},
+    {{25, 60}, 0.05, 578},
+    {{50, 80}, 0.001, 1359},
+    {{100, 150}, 0.05, 6577},
+    {{60, 3000}, 0.05, 78851},
+    {{9, 20'000}, 1e-6, 17851},
+    // python: the first u with u + 1 ≥ t in doubles, where u + 1 rounds to u.
+    {{1, 4'000'000'000'000'000'000}, 0.5, 1999999999999999871},
+    // python: the table's sums for a group of two, each a chain of additions
+    // (u − r + 1 for r = ⌈u/2⌉ … u, onto C(⌈u/2⌉ + 1, 2)) that rounds past
+    // 2^53; the exact counts would give 316227764.
+    {{2, 1'000'000'000}, 0.05, 316227763},
+    // C(1100, 500) overflows, so t = +∞: u* + 1 is where the table's sums
+    // overflow (python: the first u whose exact count passes
+    // 2^1024·(1 − 2^-54), here by 0.16 %, the count before it 0.02 % short).
+    {{500, 600}, 0.05, 102864},
+};
+
+// At p = 1, t = C(m + n, n) in doubles, and the table's last sums can fall
+// short of it: m·n − 1 then, since F(N, k, m·n) is C(N, k). Where a sum
+// reaches t below the top, that stays the answer. Python: the table's rules
+// in doubles, with `choose` as the library forms it.
+const Critical top_critical_values[] = {
+    {{37, 37}, 1.0, 1368}, {{40, 40}, 1.0, 1599}, {{23, 39}, 1.0, 896},
+    {{21, 42}, 1.0, 881},  {{30, 30}, 1.0, 897},  {{22, 38}, 1.0, 834},
+};
+
+// Where t lies between a count and the table's sum of doubles for it, the
+// exact counts and the table decide differently; the table decides. Python:
+// the table's rules in doubles; the exact counts' answer in the comment.
+const Critical tied_critical_values[] = {
+    {{30, 30}, 0.98143747003552473, 589},     // 590
+    {{28, 35}, 0.74308694000642939, 537},     // 536
+    {{40, 40}, 0.00010374893067011112, 421},  // 422
+    {{40, 40}, 0.0053444309237091316, 536},   // 535
+    {{36, 40}, 0.00031845040760887988, 397},  // 396
+    {{6, 2000}, 0.18817208059771862, 4721},   // 4722
+    {{2000, 6}, 0.21903859603720402, 4877},   // 4878
+    // A group of two: the chain of sums for u = 250,000,000 is above the
+    // exact count, and t between them.
+    {{2, 150'000'000}, 0.9444444436676909, 249999999},  // 250000000
+};
+
+TEST(MannWhitneyU, CriticalValuesOfAnySize) {
+  for (const auto& table : {std::span<const Critical>(large_critical_values),
+                            std::span<const Critical>(top_critical_values),
+                            std::span<const Critical>(tied_critical_values)}) {
+    for (const Critical& c : table) {
+      SCOPED_TRACE(testing::Message() << c.sizes.first << ", " << c.sizes.second << " at " << c.p);
+      EXPECT_EQ(mw::mannWhitneyUCriticalValue(c.sizes, mkPValue(c.p)), c.u);
+    }
+  }
 }
 
 TEST(MannWhitneyU, CountTable) {
@@ -156,6 +218,14 @@ TEST(MannWhitneyU, CountTable) {
       {250, 3, 200, 234073},
       {600, 590, 50, 493971},
       {2000, 1000, 100, 1642992568},  // the partitions of 0 … 100
+      // A group of two beside 2·10^8: exact below 2^53; past it the
+      // table's chain of sums, 3.6e-8 above the exact 10000000200000001 at
+      // the middle.
+      {200'000'002, 2, 123'456'789, 3810394811004420},
+      {200'000'002, 2, 200'000'000, 0x1.1c3793e805cb8p+53},
+      {200'000'002, 2, 399'999'000, 0x1.1c3793c57f45ep+54},
+      // u + 1 in doubles (python), u rounding down to a multiple of 512.
+      {4'000'000'000'000'000'001, 1, 3'999'999'999'999'999'000, 0x1.bc16d674ec7fep+61},
   };
   for (const Count& c : counts) {
     SCOPED_TRACE(testing::Message() << c.N << ", " << c.k << ", " << c.u);
@@ -166,6 +236,10 @@ TEST(MannWhitneyU, CountTable) {
   EXPECT_THROW(mw::alookup(5, 0, 0), std::out_of_range);
   EXPECT_THROW(mw::alookup(5, 2, -1), std::out_of_range);
   EXPECT_THROW(mw::alookup(std::int64_t{1} << 40, std::int64_t{1} << 39, 0), std::length_error);
+  // Sums of doubles that no machine's memory could hold raise
+  // std::bad_alloc at once, rather than being granted address space that
+  // the process would be killed for using.
+  EXPECT_THROW(mw::alookup(2'000'000'000, 1'000'000'000, 1'000'000'000), std::bad_alloc);
 }
 
 // Calls f with each of its allocations failing in turn, from the first on,
@@ -228,12 +302,12 @@ std::size_t heap_in_use() {
 }
 #endif
 
-// The critical value of (200, 200) at 0.05 (about 18,700 counts of an entry
-// of C(400, 200) arrangements) and a short prefix of (2000, 1000) are formed
-// within 400 MB of address space beyond what the process holds, and what the
-// table keeps afterwards stays within its stated bound (2^20 counts beside
-// those of the exact path). In a child process, whose address space is
-// limited.
+// The critical values of (200, 200) at 0.05 (about 18,700 counts of an
+// entry of C(400, 200) arrangements) and of lopsided sizes, and a short
+// prefix of (2000, 1000), are formed within 400 MB of address space beyond
+// what the process holds, and what the table keeps afterwards stays within
+// its stated bound (2^20 counts beside those of the exact path). In a child
+// process, whose address space is limited.
 TEST(MannWhitneyU, LargeSizesWithinBoundedMemory) {
 #ifdef TABULON_TEST_ASAN
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
@@ -247,6 +321,9 @@ TEST(MannWhitneyU, LargeSizesWithinBoundedMemory) {
       // R 4.2: qwilcox(0.05, 200, 200) − 1; python's exact counts agree.
       if (mw::mannWhitneyUCriticalValue({200, 200}, mkPValue(0.05)) != 18097) std::_Exit(1);
       if (mw::alookup(2000, 1000, 100) != 1642992568.0) std::_Exit(1);
+      for (const Critical& c : std::span(large_critical_values).first(4)) {
+        if (mw::mannWhitneyUCriticalValue(c.sizes, mkPValue(c.p)) != c.u) std::_Exit(1);
+      }
     } catch (const std::bad_alloc&) {
       std::_Exit(2);
     }

@@ -19,6 +19,9 @@
 
 namespace tabulon::correlation::kendall {
 
+/// @addtogroup correlation
+/// @{
+
 /// A coordinate type: a three-way comparison and an equality that agrees with it.
 template <class T>
 concept Ordered = std::three_way_comparable<T> && std::equality_comparable<T>;
@@ -133,5 +136,7 @@ double kendall(const R& pairs) {
       detail::tiedPairs([](const Pair& p, const Pair& q) { return p.second == q.second; }, a);
   return detail::tau_b(n, nd, tie_x, tie_y, tie_xy);
 }
+
+/// @}
 
 }  // namespace tabulon::correlation::kendall

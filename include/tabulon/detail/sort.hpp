@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>  // std::partition, std::sort, std::partial_sort, std::min
+#include <concepts>   // std::floating_point
 #include <cstddef>    // std::size_t
 #include <span>       // std::span
 
@@ -11,9 +12,11 @@ namespace tabulon::detail {
 // of doubles in the library goes through here: NaN is ordered after every
 // number.
 
-/// Strict weak order on doubles: numbers by `<`, NaN after all of them.
+/// Strict weak order on a floating type: numbers by `<`, NaN after all of
+/// them.
 struct NanLastLess {
-  constexpr bool operator()(double a, double b) const noexcept {
+  template <std::floating_point T>
+  constexpr bool operator()(T a, T b) const noexcept {
     return a < b || (b != b && a == a);
   }
 };

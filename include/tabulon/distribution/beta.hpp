@@ -24,6 +24,9 @@
 
 namespace tabulon::distribution::beta {
 
+/// @addtogroup distributions
+/// @{
+
 /// The beta distribution with shapes a ≥ 0 and b ≥ 0.
 class TABULON_API BetaDistribution {
  public:
@@ -106,5 +109,7 @@ constexpr auto tabulon_forms(std::type_identity<BetaDistribution>) {
   return forms::params<D>("improperBetaDistr", detail::improper_beta_err,
                           forms::field("bdAlpha", &D::bdAlpha), forms::field("bdBeta", &D::bdBeta));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::beta

@@ -14,6 +14,9 @@
 
 namespace tabulon::distribution::binomial {
 
+/// @addtogroup distributions
+/// @{
+
 /// The binomial distribution with n ≥ 0 trials and success probability p in
 /// [0, 1].
 class TABULON_API BinomialDistribution {
@@ -81,5 +84,7 @@ constexpr auto tabulon_forms(std::type_identity<BinomialDistribution>) {
   return forms::params<D>("binomial", detail::binomial_err, forms::field("bdTrials", &D::bdTrials),
                           forms::field("bdProbability", &D::bdProbability));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::binomial

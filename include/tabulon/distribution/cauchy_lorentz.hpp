@@ -20,6 +20,9 @@
 
 namespace tabulon::distribution::cauchy_lorentz {
 
+/// @addtogroup distributions
+/// @{
+
 class CauchyDistribution;
 
 namespace detail {
@@ -94,5 +97,7 @@ constexpr auto tabulon_forms(std::type_identity<CauchyDistribution>) {
                           forms::field("cauchyDistribMedian", &D::cauchyDistribMedian),
                           forms::field("cauchyDistribScale", &D::cauchyDistribScale));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::cauchy_lorentz

@@ -18,6 +18,9 @@
 
 namespace tabulon::distribution::chi_squared {
 
+/// @addtogroup distributions
+/// @{
+
 /// The chi-squared distribution with n > 0 degrees of freedom.
 class TABULON_API ChiSquared {
  public:
@@ -83,5 +86,7 @@ constexpr auto tabulon_forms(std::type_identity<ChiSquared>) {
   return tabulon::forms::params<D>("chiSquared", detail::chi_squared_err,
                                    tabulon::forms::field("chiSquaredNDF", &D::chiSquaredNDF));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::chi_squared

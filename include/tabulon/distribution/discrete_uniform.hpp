@@ -14,6 +14,9 @@
 
 namespace tabulon::distribution::discrete_uniform {
 
+/// @addtogroup distributions
+/// @{
+
 /// The uniform distribution over a … b. Records made by `discreteUniform`,
 /// `discreteUniformAB` and the readers have a ≤ b; one made by `U` may not,
 /// and the operations then apply their formulas to it unchanged.
@@ -93,5 +96,7 @@ constexpr auto tabulon_forms(std::type_identity<DiscreteUniform>) {
                           forms::field("rangeFrom", &D::rangeFrom),
                           forms::field("rangeTo", &D::rangeTo));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::discrete_uniform

@@ -15,6 +15,9 @@
 
 namespace tabulon::distribution::exponential {
 
+/// @addtogroup distributions
+/// @{
+
 /// The exponential distribution with rate λ > 0 (+∞ included).
 class TABULON_API ExponentialDistribution {
  public:
@@ -86,5 +89,7 @@ constexpr auto tabulon_forms(std::type_identity<ExponentialDistribution>) {
   return tabulon::forms::params<D>("exponential", detail::exponential_err,
                                    tabulon::forms::field("edLambda", &D::edLambda));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::exponential

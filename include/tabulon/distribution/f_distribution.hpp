@@ -26,6 +26,9 @@
 
 namespace tabulon::distribution::f_distribution {
 
+/// @addtogroup distributions
+/// @{
+
 /// The F distribution with n > 0 and m > 0 degrees of freedom.
 class TABULON_API FDistribution {
  public:
@@ -110,5 +113,7 @@ constexpr auto tabulon_forms(std::type_identity<FDistribution>) {
                           forms::field("fDistributionNDF2", &D::fDistributionNDF2),
                           forms::derived("_pdfFactor", &D::_pdfFactor));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::f_distribution

@@ -19,6 +19,9 @@
 
 namespace tabulon::distribution::gamma {
 
+/// @addtogroup distributions
+/// @{
+
 /// The gamma distribution with shape k ≥ 0 and scale θ ≥ 0.
 class TABULON_API GammaDistribution {
  public:
@@ -102,5 +105,7 @@ constexpr auto tabulon_forms(std::type_identity<GammaDistribution>) {
                                    tabulon::forms::field("gdShape", &D::gdShape),
                                    tabulon::forms::field("gdScale", &D::gdScale));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::gamma

@@ -20,6 +20,9 @@
 
 namespace tabulon::distribution::geometric {
 
+/// @addtogroup distributions
+/// @{
+
 namespace detail {
 
 /// The number of failures before the first success: ⌊ln u / ln(1 − s)⌋ for
@@ -174,5 +177,7 @@ constexpr auto tabulon_forms(std::type_identity<GeometricDistribution0>) {
   return forms::params<D>("geometric0", detail::geometric0_err,
                           forms::field("gdSuccess0", &D::gdSuccess0));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::geometric

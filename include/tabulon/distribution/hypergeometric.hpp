@@ -15,6 +15,9 @@
 
 namespace tabulon::distribution::hypergeometric {
 
+/// @addtogroup distributions
+/// @{
+
 /// The hypergeometric distribution with l ≥ 1, 0 ≤ m ≤ l and 1 ≤ k ≤ l. Its
 /// support is max(0, m + k − l) … min(m, k).
 class TABULON_API HypergeometricDistribution {
@@ -102,5 +105,7 @@ constexpr auto tabulon_forms(std::type_identity<HypergeometricDistribution>) {
                           forms::field("hdM", &D::hdM), forms::field("hdL", &D::hdL),
                           forms::field("hdK", &D::hdK));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::hypergeometric

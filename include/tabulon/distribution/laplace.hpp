@@ -21,6 +21,9 @@
 
 namespace tabulon::distribution::laplace {
 
+/// @addtogroup distributions
+/// @{
+
 class LaplaceDistribution;
 
 namespace detail {
@@ -103,5 +106,7 @@ constexpr auto tabulon_forms(std::type_identity<LaplaceDistribution>) {
                           forms::field("ldLocation", &D::ldLocation),
                           forms::field("ldScale", &D::ldScale));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::laplace

@@ -23,6 +23,9 @@
 
 namespace tabulon::distribution::lognormal {
 
+/// @addtogroup distributions
+/// @{
+
 class LognormalDistribution;
 
 /// The record when 0 < σ < √(ln(largest double) − 2μ). A NaN limit (μ
@@ -134,5 +137,7 @@ constexpr auto tabulon_forms(std::type_identity<LognormalDistribution>) {
       forms::field("stdDev", detail::sigma_of), forms::derived("ndPdfDenom", detail::pdf_denom_of),
       forms::derived("ndCdfDenom", detail::cdf_denom_of));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::lognormal

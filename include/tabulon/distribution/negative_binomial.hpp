@@ -14,6 +14,9 @@
 
 namespace tabulon::distribution::negative_binomial {
 
+/// @addtogroup distributions
+/// @{
+
 /// The negative binomial distribution with r > 0 successes and success
 /// probability 0 < p ≤ 1.
 class TABULON_API NegativeBinomialDistribution {
@@ -88,5 +91,7 @@ constexpr auto tabulon_forms(std::type_identity<NegativeBinomialDistribution>) {
                           forms::field("nbdSuccesses", &D::nbdSuccesses),
                           forms::field("nbdProbability", &D::nbdProbability));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::negative_binomial

@@ -21,6 +21,9 @@
 
 namespace tabulon::distribution::normal {
 
+/// @addtogroup distributions
+/// @{
+
 /// The normal distribution with mean μ (any double) and standard deviation
 /// σ > 0 (+∞ included).
 class TABULON_API NormalDistribution {
@@ -114,5 +117,7 @@ constexpr auto tabulon_forms(std::type_identity<NormalDistribution>) {
                                    tabulon::forms::derived("ndPdfDenom", &D::ndPdfDenom),
                                    tabulon::forms::derived("ndCdfDenom", &D::ndCdfDenom));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::normal

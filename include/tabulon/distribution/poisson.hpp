@@ -15,6 +15,9 @@
 
 namespace tabulon::distribution::poisson {
 
+/// @addtogroup distributions
+/// @{
+
 /// The Poisson distribution with rate λ ≥ 0 (+∞ included).
 class TABULON_API PoissonDistribution {
  public:
@@ -75,5 +78,7 @@ constexpr auto tabulon_forms(std::type_identity<PoissonDistribution>) {
   return forms::params<D>("poisson", detail::poisson_err,
                           forms::field("poissonLambda", &D::poissonLambda));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::poisson

@@ -26,6 +26,9 @@
 
 namespace tabulon::distribution::student_t {
 
+/// @addtogroup distributions
+/// @{
+
 /// Student's t distribution with ν > 0 degrees of freedom (+∞ included).
 class TABULON_API StudentT {
  public:
@@ -99,5 +102,7 @@ constexpr auto tabulon_forms(std::type_identity<StudentT>) {
   return forms::params<StudentT>("studentT", detail::student_t_err,
                                  forms::field("studentTndf", &StudentT::studentTndf));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::student_t

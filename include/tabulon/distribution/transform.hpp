@@ -26,6 +26,9 @@
 
 namespace tabulon::distribution::transform {
 
+/// @addtogroup distributions
+/// @{
+
 /// l + s·X for X of the wrapped distribution.
 template <class D>
 class LinearTransform {
@@ -217,5 +220,7 @@ constexpr auto tabulon_forms(std::type_identity<LinearTransform<D>>) {
       forms::field("linTransScale", &T::linTransScale),
       forms::field("linTransDistr", &T::linTransDistr));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::transform

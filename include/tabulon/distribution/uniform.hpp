@@ -16,6 +16,9 @@
 
 namespace tabulon::distribution::uniform {
 
+/// @addtogroup distributions
+/// @{
+
 /// The uniform distribution on [a, b], a < b.
 class TABULON_API UniformDistribution {
  public:
@@ -89,5 +92,7 @@ constexpr auto tabulon_forms(std::type_identity<UniformDistribution>) {
                           forms::field("uniformA", &D::uniformA),
                           forms::field("uniformB", &D::uniformB));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::uniform

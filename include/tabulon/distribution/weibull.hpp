@@ -22,6 +22,9 @@
 
 namespace tabulon::distribution::weibull {
 
+/// @addtogroup distributions
+/// @{
+
 class WeibullDistribution;
 
 /// The record when neither k ≤ 0 nor λ ≤ 0 holds (NaN and +∞ pass),
@@ -110,5 +113,7 @@ constexpr auto tabulon_forms(std::type_identity<WeibullDistribution>) {
   return forms::params<D>("weibullDistr", weibullDistrErr, forms::field("wdShape", &D::wdShape),
                           forms::field("wdLambda", &D::wdLambda));
 }
+
+/// @}
 
 }  // namespace tabulon::distribution::weibull

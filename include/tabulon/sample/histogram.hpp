@@ -21,9 +21,14 @@
 
 namespace tabulon::sample::histogram {
 
+/// @addtogroup summaries
+/// @{
+
 /// A counter of a histogram: an integer or a floating type.
 template <class C>
 concept Counter = std::integral<C> || std::floating_point<C>;
+
+/// @}
 
 }  // namespace tabulon::sample::histogram
 
@@ -82,6 +87,9 @@ using histogram_element_t =
 
 namespace tabulon::sample::histogram {
 
+/// @addtogroup summaries
+/// @{
+
 /// The interval (lo, hi) for numBins bins: the minimum and the maximum at the
 /// centres of the first and the last bin; a single bin gets no margin; a
 /// one-valued sample x gets (x − |x|/10, x + |x|/10), or (−1, 1) when |x|/10
@@ -135,5 +143,7 @@ std::pair<std::vector<double>, std::vector<C>> histogram(std::int64_t numBins, R
                      tabulon::detail::histogram_counts<C, double>(numBins, lo, hi, s)};
   });
 }
+
+/// @}
 
 }  // namespace tabulon::sample::histogram

@@ -8,6 +8,9 @@
 
 namespace tabulon::sample::internal {
 
+/// @addtogroup summaries
+/// @{
+
 /// Compensated sum of the elements, one term at a time in sequence order; 0
 /// for an empty sample. An infinite element or an overflowing running sum
 /// gives NaN.
@@ -27,5 +30,7 @@ template <SampleRange R>
 double robustSumVar(double m, R&& xs) {
   return tabulon::detail::with_sample(xs, [m](Sample s) { return robustSumVar(m, s); });
 }
+
+/// @}
 
 }  // namespace tabulon::sample::internal

@@ -20,18 +20,20 @@
 
 namespace tabulon::sample::kernel_density {
 
+/// @addtogroup transforms
+/// @{
+
 /// `kde_` over the sample's range widened by a tenth of it on each side (by
 /// 0.1 when the sample has one value or all its values are equal), with its
-/// first two errors. NaN and infinite values fail in the bins with
-/// std::out_of_range; otherwise the mesh encloses the sample and there is no
-/// index error: a finite sample whose mesh does not fit doubles throws `Error`
-/// instead, "Tabulon.KernelDensity.kde: sample range too wide, the mesh
-/// overflows: values from … to …" when a bound or twice their span overflows
-/// (values near ±1.8e308), and "Tabulon.KernelDensity.kde: sample range too
-/// narrow, the bin width underflows: mesh from … to … in n bins" when the bins
-/// are too narrow for the extreme values to land in them (a range of a few
-/// subnormals, or a range lost in rounding beside large values, as for a
-/// single value 1e300).
+/// first two errors and then its error for a NaN or infinite value. The mesh
+/// encloses the sample, so there is no index error: a sample whose mesh does
+/// not fit doubles throws `Error` instead, "Tabulon.KernelDensity.kde: sample
+/// range too wide, the mesh overflows: values from … to …" when a bound or
+/// twice their span overflows (values near ±1.8e308), and
+/// "Tabulon.KernelDensity.kde: sample range too narrow, the bin width
+/// underflows: mesh from … to … in n bins" when the bins are too narrow for the
+/// extreme values to land in them (a range of a few subnormals, or a range
+/// lost in rounding beside large values, as for a single value 1e300).
 TABULON_API std::pair<std::vector<double>, std::vector<double>> kde(std::int64_t m, Sample xs);
 
 /// (mesh, density) on n = `function::nextHighestPowerOfTwo`(m) points from
@@ -43,9 +45,11 @@ TABULON_API std::pair<std::vector<double>, std::vector<double>> kde(std::int64_t
 /// size fits 64 bits); "Tabulon.KernelDensity.kde: bounds must be finite, got
 /// … and …" for a NaN or infinite bound; "Tabulon.KernelDensity.kde: bounds
 /// too far apart, twice their span overflows: got … and …" (the densities
-/// divide by it). Throws std::out_of_range for a value outside the bins, NaN
-/// and infinite values, and any value when lower == upper, included.
-/// lower > upper is accepted: the bins then run downward.
+/// divide by it); "Tabulon.KernelDensity.kde: sample values must be finite,
+/// got … at index …" for the first NaN or infinite value, which has no bin.
+/// Throws std::out_of_range for a finite value outside the bins, and for any
+/// value when lower == upper. lower > upper is accepted: the bins then run
+/// downward.
 TABULON_API std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double lower,
                                                                      double upper, Sample xs);
 
@@ -61,5 +65,7 @@ std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double 
                                                          R&& xs) {
   return tabulon::detail::with_sample(xs, [&](Sample s) { return kde_(m, lower, upper, s); });
 }
+
+/// @}
 
 }  // namespace tabulon::sample::kernel_density

@@ -10,6 +10,9 @@
 
 namespace tabulon::sample::normalize {
 
+/// @addtogroup summaries
+/// @{
+
 /// The z-scores (x − mean) / sd in order, sd the square root of the unbiased
 /// variance. No result below two elements or when sd is exactly 0; a NaN
 /// element gives a result of NaNs, not no result.
@@ -20,5 +23,7 @@ template <SampleRange R>
 std::optional<std::vector<double>> standardize(R&& xs) {
   return tabulon::detail::with_sample(xs, [](Sample s) { return standardize(s); });
 }
+
+/// @}
 
 }  // namespace tabulon::sample::normalize

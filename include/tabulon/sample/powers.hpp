@@ -20,6 +20,9 @@
 
 namespace tabulon::sample::powers {
 
+/// @addtogroup summaries
+/// @{
+
 /// The power sums S0 … Sk, element j being Sj.
 class Powers {
  public:
@@ -76,5 +79,7 @@ template <SampleRange R>
 Powers powers(std::int64_t k, R&& xs) {
   return tabulon::detail::with_sample(xs, [&](Sample s) { return powers(k, s); });
 }
+
+/// @}
 
 }  // namespace tabulon::sample::powers

@@ -27,6 +27,9 @@
 
 namespace tabulon::test::chi_squared {
 
+/// @addtogroup tests
+/// @{
+
 /// The outcome of a chi-squared test.
 using ChiSquaredTest = types::Test<distribution::chi_squared::ChiSquared>;
 
@@ -106,5 +109,7 @@ template <std::ranges::random_access_range R>
 std::optional<ChiSquaredTest> chi2testCont(std::int64_t k, const R& observations) {
   return detail::run<Measurement>("chi2testCont", k, observations, detail::measurement_term);
 }
+
+/// @}
 
 }  // namespace tabulon::test::chi_squared

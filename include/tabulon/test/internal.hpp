@@ -27,6 +27,9 @@
 
 namespace tabulon::test::internal {
 
+/// @addtogroup tests
+/// @{
+
 /// Raised by `rank` (and so by every ranking) for a value not equal to
 /// itself.
 inline constexpr std::string_view errNotEqualToItself =
@@ -188,5 +191,7 @@ auto splitByTags(const R& tagged) {
   return splitByTags<T>(
       std::span<const std::pair<bool, T>>(std::ranges::data(tagged), std::ranges::size(tagged)));
 }
+
+/// @}
 
 }  // namespace tabulon::test::internal

@@ -34,6 +34,9 @@
 
 namespace tabulon::test::kolmogorov_smirnov {
 
+/// @addtogroup tests
+/// @{
+
 /// A cumulative distribution function as the statistics take it: any
 /// callable from double to double.
 template <class F>
@@ -234,5 +237,7 @@ std::optional<types::Test<types::Unit>> kolmogorovSmirnovTest2(R1&& xs1, R2&& xs
                                         [a](Sample b) { return kolmogorovSmirnovTest2(a, b); });
   });
 }
+
+/// @}
 
 }  // namespace tabulon::test::kolmogorov_smirnov

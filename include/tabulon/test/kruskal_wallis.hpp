@@ -25,6 +25,9 @@
 
 namespace tabulon::test::kruskal_wallis {
 
+/// @addtogroup tests
+/// @{
+
 /// The outcome of the test: p-value, H, and no named distribution.
 using KruskalWallisTest = types::Test<types::Unit>;
 
@@ -100,5 +103,7 @@ TABULON_API double kruskalWallis(std::span<const Sample> samples);
 
 /// `kruskalWallisTest` of samples of doubles.
 TABULON_API std::optional<KruskalWallisTest> kruskalWallisTest(std::span<const Sample> samples);
+
+/// @}
 
 }  // namespace tabulon::test::kruskal_wallis

@@ -12,13 +12,30 @@
 // each (N, k) asked for, the counts up to the largest u formed so far:
 // always for k and N − k up to 20 (the exact path; 44,500 counts at most),
 // and for all other entries together at most 2^20 counts (8 MiB); an entry
-// that would pass that is formed for its call and dropped. A call that forms
-// the counts of (N, k) up to u works in at most about 8·min(k, N − k, u)·u
-// bytes, freed when it returns, and takes about k·min(N − k, u)·u/3
-// additions ((200, 200) at 0.05: u ≈ 18,700, 15 MB and 0.2 s). Counts that
-// would take more than some 3·10^10 additions (around (500, 500) at 0.05)
-// are refused with `std::length_error`. A failure to allocate raises
-// `std::bad_alloc` and leaves the table as it was.
+// that would pass that is formed for its call and dropped.
+//
+// F(N, k, u) counts the partitions of 0 … u into at most k parts of at most
+// N − k each. Below 2^53 the table's sums of doubles are these counts
+// exactly; beyond, they round them, by at most about (3k + u)·2^-53
+// relatively.
+// A critical value u* comes from exact counts, with work that follows u*:
+// for a group of one (F = u + 1) or two (a closed form), microseconds at any
+// size; for k ≥ 3, the counts up to u* + 1 in k passes over integers of
+// w = ⌈log2(t)/64⌉ words (t = C(m + n, n)·p), some 2·k·w·u* word additions
+// in 8·w·u* bytes, freed when the call returns. Where t lies within the
+// rounding of a count past 2^53, the table's sums decide, formed as the
+// table forms them (k·min(N − k, u)·u/3 additions in 8·min(k, N − k, u)·u
+// bytes; for a group of two, chains of min(u, 2n − u)/2 additions) within
+// 2^35 additions (up to half a minute); past that the exact count decides.
+//
+// Measured (RelWithDebInfo, one thread, the machine otherwise busy), at
+// 0.05: (3, 150,000) 20 ms; (3, 10^7) 0.5 s, 80 MB; (3, 10^8) 9 s, 1.5 GB;
+// (10, 10^6) 0.5 s, 100 MB; (200, 200) 30 ms; (1000, 1000) 4 s, 23 MB
+// (C(2000, 1000) overflows: u* + 1 is where the table's sums do);
+// (2, 10^9) 1 s (the table's sums decide among some 20 u), 7 s at 0.5
+// (2^35 additions of them, then the exact counts). At p = 1, (200, 200)
+// 1.7 s. A working set larger than the machine's memory, or a failure to
+// allocate, raises `std::bad_alloc` and leaves the table as it was.
 //
 // A NaN in either sample is refused by the ranking ("Tabulon.Test.Internal.
 // rank: value not equal to itself").
@@ -38,6 +55,9 @@
 #include "tabulon/types.hpp"
 
 namespace tabulon::test::mann_whitney_u {
+
+/// @addtogroup tests
+/// @{
 
 namespace detail {
 
@@ -89,19 +109,20 @@ std::pair<double, double> mannWhitneyU(const A& a, const B& b) {
 /// positions, the number whose group U is at most u; C(N, k) (as `choose`
 /// gives it) for u > k(N − k). Read from the shared count table, which forms
 /// the counts it lacks first; exact for N ≤ 40 (and while the counts stay
-/// below 2^53). Raises `std::out_of_range` unless N ≥ 2, 1 ≤ k ≤ N − 1 and
-/// u ≥ 0, and `std::length_error` ("Tabulon.Test.MannWhitneyU.alookup: sizes
-/// too large") when k(N − k) overflows 64 bits or the counts would take too
-/// long to form (see above).
+/// below 2^53), past that the table's sums of doubles, which take the time
+/// and memory stated above. Raises `std::out_of_range` unless N ≥ 2,
+/// 1 ≤ k ≤ N − 1 and u ≥ 0, and `std::length_error` ("Tabulon.Test.
+/// MannWhitneyU.alookup: sizes too large") when k(N − k) overflows 64 bits.
 TABULON_API double alookup(std::int64_t N, std::int64_t k, std::int64_t u);
 
-/// The critical value u* at level p for sizes (m, n): the largest u with
-/// F(m + n, min(m, n), u) < C(m + n, n)·p, so that P(U ≤ u*) < p under the
-/// null hypothesis. Nothing when a size is below 1 or C(m + n, n)·p is not
-/// above 1 (or NaN). Raises `std::length_error` ("Tabulon.Test.MannWhitneyU.
-/// mannWhitneyUCriticalValue: sizes too large") for sizes whose m + n or m·n
-/// overflows 64 bits, or whose counts up to u* would take too long to form
-/// (see above; (2, 10^9) at 0.05, for one).
+/// The critical value u* at level p for sizes (m, n): the largest u below
+/// m·n with F(m + n, min(m, n), u) < C(m + n, n)·p, so that P(U ≤ u*) < p
+/// under the null hypothesis; m·n − 1 where the table's last sums fall short
+/// of C(m + n, n)·p (at p = 1: F(m + n, min(m, n), m·n) is C(m + n, n)).
+/// Nothing when a size is below 1 or C(m + n, n)·p is not above 1 (or NaN).
+/// Any sizes, in the time and memory stated above. Raises
+/// `std::length_error` ("Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue:
+/// sizes too large") for sizes whose m + n or m·n overflows 64 bits.
 TABULON_API std::optional<std::int64_t> mannWhitneyUCriticalValue(
     std::pair<std::int64_t, std::int64_t> sizes, tabulon::types::PValue<double> p);
 
@@ -134,5 +155,7 @@ std::optional<types::TestResult> mannWhitneyUtest(types::PositionTest test,
   const auto n = static_cast<std::int64_t>(std::ranges::size(b));
   return mannWhitneyUSignificant(test, {m, n}, p, mannWhitneyU(a, b));
 }
+
+/// @}
 
 }  // namespace tabulon::test::mann_whitney_u

@@ -26,6 +26,9 @@
 
 namespace tabulon::test::student_t {
 
+/// @addtogroup tests
+/// @{
+
 /// The outcome of a t test.
 using StudentTTest = types::Test<distribution::student_t::StudentT>;
 
@@ -38,7 +41,9 @@ TABULON_API tabulon::types::PValue<double> significance(types::PositionTest test
 
 /// Pooled-variance test of two independent samples: ν = nA + nB − 2,
 /// t = (x̄A − x̄B)/√(sp²·(1/nA + 1/nB)). Nothing when a sample has fewer than
-/// two values.
+/// two values. Two constant samples give t = ±∞ (p-value 0 or 1) when their
+/// values differ; when they are equal t is 0/0, and a NaN t, as from a NaN or
+/// infinite value in either sample, raises the t distribution's error.
 TABULON_API std::optional<StudentTTest> studentTTest(types::PositionTest test, Sample a, Sample b);
 
 /// `studentTTest` of samples in other storage.
@@ -51,7 +56,13 @@ std::optional<StudentTTest> studentTTest(types::PositionTest test, const A& a, c
 
 /// Welch's test of two independent samples: g = sA²/nA + sB²/nB,
 /// ν = g²/(sA⁴/(nA²(nA − 1)) + sB⁴/(nB²(nB − 1))), t = (x̄A − x̄B)/√g.
-/// Nothing when a sample has fewer than two values.
+/// Nothing when a sample has fewer than two values. ν is NaN when both
+/// samples are constant (0/0, whether their values are equal or not), when
+/// both variances are so small (below about 1e-162) that their squares
+/// underflow, and with a NaN or infinite value in either sample; a NaN ν
+/// throws the `Error` of `studentT`, "Tabulon.Distribution.StudentT.studentT:
+/// non-positive number of degrees of freedom". One constant sample beside a
+/// varying one is a valid test.
 TABULON_API std::optional<StudentTTest> welchTTest(types::PositionTest test, Sample a, Sample b);
 
 /// `welchTTest` of samples in other storage.
@@ -64,7 +75,9 @@ std::optional<StudentTTest> welchTTest(types::PositionTest test, const A& a, con
 
 /// Paired test of (x, y) pairs through d = x − y, summed plainly (not
 /// compensated): t = S/√((n·Q − S²)/(n − 1)) with S = Σd, Q = Σd², ν = n − 1.
-/// Nothing for fewer than two pairs.
+/// Nothing for fewer than two pairs. Equal nonzero differences give t = ±∞;
+/// all differences zero make t 0/0, and a NaN t, as from a NaN or infinite
+/// value, raises the t distribution's error.
 TABULON_API std::optional<StudentTTest> pairedTTest(
     types::PositionTest test, std::span<const std::pair<double, double>> pairs);
 
@@ -75,5 +88,7 @@ std::optional<StudentTTest> pairedTTest(types::PositionTest test, const R& pairs
     return pairedTTest(test, ps);
   });
 }
+
+/// @}
 
 }  // namespace tabulon::test::student_t

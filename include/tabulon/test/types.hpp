@@ -29,6 +29,9 @@
 
 namespace tabulon::test::types {
 
+/// @addtogroup tests
+/// @{
+
 /// The distribution of a test that names none: text "()", JSON [], no bytes.
 using Unit = std::monostate;
 
@@ -389,6 +392,8 @@ template <class D>
 constexpr std::size_t binary_min_size(std::type_identity<Test<D>>) {
   return detail::test_forms<D>().binary_min_size();
 }
+/// @}
+
 /// @}
 
 }  // namespace tabulon::test::types

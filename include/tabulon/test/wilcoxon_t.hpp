@@ -35,6 +35,9 @@
 
 namespace tabulon::test::wilcoxon_t {
 
+/// @addtogroup tests
+/// @{
+
 /// The outcome of the test: p-value, statistic, and no named distribution.
 using WilcoxonTest = types::Test<types::Unit>;
 
@@ -205,5 +208,7 @@ WilcoxonTest wilcoxonMatchedPairTest(types::PositionTest test, const R& pairs) {
   return wilcoxonMatchedPairTest(
       test, std::span<const P>(std::ranges::data(pairs), std::ranges::size(pairs)));
 }
+
+/// @}
 
 }  // namespace tabulon::test::wilcoxon_t

@@ -170,6 +170,26 @@ TEST(Simple, EqualValuesHaveBandwidthZero) {
   for (const double d : gd) EXPECT_TRUE(std::isnan(d));
 }
 
+TEST(Simple, NonFiniteValuesGiveNaNNotAnError) {
+  // The estimates index nothing by value: a NaN or infinite value makes the
+  // variance, so the bandwidth and every point, NaN; the Gaussian densities
+  // are then NaN and the Epanechnikov ones 0 (u is NaN).
+  for (const V& xs : {V{1, nan}, V{nan, 1, 2}, V{1, 2, inf}, V{-inf, 1}, V{inf, -inf}}) {
+    SCOPED_TRACE(testing::PrintToString(xs));
+    EXPECT_TRUE(std::isnan(s::bandwidth(s::gaussianBW, xs)));
+    const auto [gp, gd] = s::gaussianPDF(4, xs);
+    const auto [ep, ed] = s::epanechnikovPDF(4, xs);
+    ASSERT_EQ(4u, gd.size());
+    ASSERT_EQ(4u, ed.size());
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_TRUE(std::isnan(gp.fromPoints()[i]));
+      EXPECT_TRUE(std::isnan(ep.fromPoints()[i]));
+      EXPECT_TRUE(std::isnan(gd[i]));
+      EXPECT_EQ(0.0, ed[i]);
+    }
+  }
+}
+
 TEST(Simple, OtherStorageGivesTheSameValues) {
   const std::deque<double> dq(sample10.begin(), sample10.end());
   EXPECT_EQ(s::bandwidth(s::gaussianBW, sample10), s::bandwidth(s::gaussianBW, dq));

@@ -27,6 +27,9 @@
 
 namespace tabulon::sample::kernel_density::simple {
 
+/// @addtogroup transforms
+/// @{
+
 /// The points at which a direct estimate is evaluated. Any length, any values
 /// (NaN and infinities included), in any order; nothing is checked.
 ///
@@ -95,11 +98,14 @@ TABULON_API double gaussianKernel(double f, double h, double p, double v);
 TABULON_API Points choosePoints(std::int64_t n, double r, Sample xs);
 
 /// `simplePDF` with `gaussianBW`, `gaussianKernel` and a margin of 3 bandwidths,
-/// the kernel evaluated in the loop; the same values.
+/// the kernel evaluated in the loop; the same values. A NaN or infinite value
+/// is not refused: the bandwidth, every point and every density are NaN.
 TABULON_API std::pair<Points, std::vector<double>> gaussianPDF(std::int64_t n, Sample xs);
 
 /// `simplePDF` with `epanechnikovBW`, `epanechnikovKernel` and a margin of one
-/// bandwidth, the kernel evaluated in the loop; the same values.
+/// bandwidth, the kernel evaluated in the loop; the same values. A NaN or
+/// infinite value is not refused: the bandwidth and every point are NaN, every
+/// density 0.
 TABULON_API std::pair<Points, std::vector<double>> epanechnikovPDF(std::int64_t n, Sample xs);
 
 namespace detail {
@@ -189,6 +195,8 @@ template <SampleRange R>
 std::pair<Points, std::vector<double>> epanechnikovPDF(std::int64_t n, R&& xs) {
   return tabulon::detail::with_sample(xs, [n](Sample s) { return epanechnikovPDF(n, s); });
 }
+
+/// @}
 
 /// @}
 
