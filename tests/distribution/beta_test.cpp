@@ -216,6 +216,8 @@ TEST(Beta, QuantileAtExtremeShapesAndProbabilities) {
       {1e20, 1e200, 1e-200, 9.9999999697944061535e-181},
       {1e10, 1e60, 1e-305, 9.9962648302084827816e-51},
       {1e15, 2.5, 0.999, 0.99999999999999989489},
+      // Near 1 in the far lower tail (the steps in ln x stopped 4e-11 short).
+      {1e15, 3e6, 1e-300, 0.99999999693537458481},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.a << " " << r.b << " " << r.p);
