@@ -34,14 +34,14 @@ using internal::guarded;
 using internal::incomplete_beta_large;
 using internal::incomplete_gamma_large;
 using internal::inf;
-using internal::large_beta_shapes;
-using internal::large_gamma_shape;
-using internal::lopsided_density;
-using internal::lopsided_shapes;
 using internal::inv_beta_lower_tail;
 using internal::inv_beta_tail;
 using internal::inv_beta_tiny;
+using internal::large_beta_shapes;
+using internal::large_gamma_shape;
 using internal::log_tail_inverse;
+using internal::lopsided_density;
+using internal::lopsided_shapes;
 using internal::nan;
 using internal::show;
 using internal::tiny_beta_shape;
@@ -295,8 +295,8 @@ void check_beta_inverse(const char* function, double a, double b, double p) {
 }
 void check_finite_shapes(const char* function, double a, double b) {
   if (std::isinf(a) || std::isinf(b)) {
-    raise(std::string("Tabulon.Special.") + function + ": shape must be finite, got a = " +
-          show(a) + ", b = " + show(b));
+    raise(std::string("Tabulon.Special.") + function +
+          ": shape must be finite, got a = " + show(a) + ", b = " + show(b));
   }
 }
 
@@ -317,18 +317,17 @@ double beta_inverse(double a, double b, double p) {
     }
     double start = inv_beta_huge(a, b, p);
     if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
-    const double x =
-        start > near_one
-            ? 1.0 - ratio_inverse(
-                        [a, b, upper](double t, double* density) {
-                          return incomplete_beta_large(b, a, t, !upper, density);
-                        },
-                        1.0 - start, target, !upper)
-            : ratio_inverse(
-                  [a, b, upper](double t, double* density) {
-                    return incomplete_beta_large(a, b, t, upper, density);
-                  },
-                  start, target, upper);
+    const double x = start > near_one
+                         ? 1.0 - ratio_inverse(
+                                     [a, b, upper](double t, double* density) {
+                                       return incomplete_beta_large(b, a, t, !upper, density);
+                                     },
+                                     1.0 - start, target, !upper)
+                         : ratio_inverse(
+                               [a, b, upper](double t, double* density) {
+                                 return incomplete_beta_large(a, b, t, upper, density);
+                               },
+                               start, target, upper);
     return std::isnan(x) ? last_resort() : x;
   }
   // Newton steps on the forward ratio with one large shape, from `start`.
@@ -453,8 +452,12 @@ namespace {
 // 1e-13 of the root to the ulps of y.
 constexpr double small_root = 0x1p-10;
 // From this ratio of the shapes on, Beta(a, b) is (b + (a − 1)/2)·(−ln(1 −
-// X)) ~ Gamma(a) to double precision: the error is about (max(a, 1)/b)².
+// X)) ~ Gamma(a) to about (max(a, 1)/b)², 1e-18 here; and from the second,
+// 1e-14, where the upper tail is taken in logarithms: closer than its
+// continued fraction at a small x, whose argument 1 − x carries the ulps
+// of 1 (1e-11 of the root at a ratio of 1e8).
 constexpr double gamma_limit_ratio = 1e9;
+constexpr double far_gamma_limit_ratio = 1e7;
 
 // ln Q(a, y) for y > a + 1 from the continued fraction
 //   Q(a, y) = y^a e^(−y)/Γ(a) · 1/(y + 1 − a − 1·(1 − a)/(y + 3 − a − …)),
@@ -545,13 +548,15 @@ double compl_inverse(double a, double b, double q, double* log_x) {
     return x;
   }
   // The expansion at huge shapes as it stands, at the quantile of 1 − q.
-  if (std::min(a, b) >= huge_beta_shape) return with_log(inv_beta_huge_at(a, b, -normal_quantile(q)));
+  if (std::min(a, b) >= huge_beta_shape)
+    return with_log(inv_beta_huge_at(a, b, -normal_quantile(q)));
   // Where 1 − q keeps q to 1e-10, the root of the lower tail, which keeps
   // the digits of a small x; below, that of the mirrored one, I_x(a, b) =
   // 1 − I_(1−x)(b, a), whose complement carries the ulps of numbers near 1.
   const double x = q > 1e-6 ? invIncompleteBeta(a, b, 1.0 - q) : 1.0 - invIncompleteBeta(b, a, q);
   if (x >= small_root || std::min(a, b) < tiny_beta_shape) return with_log(x);
-  if (b >= gamma_limit_ratio * std::max(a, 1.0)) {
+  const bool in_logs_only = q < large_far_tail * std::sqrt(a + b);
+  if (b >= (in_logs_only ? far_gamma_limit_ratio : gamma_limit_ratio) * std::max(a, 1.0)) {
     const double y = inv_upper_gamma(a, q);
     const double scale = b + 0.5 * (a - 1.0);
     const double root = -std::expm1(-y / scale);
@@ -577,15 +582,14 @@ double compl_inverse(double a, double b, double q, double* log_x) {
     return log_tail_inverse(a, b, log_beta, std::log(q), true, std::log(from), log_root);
   };
   double log_root = nan;
-  double root = q >= large_far_tail * std::sqrt(a + b)
-                    ? ratio_inverse(
-                          [a, b, log_beta](double t, double* density) {
-                            *density = std::exp((a - 1.0) * std::log(t) +
-                                                (b - 1.0) * std::log1p(-t) - log_beta);
-                            return complIncompleteBeta(a, b, t);
-                          },
-                          start, q, true)
-                    : in_logs(start, &log_root);
+  double root = !in_logs_only ? ratio_inverse(
+                                    [a, b, log_beta](double t, double* density) {
+                                      *density = std::exp((a - 1.0) * std::log(t) +
+                                                          (b - 1.0) * std::log1p(-t) - log_beta);
+                                      return complIncompleteBeta(a, b, t);
+                                    },
+                                    start, q, true)
+                              : in_logs(start, &log_root);
   if (std::isnan(root)) root = x;
   if (log_x != nullptr) {
     // Below the normal doubles from the steps in logarithms: on the lower

@@ -235,8 +235,8 @@ TEST(Beta, QuantileAtExtremeShapesAndProbabilities) {
 // b = ½, went from 0.0099 at p = 1e-23 to 0 at 1e-20; a root near 1 went
 // back and forth by a few ulps at a = 1e15, b = 2.5).
 TEST(Beta, QuantileIncreasesWithPAtEveryShape) {
-  const double shapes[] = {1e-3, 0.5, 2.5, 300.0, 3000.0, 49500.0,
-                           1e5,  1e10, 1e15, 1e20,  1e100, 1e300};
+  const double shapes[] = {1e-3, 0.5,  2.5,  300.0, 3000.0, 49500.0,
+                           1e5,  1e10, 1e15, 1e20,  1e100,  1e300};
   std::vector<double> ps = {5e-324};
   for (int e = -320; e <= -2; e += 6) ps.push_back(std::pow(10.0, e));
   for (const double p : {0.05, 0.3, 0.5, 0.7, 0.95}) ps.push_back(p);
