@@ -15,8 +15,10 @@
 //   special_beta_large.cpp     I_x(a, b) at two large shapes (Temme)
 //   special_beta_lopsided.cpp  I_x(a, b) at one small and one large shape
 //   special_beta_tiny.cpp      I_x(a, b) at a shape below 1e-20
-//   special_inverse.cpp        the inverses of P(a, x), I_x(a, b) (at a tiny
-//                              shape by its first-order form) and erfc
+//   special_inverse.cpp        the inverses of P(a, x), I_x(a, b) and erfc
+//   special_inverse_beta.cpp   the beta inverse's own methods: its tails in
+//                              logarithms, its first-order form at a tiny
+//                              shape, bisection
 //   special_saddle_point.cpp   Stirling's error, bd0, the Poisson term
 //   special_combinatorics.cpp  ln k!, C(n, k), ln C(n, k)
 // and special_internal.hpp, what they share.
@@ -49,11 +51,26 @@ double incompleteBeta(double a, double b, double x);
 /// too small for 1 − x to hold it. Raises as incompleteBeta does.
 double complIncompleteBeta(double a, double b, double x);
 
-/// The x in [0, 1] with I_x(a, b) = p; a root beyond the doubles inside
-/// (0, 1) rounds to 0 or 1. Raises for a shape that is not positive or is
-/// infinite, for p outside [0, 1] or NaN, and ("no convergence") where its
-/// methods fail: far lower tails beside a huge shape.
+/// The x in [0, 1] with I_x(a, b) = p, down to the smallest subnormal p
+/// (and x); a root beyond the doubles inside (0, 1) rounds to 0 or 1.
+/// Raises for a shape that is not positive or is infinite, and for p
+/// outside [0, 1] or NaN.
 double invIncompleteBeta(double a, double b, double p);
+
+/// ln invIncompleteBeta(a, b, p), finite where the root lies below the
+/// normal doubles (and with the digits that a subnormal x lacks). Raises
+/// as invIncompleteBeta does.
+double logInvIncompleteBeta(double a, double b, double p);
+
+/// The x in [0, 1] with 1 − I_x(a, b) = q, that is 1 − invIncompleteBeta(b,
+/// a, q), keeping the digits of a small x that the subtraction loses.
+/// Raises as invIncompleteBeta does.
+double invComplIncompleteBeta(double a, double b, double q);
+
+/// ln invComplIncompleteBeta(a, b, q), finite where the root lies below the
+/// normal doubles (and with the digits that a subnormal x lacks). Raises as
+/// invComplIncompleteBeta does.
+double logInvComplIncompleteBeta(double a, double b, double q);
 
 /// The x with erfc(x) = z for z in [0, 2]: +∞ at 0, −∞ at 2. Raises for z
 /// outside [0, 2] or NaN.

@@ -50,11 +50,11 @@ double logBeta(double a, double b) {
   return logGamma(p) + logGamma(q) - logGamma(p + q);
 }
 
-// ln I_x(a, b) below the mean, where the continued fraction
-//   I_x(a, b) = x^a (1 − x)^b / (a B(a, b)) · 1/(1 + d₁/(1 + d₂/(1 + …)))
-// converges fast; NaN elsewhere. Logarithms keep it finite far below the
-// smallest double.
-double internal::log_beta_lower_tail(double a, double b, double log_beta, double x) {
+// The continued fraction of the lower tail,
+//   I_x(a, b) = x^a (1 − x)^b / (a B(a, b)) · 1/(1 + d₁/(1 + d₂/(1 + …))),
+// that is the value of 1/(1 + d₁/(1 + …)), below the mean, where it
+// converges fast; NaN elsewhere.
+double internal::beta_lower_fraction(double a, double b, double x) {
   if (!(x < (a + 1.0) / (a + b + 2.0))) return nan;
   // Modified Lentz evaluation of the fraction.
   constexpr double tiny = 1e-300;
@@ -80,11 +80,17 @@ double internal::log_beta_lower_tail(double a, double b, double log_beta, double
     d = 1.0 / d;
     const double delta = d * c;
     h *= delta;
-    if (std::fabs(delta - 1.0) <= 1e-16) {
-      return a * std::log(x) + b * std::log1p(-x) - std::log(a) - log_beta + std::log(h);
-    }
+    if (std::fabs(delta - 1.0) <= 1e-16) return h;
   }
   return nan;
+}
+
+// ln I_x(a, b) below the mean, from the continued fraction. Logarithms keep
+// it finite far below the smallest double.
+double internal::log_beta_lower_tail(double a, double b, double log_beta, double x) {
+  const double h = beta_lower_fraction(a, b, x);
+  if (std::isnan(h)) return nan;
+  return a * std::log(x) + b * std::log1p(-x) - std::log(a) - log_beta + std::log(h);
 }
 
 namespace {

@@ -121,4 +121,8 @@ double pole_integral(double r, double z, double zc, double log_z);
 // log_beta = ln B(a, b); NaN elsewhere (special_beta.cpp).
 double log_beta_lower_tail(double a, double b, double log_beta, double x);
 
+// That fraction alone: I_x(a, b)·a·B(a, b)/(x^a (1 − x)^b), NaN where
+// log_beta_lower_tail is.
+double beta_lower_fraction(double a, double b, double x);
+
 }  // namespace tabulon::detail::special::internal

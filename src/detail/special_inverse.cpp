@@ -2,18 +2,17 @@
 
 // The inverses of the gamma and beta ratios, and of erfc. Near-normal
 // shapes take the Cornish–Fisher expansion, large ones Newton steps on the
-// expansions that the forward ratios use, the far lower tail of the beta a
-// search on its continued fraction, a tiny beta shape its first-order form;
-// the rest is Boost.Math's.
+// expansions that the forward ratios use; the beta inverse's far tails in
+// logarithms, its first-order form at a tiny shape and its last resort are
+// in special_inverse_beta.cpp; the rest is Boost.Math's.
 
 #include <algorithm>  // std::clamp, std::max, std::min
 #include <bit>        // std::bit_cast
-#include <cmath>      // std::exp, std::expm1, std::fabs, std::isinf, std::log, std::pow, ...
+#include <cmath>      // std::exp, std::expm1, std::fabs, std::isinf, std::log, std::sqrt, ...
 #include <cstdint>    // std::uint64_t
 #include <limits>     // std::numeric_limits
 #include <numbers>    // std::numbers::ln2
-
-#include <gmp.h>
+#include <string>     // std::string
 
 #include <boost/math/special_functions/beta.hpp>
 #include <boost/math/special_functions/erf.hpp>
@@ -22,22 +21,28 @@
 #include "detail/boost_policy.hpp"
 #include "detail/constants.hpp"
 #include "detail/special_internal.hpp"
+#include "detail/special_inverse_beta.hpp"
 
 namespace tabulon::detail::special {
 
+using constants::ln_sqrt_2pi;
+using constants::smallest_normal;
+using internal::bisected_inverse;
 using internal::check_probability;
 using internal::check_shape;
 using internal::guarded;
 using internal::incomplete_beta_large;
 using internal::incomplete_gamma_large;
 using internal::inf;
+using internal::inv_beta_lower_tail;
+using internal::inv_beta_tail;
+using internal::inv_beta_tiny;
 using internal::large_beta_shapes;
 using internal::large_gamma_shape;
-using internal::log_beta_lower_tail;
+using internal::log_tail_inverse;
 using internal::lopsided_density;
 using internal::lopsided_shapes;
 using internal::nan;
-using internal::pole_integral;
 using internal::show;
 using internal::tiny_beta_shape;
 
@@ -62,13 +67,19 @@ double inv_gamma_huge(double a, double p) {
   return a + r * z + (z * z - 1.0) / 3.0 + (z * z * z - 7.0 * z) / (36.0 * r);
 }
 
-double inv_beta_huge(double a, double b, double p) {
-  const double z = normal_quantile(p);
+// At the normal quantile z of the probability.
+double inv_beta_huge_at(double a, double b, double z) {
   const double s = a + b;
   // Where a + b overflows the spread, about 1e-154, is far below an ulp.
   if (std::isinf(s)) return 1.0 / (1.0 + b / a);
   const double mean = a / s;
-  const double sd = std::sqrt(a / s * (b / s) / (s + 1.0));
+  // One shape far beyond the other takes the variance below the normal
+  // doubles, with its digits (to 0 at a = 1e15, b = 1e170, where the
+  // spread is 3e-8 of the mean): there the root of each factor.
+  const double variance = a / s * (b / s) / (s + 1.0);
+  const double sd = variance >= std::numeric_limits<double>::min()
+                        ? std::sqrt(variance)
+                        : std::sqrt(a / s) * std::sqrt(b / s) / std::sqrt(s + 1.0);
   double skew = 2.0 * (b - a) * std::sqrt(s + 1.0) / ((s + 2.0) * std::sqrt(a) * std::sqrt(b));
   double kurt =
       6.0 * ((a - b) / a * ((a - b) / b) * (s + 1.0) - (s + 2.0)) / ((s + 2.0) * (s + 3.0));
@@ -81,6 +92,10 @@ double inv_beta_huge(double a, double b, double p) {
   const double w = z + skew / 6.0 * (z * z - 1.0) + kurt / 24.0 * (z * z * z - 3.0 * z) -
                    skew * skew / 36.0 * (2.0 * z * z * z - 5.0 * z);
   return mean + sd * w;
+}
+
+double inv_beta_huge(double a, double b, double p) {
+  return inv_beta_huge_at(a, b, normal_quantile(p));
 }
 
 // The root of tail(x) = target by Newton steps in ln tail, from x inside
@@ -236,7 +251,7 @@ namespace {
 
 // The inverse's own root finder reports running out of iterations as an
 // evaluation error; under the library's policy it would pass its last guess
-// on as the result. Here it throws, and the caller refines or refuses.
+// on as the result. Here it throws, and the caller solves again.
 using InversePolicy = boost::math::policies::normalise<
     BoostPolicy,
     boost::math::policies::evaluation_error<boost::math::policies::throw_on_error>>::type;
@@ -244,38 +259,18 @@ using InversePolicy = boost::math::policies::normalise<
 // Below this probability the lower tail is solved from its asymptotic form:
 // it is where the general inverse slows down and, further out, fails.
 constexpr double far_tail = 1e-20;
-
-// The x with ln I_x(a, b) = log_p by Newton steps in ln x, started from the
-// leading term x^a / (a B(a, b)). NaN when the root lies where the fraction
-// is not used or the steps do not settle.
-double inv_beta_lower_tail(double a, double b, double log_p) {
-  const double log_beta = logBeta(a, b);
-  double x = std::exp((log_p + std::log(a) + log_beta) / a);
-  // The logarithms carry an absolute error of a few ulps of |ln p|: once the
-  // steps are that small they only wander, so a few more end the search.
-  int settled = 0;
-  for (int i = 0; i < 100; ++i) {
-    if (!(x > 0.0 && x < 1.0)) return nan;
-    const double log_i = log_beta_lower_tail(a, b, log_beta, x);
-    if (std::isnan(log_i)) return nan;
-    // d ln I / d ln x = x^a (1 − x)^(b−1) / (B(a, b) I).
-    const double slope = std::exp(a * std::log(x) + (b - 1.0) * std::log1p(-x) - log_beta - log_i);
-    const double step = std::clamp((log_i - log_p) / slope, -1.0, 1.0);
-    x *= std::exp(-step);
-    if (std::fabs(step) <= 4.0 * std::numeric_limits<double>::epsilon() ||
-        (std::fabs(step) < 1e-9 && ++settled == 3)) {
-      return x > 0.0 && x < 1.0 ? x : nan;
-    }
-  }
-  return nan;
-}
-
-// The far tails refined from their asymptotic forms: the lower tail of
-// I_x(a, b) directly, the upper one as the lower tail of I_{1−x}(b, a).
-double inv_beta_tail(double a, double b, double p) {
-  if (p <= 0.5) return inv_beta_lower_tail(a, b, std::log(p));
-  return 1.0 - inv_beta_lower_tail(b, a, std::log1p(-p));
-}
+// At two large shapes the expansion's ratio keeps its digits down to about
+// this times √(a + b) (its factor e^(−rη²/2)/√(2πr) leaves the normal
+// doubles there: 4e-2 off at 3e-290 for a = 99000, b = 1e75); below, the
+// root is solved in logarithms.
+constexpr double large_far_tail = 1e-300;
+// Beside one large shape the forward series keeps 12 digits down to here,
+// among the subnormals.
+constexpr double polish_floor = 1e-311;
+// A root above this is solved as 1 − y on the mirrored ratio: x itself
+// resolves 1 − x only to its ulps, too coarse for Newton steps (which
+// wandered by a few of them, out of order in p).
+constexpr double near_one = 1.0 - 0x1p-10;
 
 // Below tiny_beta_shape the inverse solves the first-order form in that
 // shape (special_beta_tiny.cpp). Boost.Math's inverse is no use there:
@@ -290,136 +285,61 @@ constexpr double near_tiny_beta_shape = 1e-16;
 constexpr double checked_beta_shape = 1e-10;
 constexpr double checked_large_beta_shape = 1e5;
 
-// The level that the form below must reach, and which form: with E =
-// (1 − p)/a − p/b, R = D + 1/r and D = E where a ≤ b, D = −E where a > b
-// (r the larger shape); R where R < 1/(2r), else D. The terms of E can be
-// far larger than their difference, so it is formed in rational
-// arithmetic; D is clamped to ±1e300, far beyond where the root rounds to
-// 0 or 1.
-struct TinyShapeLevel {
-  double level;
-  bool whole;  // R rather than D
-};
-TinyShapeLevel tiny_shape_level(double a, double b, double p) {
-  mpq_t qa, qb, qp, d, t;
-  mpq_inits(qa, qb, qp, d, t, nullptr);
-  mpq_set_d(qa, a);
-  mpq_set_d(qb, b);
-  mpq_set_d(qp, p);
-  mpq_set_ui(t, 1, 1);
-  mpq_sub(t, t, qp);
-  mpq_div(t, t, qa);
-  mpq_div(d, qp, qb);
-  if (a > b) {
-    mpq_sub(d, d, t);  // p/b − (1 − p)/a
-    mpq_inv(t, qa);    // 1/r
-  } else {
-    mpq_sub(d, t, d);  // (1 − p)/a − p/b
-    mpq_inv(t, qb);
-  }
-  mpq_add(t, t, d);  // R
-  TinyShapeLevel out{0.0, false};
-  // R < 1/(2r), that is, D < −R.
-  mpq_neg(qa, t);
-  if (mpq_cmp(d, qa) < 0) {
-    out = {mpq_get_d(t), true};
-  } else {
-    mpq_set_d(qb, 1e300);
-    mpq_neg(qa, qb);
-    out.level = mpq_cmp(d, qb) > 0 ? inf : mpq_cmp(d, qa) < 0 ? -inf : mpq_get_d(d);
-  }
-  mpq_clears(qa, qb, qp, d, t, nullptr);
-  return out;
+// The checks of the beta inverses' arguments, for `function`: the shapes
+// and the probability first, and (after the ends of p have answered) that
+// the shapes are finite.
+void check_beta_inverse(const char* function, double a, double b, double p) {
+  check_shape(function, a);
+  check_shape(function, b);
+  check_probability(function, p);
 }
-
-// The quantile where a shape is below tiny_beta_shape. To first order in
-// the smaller shape (the next order is below 1e-14 beside the terms kept),
-// with c = ab/(a + b), r the larger shape and V_r(v) = ∫_0^v u^(r−1)/(1 − u) du,
-//   a ≤ b:  1 − I_x(a, b) = c·V_b(1 − x),
-//   a > b:  I_x(a, b) = c·V_a(x),
-// so the root solves V_r(v) = R = (1 − p)/c or p/c, v = 1 − x or x. With
-// V_r(v) = v^r/r + ∫_0^v u^r/(1 − u) du, that is solved as it stands where
-// v^r is small, and as V_r(v) − 1/r = (v^r − 1)/r + … = D, without the
-// cancellation, elsewhere. For x from the smallest double to the largest
-// below 1, V_r − 1/r stays within ±745: beyond, the root rounds to 0 or 1,
-// and Beta(a, b) is then a Bernoulli variable with P(0) = b/(a + b).
-// Inside, a bisection on the doubles themselves (their bit patterns are in
-// order) finds it.
-double inv_beta_tiny(double a, double b, double p) {
-  const auto [target, whole] = tiny_shape_level(a, b, p);
-  const bool mirrored = a > b;
-  // Both shapes tiny: V_r(v) − 1/r = ln(v/(1 − v)) to within 6e5·r, so
-  // that x = 1/(1 + e^E), which keeps x = ½ at a = b, p = ½. (R < 1/(2r)
-  // puts D below −1e23, and x at 0 or 1.)
-  if (std::max(a, b) < 1e-24) {
-    const double d = whole ? -inf : target;
-    return 1.0 / (1.0 + std::exp(mirrored ? -d : d));
-  }
-  if (a == b && p == 0.5) return 0.5;  // by symmetry, which rounding would blur
-  const double r = mirrored ? a : b;
-  // The form, increasing in x.
-  const auto form = [r, mirrored, whole](double x) {
-    const double v = mirrored ? x : 1.0 - x;
-    const double vc = mirrored ? 1.0 - x : x;  // exact where v > ½
-    const double log_v = vc > 0.5 ? std::log(v) : std::log1p(-vc);
-    const double power = !whole     ? std::expm1(r * log_v)
-                         : vc > 0.5 ? std::pow(v, r)
-                                    : std::exp(r * log_v);
-    const double f = power / r + pole_integral(r, v, vc, log_v);
-    return mirrored ? f : -f;
-  };
-  const double level = mirrored ? target : -target;
-  constexpr double smallest = std::numeric_limits<double>::denorm_min();
-  constexpr double top = 1.0 - 0x1p-53;
-  // A root at or below the smallest double rounds to 0, one above the
-  // largest below 1 to 1.
-  if (std::isinf(level)) return level > 0.0 ? 1.0 : 0.0;
-  if (form(smallest) >= level) return 0.0;
-  if (form(top) < level) return 1.0;
-  auto lo = std::bit_cast<std::uint64_t>(smallest);  // form < level
-  auto hi = std::bit_cast<std::uint64_t>(top);       // form ≥ level
-  while (hi - lo > 1) {
-    const std::uint64_t mid = lo + (hi - lo) / 2;
-    (form(std::bit_cast<double>(mid)) < level ? lo : hi) = mid;
-  }
-  const double below = std::bit_cast<double>(lo);
-  const double above = std::bit_cast<double>(hi);
-  return level - form(below) < form(above) - level ? below : above;
-}
-
-}  // namespace
-
-double invIncompleteBeta(double a, double b, double p) {
-  check_shape("invIncompleteBeta", a);
-  check_shape("invIncompleteBeta", b);
-  check_probability("invIncompleteBeta", p);
-  if (p == 0.0) return 0.0;
-  if (p == 1.0) return 1.0;
+void check_finite_shapes(const char* function, double a, double b) {
   if (std::isinf(a) || std::isinf(b)) {
-    raise("Tabulon.Special.invIncompleteBeta: shape must be finite, got a = " + show(a) +
-          ", b = " + show(b));
+    raise(std::string("Tabulon.Special.") + function +
+          ": shape must be finite, got a = " + show(a) + ", b = " + show(b));
   }
-  if (std::min(a, b) < tiny_beta_shape) return inv_beta_tiny(a, b, p);
-  if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
+}
+
+// The inverse at finite shapes from tiny_beta_shape up to huge_beta_shape,
+// 0 < p < 1.
+double beta_inverse(double a, double b, double p) {
   const bool upper = p > 0.5;
   const double target = upper ? 1.0 - p : p;
-  const auto no_convergence = [&] {
+  // Where every method has failed, the forward ratio bisected.
+  const auto last_resort = [&] {
     if (std::min(a, b) < near_tiny_beta_shape) return inv_beta_tiny(a, b, p);
-    raise("Tabulon.Special.invIncompleteBeta: no convergence at a = " + show(a) +
-          ", b = " + show(b) + ", p = " + show(p));
+    return bisected_inverse(a, b, target, upper);
   };
   if (large_beta_shapes(a, b, 0.5)) {
+    if (p < large_far_tail * std::sqrt(a + b)) {
+      const double x = inv_beta_lower_tail(a, b, std::log(p));
+      if (!std::isnan(x)) return x;
+    }
     double start = inv_beta_huge(a, b, p);
     if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
-    const double x = ratio_inverse(
-        [a, b, upper](double t, double* density) {
-          return incomplete_beta_large(a, b, t, upper, density);
-        },
-        start, target, upper);
-    return std::isnan(x) ? no_convergence() : x;
+    const double x = start > near_one
+                         ? 1.0 - ratio_inverse(
+                                     [a, b, upper](double t, double* density) {
+                                       return incomplete_beta_large(b, a, t, !upper, density);
+                                     },
+                                     1.0 - start, target, !upper)
+                         : ratio_inverse(
+                               [a, b, upper](double t, double* density) {
+                                 return incomplete_beta_large(a, b, t, upper, density);
+                               },
+                               start, target, upper);
+    return std::isnan(x) ? last_resort() : x;
   }
   // Newton steps on the forward ratio with one large shape, from `start`.
   const auto lopsided_inverse_from = [&](double start) {
+    if (start > near_one) {
+      return 1.0 - ratio_inverse(
+                       [a, b, upper](double t, double* density) {
+                         *density = lopsided_density(b, a, t);
+                         return upper ? incompleteBeta(b, a, t) : complIncompleteBeta(b, a, t);
+                       },
+                       1.0 - start, target, !upper);
+    }
     return ratio_inverse(
         [a, b, upper](double t, double* density) {
           *density = lopsided_density(a, b, t);
@@ -429,12 +349,12 @@ double invIncompleteBeta(double a, double b, double p) {
   };
   if (p < far_tail) {
     const double x = inv_beta_lower_tail(a, b, std::log(p));
-    if (!std::isnan(x) && !lopsided_shapes(a, b)) return x;
     // With one large shape the fraction's logarithms reach 1e6 (a·ln x at
     // a = 3000, b = 1e237) and their rounding moves the root by 3e-13; the
     // forward series keeps its digits out here, so its Newton steps finish
-    // the root.
+    // the root. Below polish_floor its values have lost theirs.
     if (!std::isnan(x)) {
+      if (!lopsided_shapes(a, b) || p < polish_floor || x < smallest_normal) return x;
       const double polished = lopsided_inverse_from(x);
       return std::isnan(polished) ? x : polished;
     }
@@ -450,7 +370,7 @@ double invIncompleteBeta(double a, double b, double p) {
     // here, and its bracketing can run without end at such shapes (b =
     // 4e228).
     const double x = lopsided_inverse();
-    return std::isnan(x) ? no_convergence() : x;
+    return std::isnan(x) ? last_resort() : x;
   }
   double x = nan;
   try {
@@ -489,7 +409,221 @@ double invIncompleteBeta(double a, double b, double p) {
   if (x >= 0.0 && x <= 1.0) return x;
   x = inv_beta_tail(a, b, p);
   if (x >= 0.0 && x <= 1.0) return x;
-  return no_convergence();
+  return last_resort();
+}
+
+}  // namespace
+
+double invIncompleteBeta(double a, double b, double p) {
+  check_beta_inverse("invIncompleteBeta", a, b, p);
+  if (p == 0.0) return 0.0;
+  if (p == 1.0) return 1.0;
+  check_finite_shapes("invIncompleteBeta", a, b);
+  if (std::min(a, b) < tiny_beta_shape) return inv_beta_tiny(a, b, p);
+  if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
+  const double x = beta_inverse(a, b, p);
+  // A root below the normal doubles (a small a, or one beside a huge b) has
+  // lost its digits, or was flushed to 0 (at a = ½, b = 1, p = 1e-158,
+  // where it is 1e-316): solved again in logarithms.
+  if (x < smallest_normal) {
+    const double y = inv_beta_lower_tail(a, b, std::log(p));
+    if (!std::isnan(y)) return y;
+  }
+  return x;
+}
+
+double logInvIncompleteBeta(double a, double b, double p) {
+  const double x = invIncompleteBeta(a, b, p);
+  if (x >= smallest_normal || p == 0.0 || std::min(a, b) < tiny_beta_shape) {
+    return std::log(x);
+  }
+  // Below the normal doubles x has lost digits, or all of them: its
+  // logarithm from the steps in logarithms.
+  const double log_beta = logBeta(a, b);
+  double log_x = nan;
+  const double root = log_tail_inverse(a, b, log_beta, std::log(p), false,
+                                       (std::log(p) + std::log(a) + log_beta) / a, &log_x);
+  return std::isnan(root) ? std::log(x) : log_x;
+}
+
+namespace {
+
+// Below this the complement of the mirrored root, 1 − y, has lost more than
+// 1e-13 of the root to the ulps of y.
+constexpr double small_root = 0x1p-10;
+// From this ratio of the shapes on, Beta(a, b) is (b + (a − 1)/2)·(−ln(1 −
+// X)) ~ Gamma(a) to about (max(a, 1)/b)², 1e-18 here; and from the second,
+// 1e-14, where the upper tail is taken in logarithms: closer than its
+// continued fraction at a small x, whose argument 1 − x carries the ulps
+// of 1 (1e-11 of the root at a ratio of 1e8).
+constexpr double gamma_limit_ratio = 1e9;
+constexpr double far_gamma_limit_ratio = 1e7;
+
+// ln Q(a, y) for y > a + 1 from the continued fraction
+//   Q(a, y) = y^a e^(−y)/Γ(a) · 1/(y + 1 − a − 1·(1 − a)/(y + 3 − a − …)),
+// its factor in the saddle-point form a·e^(−bd0(a, y) − δ(a))/(y·√(2πa)),
+// free of the cancellation between a·ln y and ln Γ(a); d ln Q/d ln y in
+// *slope. NaN where y ≤ a + 1 or the fraction does not settle.
+double log_upper_gamma(double a, double y, double* slope) {
+  if (!(y > a + 1.0)) return nan;
+  // Modified Lentz evaluation of the fraction.
+  constexpr double tiny = 1e-300;
+  double b = y + 1.0 - a;
+  double c = 1.0 / tiny;
+  double d = 1.0 / b;
+  double h = d;
+  for (int i = 1; i <= 10000; ++i) {
+    const double an = -i * (i - a);
+    b += 2.0;
+    d = an * d + b;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = b + an / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    const double delta = d * c;
+    h *= delta;
+    if (std::fabs(delta - 1.0) <= 1e-16) {
+      // Q = y^a e^(−y)/Γ(a)·h, and d ln Q/d ln y = −y^a e^(−y)/(Γ(a)·Q).
+      *slope = -1.0 / h;
+      return std::log(a) - bd0(a, y) - stirlingError(a) - 0.5 * std::log(a) - ln_sqrt_2pi +
+             std::log(h);
+    }
+  }
+  return nan;
+}
+
+// Q(a, y) among the subnormals keeps 12 digits down to here.
+constexpr double gamma_log_floor = 1e-311;
+
+// The y with Q(a, y) = 1 − P(a, y) = q for q < ½: Boost.Math's inverse,
+// and from large_gamma_shape on Newton steps on the expansion that the
+// forward function uses (as invIncompleteGamma does for P), from the
+// normal approximation. Below gamma_log_floor, where Q has lost its digits
+// (Boost.Math's root was 1e-3 off at q = 5e-324), Newton steps in ln y on
+// ln Q from there.
+double inv_upper_gamma(double a, double q) {
+  double y = nan;
+  if (a >= large_gamma_shape) {
+    const double z = -normal_quantile(q);
+    y = newton_inverse(
+        [a](double t, double* density) { return incomplete_gamma_large(a, t, true, density); },
+        std::max(a + std::sqrt(a) * z, a), 0.0, inf, q, true);
+  }
+  if (!(y > 0.0)) {
+    y = guarded("invComplIncompleteBeta",
+                [a, q] { return boost::math::gamma_q_inv(a, q, BoostPolicy()); });
+  }
+  if (q >= gamma_log_floor) return y;
+  const double log_q = std::log(q);
+  int settled = 0;
+  for (int i = 0; i < 100; ++i) {
+    double slope = 0.0;
+    const double log_tail = log_upper_gamma(a, y, &slope);
+    if (std::isnan(log_tail)) break;
+    const double step = std::clamp((log_tail - log_q) / slope, -1.0, 1.0);
+    // As in log_tail_inverse: steps at the logarithms' noise end it.
+    if (std::fabs(step) <= 4.0 * std::numeric_limits<double>::epsilon() ||
+        (std::fabs(step) < 1e-9 * std::min(1.0, std::fabs(std::log(y))) && ++settled == 3)) {
+      y *= std::exp(-step);
+      break;
+    }
+    y *= std::exp(-step);
+  }
+  return y;
+}
+
+// invComplIncompleteBeta past its checks (0 < q < 1, finite shapes); with
+// log_x, also ln x, which keeps its digits where x lies below the normal
+// doubles.
+double compl_inverse(double a, double b, double q, double* log_x) {
+  const auto with_log = [log_x](double x) {
+    if (log_x != nullptr) *log_x = std::log(x);
+    return x;
+  };
+  if (q >= 0.5) {
+    const double x = invIncompleteBeta(a, b, 1.0 - q);
+    if (log_x != nullptr) {
+      *log_x = x >= smallest_normal ? std::log(x) : logInvIncompleteBeta(a, b, 1.0 - q);
+    }
+    return x;
+  }
+  // The expansion at huge shapes as it stands, at the quantile of 1 − q.
+  if (std::min(a, b) >= huge_beta_shape)
+    return with_log(inv_beta_huge_at(a, b, -normal_quantile(q)));
+  // Where 1 − q keeps q to 1e-10, the root of the lower tail, which keeps
+  // the digits of a small x; below, that of the mirrored one, I_x(a, b) =
+  // 1 − I_(1−x)(b, a), whose complement carries the ulps of numbers near 1.
+  const double x = q > 1e-6 ? invIncompleteBeta(a, b, 1.0 - q) : 1.0 - invIncompleteBeta(b, a, q);
+  if (x >= small_root || std::min(a, b) < tiny_beta_shape) return with_log(x);
+  const bool in_logs_only = q < large_far_tail * std::sqrt(a + b);
+  if (b >= (in_logs_only ? far_gamma_limit_ratio : gamma_limit_ratio) * std::max(a, 1.0)) {
+    const double y = inv_upper_gamma(a, q);
+    const double scale = b + 0.5 * (a - 1.0);
+    const double root = -std::expm1(-y / scale);
+    // Below the normal doubles the root is y/scale to double precision, as
+    // long as y keeps its digits; from a subnormal y (a tiny a, q near the
+    // middle) x, the lower tail's root solved in logarithms, keeps them.
+    if (root >= smallest_normal || y >= smallest_normal) {
+      if (log_x != nullptr) {
+        *log_x = root >= smallest_normal ? std::log(root) : std::log(y) - std::log(scale);
+      }
+      return root;
+    }
+    if (log_x != nullptr) *log_x = logInvIncompleteBeta(a, b, 1.0 - q);
+    return x;
+  }
+  // Solved again on the upper tail from there (from 2^-53 where it rounded
+  // to 0): on the forward ratio, or where that has lost its digits (as at
+  // two large shapes, large_far_tail·√(a + b)), in logarithms, which also
+  // give ln x below the normal doubles.
+  const double log_beta = logBeta(a, b);
+  const double start = std::max(x, 0x1p-53);
+  const auto in_logs = [&](double from, double* log_root) {
+    return log_tail_inverse(a, b, log_beta, std::log(q), true, std::log(from), log_root);
+  };
+  double log_root = nan;
+  double root = !in_logs_only ? ratio_inverse(
+                                    [a, b, log_beta](double t, double* density) {
+                                      *density = std::exp((a - 1.0) * std::log(t) +
+                                                          (b - 1.0) * std::log1p(-t) - log_beta);
+                                      return complIncompleteBeta(a, b, t);
+                                    },
+                                    start, q, true)
+                              : in_logs(start, &log_root);
+  if (std::isnan(root)) root = x;
+  if (log_x != nullptr) {
+    // Below the normal doubles from the steps in logarithms: on the lower
+    // tail where x came from it, else on the upper one.
+    if (root < smallest_normal && std::isnan(log_root)) {
+      if (q > 1e-6) {
+        log_root = logInvIncompleteBeta(a, b, 1.0 - q);
+      } else {
+        in_logs(start, &log_root);
+      }
+    }
+    *log_x = root >= smallest_normal || std::isnan(log_root) ? std::log(root) : log_root;
+  }
+  return root;
+}
+
+}  // namespace
+
+double invComplIncompleteBeta(double a, double b, double q) {
+  check_beta_inverse("invComplIncompleteBeta", a, b, q);
+  if (q == 0.0) return 1.0;
+  if (q == 1.0) return 0.0;
+  check_finite_shapes("invComplIncompleteBeta", a, b);
+  return compl_inverse(a, b, q, nullptr);
+}
+
+double logInvComplIncompleteBeta(double a, double b, double q) {
+  check_beta_inverse("invComplIncompleteBeta", a, b, q);
+  if (q == 0.0) return 0.0;
+  if (q == 1.0) return -inf;
+  check_finite_shapes("invComplIncompleteBeta", a, b);
+  double log_x = nan;
+  compl_inverse(a, b, q, &log_x);
+  return log_x;
 }
 
 double invErfc(double z) {

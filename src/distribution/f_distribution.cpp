@@ -107,10 +107,25 @@ double FDistribution::quantile(double p) const {
   const double w = sf::invIncompleteBeta(n * 0.5, m * 0.5, p);
   if (w > 0.999) {
     // 1 − w has lost digits (3 or more, all where w rounds to 1) that the
-    // quantile needs: take it from the mirrored inverse, 1 − p being exact
-    // here. At p = 1 it is 0 and the quantile +∞.
-    const double v = sf::invIncompleteBeta(m * 0.5, n * 0.5, 1.0 - p);
+    // quantile needs: take it from the mirrored inverse. From p = ½ on
+    // 1 − p is exact, below it the inverse of the mirrored upper tail
+    // takes p itself (1 − p rounded to 1 below 1e-16, and gave 0). At
+    // p = 1 it is 0 and the quantile +∞.
+    const double v = p >= 0.5 ? sf::invIncompleteBeta(m * 0.5, n * 0.5, 1.0 - p)
+                              : sf::invComplIncompleteBeta(m * 0.5, n * 0.5, p);
+    if (v < std::numeric_limits<double>::min() && p < 1.0) {
+      // Below the normal doubles v has lost digits that m/(n·v) needs: from
+      // ln v (1 − v is 1 here).
+      const double log_v = p >= 0.5 ? sf::logInvIncompleteBeta(m * 0.5, n * 0.5, 1.0 - p)
+                                    : sf::logInvComplIncompleteBeta(m * 0.5, n * 0.5, p);
+      return std::exp((std::log(m) - std::log(n)) - log_v);
+    }
     return (m * (1.0 - v)) / (n * v);
+  }
+  if (w < std::numeric_limits<double>::min() && p > 0.0) {
+    // Below the normal doubles w has lost digits (or all of them) that m·w/n,
+    // with m far beyond n, may need: from ln w (1 − w is 1 here).
+    return std::exp((std::log(m) - std::log(n)) + sf::logInvIncompleteBeta(n * 0.5, m * 0.5, p));
   }
   return (m * w) / (n * (1.0 - w));
 }

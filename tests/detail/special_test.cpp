@@ -624,6 +624,55 @@ TEST(Special, InversesAtHugeShapes) {
   EXPECT_REL(0.75000001592741494, sf::invIncompleteBeta(3e15, 1e15, 0.99), 1e-15);
 }
 
+// The complement's inverse: the x with 1 − I_x(a, b) = q, that is 1 −
+// invIncompleteBeta(b, a, q), with the digits of a small x that the
+// subtraction loses. mpmath, 40 digits: the first row from the root of
+// I_w(49500, ½) = 1e-20 (bisected on the ratio by quadrature), as 1 − w;
+// the second exact, 1 − I_x(1, b) = (1 − x)^b; the third from the root of
+// I_w(5e11, 2.5) = 1e-100 likewise. Relative 1e-13.
+TEST(Special, InvComplIncompleteBeta) {
+  struct Row {
+    double a, b, q, expected;
+  };
+  const Row rows[] = {
+      {0.5, 49500.0, 1e-20, 8.8003853477665737893e-4},
+      {1.0, 5e299, 1e-300, 1.3815510557964273378e-297},
+      {2.5, 5e11, 1e-100, 4.7637943694997949762e-10},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.q);
+    EXPECT_REL(r.expected, sf::invComplIncompleteBeta(r.a, r.b, r.q), 1e-13);
+  }
+  // From q = ½ on 1 − q is exact and the lower tail's inverse answers.
+  EXPECT_BITS(sf::invIncompleteBeta(2.0, 3.0, 0.25), sf::invComplIncompleteBeta(2.0, 3.0, 0.75));
+  EXPECT_REL(1.0 - sf::invIncompleteBeta(3.0, 2.0, 0.3), sf::invComplIncompleteBeta(2.0, 3.0, 0.3),
+             1e-15);
+  EXPECT_BITS(1.0, sf::invComplIncompleteBeta(2.0, 3.0, 0.0));
+  EXPECT_BITS(0.0, sf::invComplIncompleteBeta(2.0, 3.0, 1.0));
+  EXPECT_THROW_MSG(sf::invComplIncompleteBeta(0.0, 3.0, 0.5), tabulon::Error,
+                   "Tabulon.Special.invComplIncompleteBeta: shape must be positive, got 0.0");
+  EXPECT_THROW_MSG(sf::invComplIncompleteBeta(2.0, 3.0, 1.5), tabulon::Error,
+                   "Tabulon.Special.invComplIncompleteBeta: probability must be in [0,1], got 1.5");
+}
+
+// ln of the inverses, finite where the root lies below the normal doubles
+// and with the digits that a subnormal root lacks: at a = ½, b = 5e299,
+// p = 1e-10 the root is 1.57e-320, whose own digits end near 1e-4; the
+// complement's root at a = 5e-4, b = 5e299, q = ¼ is near 1e-550. mpmath,
+// 40 digits: from the roots of the F quantiles of (1, 1e300) at 1e-10 (w =
+// q/(1e300 + q)) and of (1e300, 0.001) at ¼ (1 − w = 0.001/(0.001 + 1e300·q)).
+// Absolute 1e-12 and 1e-10.
+TEST(Special, LogInvIncompleteBeta) {
+  EXPECT_NEAR(-736.37564705280516400, sf::logInvIncompleteBeta(0.5, 5e299, 1e-10), 1e-12);
+  EXPECT_NEAR(-1266.0233301527380226, sf::logInvComplIncompleteBeta(5e-4, 5e299, 0.25), 1e-10);
+  EXPECT_BITS(std::log(sf::invIncompleteBeta(2.0, 3.0, 0.3)),
+              sf::logInvIncompleteBeta(2.0, 3.0, 0.3));
+  EXPECT_BITS(std::log(sf::invComplIncompleteBeta(2.0, 3.0, 0.3)),
+              sf::logInvComplIncompleteBeta(2.0, 3.0, 0.3));
+  EXPECT_BITS(-inf, sf::logInvIncompleteBeta(2.0, 3.0, 0.0));
+  EXPECT_BITS(-inf, sf::logInvComplIncompleteBeta(2.0, 3.0, 1.0));
+}
+
 TEST(Special, InvErfc) {
   // invErfc(2p) = −qnorm(p)/√2.
   struct Row {

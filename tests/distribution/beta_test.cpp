@@ -195,6 +195,66 @@ TEST(Beta, QuantileFarTails) {
   EXPECT_REL(5.4782007307014708709e-33, betaDistr(0.5, 2.0).complQuantile(1.0 - 0x1p-53), 1e-13);
 }
 
+// At the ends of the shapes and of p: one huge shape beside a far larger
+// one (the spread underflowed and every p gave the mean), tails whose ratio
+// leaves the doubles (a = 99000, b = 1e75 raised "no convergence"; p =
+// 5e-324 was 1e-3 off from shapes of 3000 on), a root near 1 and one below
+// the normal doubles (flushed to 0). mpmath, 40 digits: the root of
+// I_x(a, b) = p, bisected on the ratio by quadrature of t^(a−1)(1 − t)^(b−1)
+// in ln t, with its factor at a precision that holds a·ln x. Relative 1e-13.
+TEST(Beta, QuantileAtExtremeShapesAndProbabilities) {
+  struct Row {
+    double a, b, p, x;
+  };
+  const Row rows[] = {
+      {1e15, 1e170, 1e-10, 9.9999979883675087726e-156},
+      {1e15, 1e170, 0.99, 1.0000000735655805548e-155},
+      {99000.0, 1e75, 1e-300, 8.7796028592468609143e-71},
+      {3000.0, 3000.0, 5e-324, 0.26623680754500704643},
+      {49500.0, 1e100, 1e-310, 4.1586210424681902397e-96},
+      {300.0, 1e5, 5e-324, 9.634995676001235037e-5},
+      {1e20, 1e200, 1e-200, 9.9999999697944061535e-181},
+      {1e10, 1e60, 1e-305, 9.9962648302084827816e-51},
+      {1e15, 2.5, 0.999, 0.99999999999999989489},
+      // Near 1 in the far lower tail (the steps in ln x stopped 4e-11 short).
+      {1e15, 3e6, 1e-300, 0.99999999693537458481},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << " " << r.b << " " << r.p);
+    EXPECT_REL(r.x, betaDistr(r.a, r.b).quantile(r.p), 1e-13);
+  }
+  // Subnormal: within a unit of the smallest double.
+  EXPECT_NEAR(1.0000000000000001289e-316, betaDistr(0.5, 1.0).quantile(1e-158), 5e-324);
+  // The root, near 1e-1200, rounds to 0.
+  EXPECT_BITS(0.0, betaDistr(1e-3, 2.5).quantile(1e-300));
+}
+
+// The quantile never decreases as p grows, at any shapes and down to the
+// smallest p, and never raises: the methods it picks by shape and p meet
+// without steps back (F(99000, 1), whose w is this quantile at a = 49500,
+// b = ½, went from 0.0099 at p = 1e-23 to 0 at 1e-20; a root near 1 went
+// back and forth by a few ulps at a = 1e15, b = 2.5).
+TEST(Beta, QuantileIncreasesWithPAtEveryShape) {
+  const double shapes[] = {1e-3, 0.5,  2.5,  300.0, 3000.0, 49500.0,
+                           1e5,  1e10, 1e15, 1e20,  1e100,  1e300};
+  std::vector<double> ps = {5e-324};
+  for (int e = -320; e <= -2; e += 6) ps.push_back(std::pow(10.0, e));
+  for (const double p : {0.05, 0.3, 0.5, 0.7, 0.95}) ps.push_back(p);
+  for (int e = -2; e >= -16; --e) ps.push_back(1.0 - std::pow(10.0, e));
+  for (const double a : shapes) {
+    for (const double b : shapes) {
+      const BetaDistribution d = betaDistr(a, b);
+      double last = 0.0;
+      for (const double p : ps) {
+        SCOPED_TRACE(::testing::Message() << a << " " << b << " " << p);
+        const double x = d.quantile(p);
+        EXPECT_TRUE(x >= last && x <= 1.0) << x << " after " << last;
+        last = x;
+      }
+    }
+  }
+}
+
 TEST(Beta, Moments) {
   const BetaDistribution d = betaDistr(2.0, 3.0);
   EXPECT_BITS(0.4, d.mean());

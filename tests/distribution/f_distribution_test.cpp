@@ -175,6 +175,67 @@ TEST(FDistribution, QuantileFarTail) {
   EXPECT_REL(5.6609829993291447531e-121, fDistribution(5, 10).quantile(1e-300), 1e-13);
 }
 
+// Far in the lower tail with w = invIncompleteBeta(n/2, m/2, p) near 1, the
+// quantile m·w/(n·(1 − w)) takes 1 − w from the inverse of the mirrored
+// upper tail at p itself (from 1 − p it was 0 for F(99000, 1) from p =
+// 1e-21 to 1e-17, and 2e-5 off at 1e-15); where w or 1 − w lies below the
+// normal doubles, from its logarithm (a subnormal w kept few digits: 1e-4
+// off for F(1, 1e300), 2.5e-2 for F(1e300, 0.9), or 0 where it underflowed).
+// mpmath, 40 digits: the root of the ratio at y = nq/(m + nq), bisected on
+// the ratio by quadrature of its integrand in ln t. Relative 1e-13; the
+// rows through a logarithm near −700 or beyond, 1e-12.
+TEST(FDistribution, QuantileFarLowerTail) {
+  struct Row {
+    double n, m, p, x, tol;
+  };
+  const Row rows[] = {
+      {99000.0, 1.0, 1e-23, 0.0099121422799564715504, 1e-13},
+      {99000.0, 1.0, 1e-20, 0.011467816946723016123, 1e-13},
+      {99000.0, 1.0, 1e-15, 0.015515480163891550215, 1e-13},
+      {1e300, 2.0, 1e-300, 0.0014476482730108394256, 1e-13},
+      {1e12, 5.0, 1e-100, 0.01049583506297126288, 1e-13},
+      {1e5, 1e6, 5e-324, 0.83108194662953212089, 1e-13},
+      {1.0, 1e300, 1e-10, 1.5707963267948967337e-20, 1e-12},
+      {0.001, 1e300, 0.975, 1.1475149903197743641e-19, 1e-12},
+      {1e300, 0.9, 1.0 - 1e-10, 9.8314489499770962236e21, 1e-12},
+      {1e300, 0.001, 0.25, 6.7134575337310603721e246, 1e-12},
+      // The gamma limit's root in logarithms at the smallest p (was 2e-5
+      // off); and ln(1 − w) with the rounding of ln I magnified by
+      // 1/(m/2) = 2000 (was +∞).
+      {1e30, 0.9, 5e-324, 6.0800253760050933337e-4, 1e-13},
+      {1e12, 0.001, 0.3, 5.6675192121010814821e306, 1e-11},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << " " << r.m << " " << r.p);
+    EXPECT_REL(r.x, fDistributionReal(r.n, r.m).quantile(r.p), r.tol);
+  }
+  // Subnormal: within a unit of the smallest double.
+  EXPECT_NEAR(6.7950118124585747466e-312, fDistributionReal(0.01, 0.1).quantile(0.025), 5e-324);
+}
+
+// The quantile never decreases as p grows, at any degrees of freedom and
+// down to the smallest p.
+TEST(FDistribution, QuantileIncreasesWithP) {
+  const double dofs[] = {1e-3, 0.03, 1.0, 2.0, 30.0, 99000.0, 1e7, 1e12, 1e20, 1e100, 1e300};
+  std::vector<double> ps = {5e-324};
+  for (int e = -320; e <= -30; e += 10) ps.push_back(std::pow(10.0, e));
+  for (int e = -30; e <= -2; ++e) ps.push_back(std::pow(10.0, e));
+  for (const double p : {0.05, 0.3, 0.5, 0.7, 0.95}) ps.push_back(p);
+  for (int e = -2; e >= -16; --e) ps.push_back(1.0 - std::pow(10.0, e));
+  for (const double n : dofs) {
+    for (const double m : dofs) {
+      const FDistribution d = fDistributionReal(n, m);
+      double last = 0.0;
+      for (const double p : ps) {
+        SCOPED_TRACE(::testing::Message() << n << " " << m << " " << p);
+        const double x = d.quantile(p);
+        EXPECT_GE(x, last);
+        last = x;
+      }
+    }
+  }
+}
+
 // At huge degrees of freedom draws (which invert the quantile) stay cheap:
 // the inverse takes the normal expansion there. 200 draws from F(2^63 − 2,
 // 2^63 − 2) lie within 1e-7 of 1 (the standard deviation is 2/√(2^63)).

@@ -47,7 +47,10 @@ class TABULON_API BetaDistribution {
   double density(double x) const;
   /// NaN for an improper record; −∞ at and beyond both ends.
   double logDensity(double x) const;
-  /// 0 at p = 0, 1 at p = 1; raises for p outside [0, 1] or NaN.
+  /// 0 at p = 0, 1 at p = 1, else the x with I_x(a, b) = p, for every p
+  /// down to the smallest subnormal (a root below the normal doubles is
+  /// the nearest subnormal, not 0), never decreasing as p grows; raises for
+  /// p outside [0, 1] or NaN.
   double quantile(double p) const;
   /// quantile(1 − p); a range error shows 1 − p.
   double complQuantile(double p) const;

@@ -50,7 +50,10 @@ class TABULON_API FDistribution {
   double density(double x) const;
   /// −∞ for x ≤ 0 and at +∞.
   double logDensity(double x) const;
-  /// 0 at p = 0, +∞ at p = 1; raises for p outside [0, 1] or NaN.
+  /// 0 at p = 0, +∞ at p = 1, else m·w/(n·(1 − w)) with I_w(n/2, m/2) = p,
+  /// w or 1 − w taken where it keeps its digits (from the mirrored inverse,
+  /// or its logarithm below the normal doubles), for every p down to the
+  /// smallest subnormal; raises for p outside [0, 1] or NaN.
   double quantile(double p) const;
   /// quantile(1 − p); a range error shows 1 − p.
   double complQuantile(double p) const;

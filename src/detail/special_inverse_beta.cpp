@@ -1,0 +1,239 @@
+#include "detail/special_inverse_beta.hpp"
+
+// The beta inverse's own methods, which its dispatch in special_inverse.cpp
+// picks by shape and p: the tails in logarithms on the continued fraction,
+// the first-order form at a tiny shape, and bisection on the forward ratio
+// as the last resort.
+
+#include <algorithm>  // std::clamp, std::max, std::min
+#include <bit>        // std::bit_cast
+#include <cmath>      // std::exp, std::expm1, std::fabs, std::isinf, std::isnan, std::log, ...
+#include <cstdint>    // std::uint64_t
+#include <limits>     // std::numeric_limits
+
+#include <gmp.h>
+
+#include "detail/constants.hpp"
+#include "detail/special.hpp"
+#include "detail/special_internal.hpp"
+
+namespace tabulon::detail::special::internal {
+namespace {
+
+using constants::ln_sqrt_2pi;
+using constants::smallest_normal;
+
+// ln I_x(a, b) below the mean from the continued fraction, given x and
+// xc = 1 − x (one of them may carry the rounding of the other: that moves
+// the root by an ulp of the smaller), their logarithms (finite where x
+// underflows to 0) and log_beta = ln B(a, b), with d ln I/d ln x in *slope;
+// NaN where the fraction is not used. From shapes of large_beta_shape on the
+// factor x^a·(1 − x)^b/(a·B(a, b)) is taken in the saddle-point form, free
+// of the cancellation between a·ln x, b·ln(1 − x) and ln B(a, b): that
+// loses a few ulps of those terms, 1e-2 of ln I at shapes of 1e14, and
+// moves the root by 1e-10.
+double log_lower_tail(double a, double b, double log_beta, double x, double xc, double log_x,
+                      double log_xc, double* slope) {
+  const double fraction = beta_lower_fraction(a, b, x);
+  if (std::isnan(fraction)) return nan;
+  if (std::min(a, b) < large_beta_shape) {
+    const double log_i = a * log_x + b * log_xc - std::log(a) - log_beta + std::log(fraction);
+    // x^a (1 − x)^(b−1) / (B(a, b) I).
+    *slope = std::exp(a * log_x + (b - 1.0) * log_xc - log_beta - log_i);
+    return log_i;
+  }
+  // x^a (1 − x)^b / B(a, b) = e^(−bd0(a, s·x) − bd0(b, s·(1 − x)))·√(ab/s)
+  // /√(2π)·e^(δ(s) − δ(a) − δ(b)), s = a + b: the linear terms of the two
+  // deviances cancel. Below the doubles' range of s·x, in logarithms.
+  const double s = a + b;
+  const auto deviance = [s](double shape, double part, double log_part) {
+    const double np = s * part;
+    return np >= smallest_normal ? bd0(shape, np)
+                                 : shape * (std::log(shape) - std::log(s) - log_part) + np - shape;
+  };
+  const double log_factor = -deviance(a, x, log_x) - deviance(b, xc, log_xc) +
+                            0.5 * (std::log(a) + std::log(b / s)) - ln_sqrt_2pi +
+                            (stirlingError(s) - stirlingError(a) - stirlingError(b)) - std::log(a);
+  *slope = a / (fraction * xc);
+  return log_factor + std::log(fraction);
+}
+
+// The level that the form below must reach, and which form: with E =
+// (1 − p)/a − p/b, R = D + 1/r and D = E where a ≤ b, D = −E where a > b
+// (r the larger shape); R where R < 1/(2r), else D. The terms of E can be
+// far larger than their difference, so it is formed in rational
+// arithmetic; D is clamped to ±1e300, far beyond where the root rounds to
+// 0 or 1.
+struct TinyShapeLevel {
+  double level;
+  bool whole;  // R rather than D
+};
+TinyShapeLevel tiny_shape_level(double a, double b, double p) {
+  mpq_t qa, qb, qp, d, t;
+  mpq_inits(qa, qb, qp, d, t, nullptr);
+  mpq_set_d(qa, a);
+  mpq_set_d(qb, b);
+  mpq_set_d(qp, p);
+  mpq_set_ui(t, 1, 1);
+  mpq_sub(t, t, qp);
+  mpq_div(t, t, qa);
+  mpq_div(d, qp, qb);
+  if (a > b) {
+    mpq_sub(d, d, t);  // p/b − (1 − p)/a
+    mpq_inv(t, qa);    // 1/r
+  } else {
+    mpq_sub(d, t, d);  // (1 − p)/a − p/b
+    mpq_inv(t, qb);
+  }
+  mpq_add(t, t, d);  // R
+  TinyShapeLevel out{0.0, false};
+  // R < 1/(2r), that is, D < −R.
+  mpq_neg(qa, t);
+  if (mpq_cmp(d, qa) < 0) {
+    out = {mpq_get_d(t), true};
+  } else {
+    mpq_set_d(qb, 1e300);
+    mpq_neg(qa, qb);
+    out.level = mpq_cmp(d, qb) > 0 ? inf : mpq_cmp(d, qa) < 0 ? -inf : mpq_get_d(d);
+  }
+  mpq_clears(qa, qb, qp, d, t, nullptr);
+  return out;
+}
+
+}  // namespace
+
+// The t with ln T(t) = log_target by Newton steps in ln t from ln t =
+// log_start, where T is the lower tail I_t(a, b) or, when `upper`, the
+// upper one 1 − I_t(a, b) = I_(1−t)(b, a), from the continued fraction in
+// logarithms (log_beta = ln B(a, b)). A root below the normal doubles is
+// stepped in ln t, which *log_root gets, and rounds to the nearest
+// subnormal or 0. NaN when the root lies where the fraction is not used or
+// the steps do not settle.
+double log_tail_inverse(double a, double b, double log_beta, double log_target, bool upper,
+                        double log_start, double* log_root) {
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  double log_t = log_start;
+  double t = std::exp(log_t);
+  // The logarithms carry an absolute error of a few ulps of |ln p|: once the
+  // steps are that small they only wander, so a few more end the search.
+  // That bound is relative to ln t where |ln t| < 1: near t = 1 such steps
+  // still move t by many ulps of 1 − t (they stopped 1.4e-2 of 1 − t short
+  // at a = 1e15, b = 3e6, p = 1e-300).
+  int settled = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (!(t >= 0.0 && t < 1.0)) return nan;
+    if (t >= smallest_normal) log_t = std::log(t);
+    double slope = 0.0;
+    const double log_tail =
+        upper ? log_lower_tail(b, a, log_beta, 1.0 - t, t, std::log1p(-t), log_t, &slope)
+              : log_lower_tail(a, b, log_beta, t, 1.0 - t, log_t, std::log1p(-t), &slope);
+    if (std::isnan(log_tail)) return nan;
+    // d ln I_(1−t)(b, a)/d ln t = −t/(1 − t) · d ln I_x(b, a)/d ln x.
+    if (upper) slope *= -t / (1.0 - t);
+    const double step = std::clamp((log_tail - log_target) / slope, -1.0, 1.0);
+    if (t >= smallest_normal) {
+      t *= std::exp(-step);
+    } else {
+      log_t -= step;
+      t = std::exp(log_t);
+    }
+    if (std::fabs(step) <= 4.0 * eps ||
+        (std::fabs(step) < 1e-9 * std::min(1.0, std::fabs(log_t)) && ++settled == 3)) {
+      if (log_root != nullptr) *log_root = t >= smallest_normal ? std::log(t) : log_t;
+      return t < 1.0 ? t : nan;
+    }
+  }
+  return nan;
+}
+
+// The x with ln I_x(a, b) = log_p, from the root of the leading term
+// x^a/(a B(a, b)).
+double inv_beta_lower_tail(double a, double b, double log_p) {
+  const double log_beta = logBeta(a, b);
+  return log_tail_inverse(a, b, log_beta, log_p, false, (log_p + std::log(a) + log_beta) / a);
+}
+
+// The far tails refined from their asymptotic forms: the lower tail of
+// I_x(a, b) directly, the upper one as the lower tail of I_{1−x}(b, a).
+double inv_beta_tail(double a, double b, double p) {
+  if (p <= 0.5) return inv_beta_lower_tail(a, b, std::log(p));
+  return 1.0 - inv_beta_lower_tail(b, a, std::log1p(-p));
+}
+
+// The last resort where the other methods fail: the forward ratio
+// bisected in the order of the doubles (their bit patterns are in order),
+// to the first x where it reaches the target; a root beyond the doubles
+// inside (0, 1) rounds to 0 or 1.
+double bisected_inverse(double a, double b, double target, bool upper) {
+  const auto short_of = [a, b, target, upper](double x) {
+    return upper ? complIncompleteBeta(a, b, x) > target : incompleteBeta(a, b, x) < target;
+  };
+  constexpr double smallest = std::numeric_limits<double>::denorm_min();
+  constexpr double top = 1.0 - 0x1p-53;
+  if (!short_of(smallest)) return 0.0;
+  if (short_of(top)) return 1.0;
+  auto lo = std::bit_cast<std::uint64_t>(smallest);
+  auto hi = std::bit_cast<std::uint64_t>(top);
+  while (hi - lo > 1) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    (short_of(std::bit_cast<double>(mid)) ? lo : hi) = mid;
+  }
+  return std::bit_cast<double>(hi);
+}
+
+// The quantile where a shape is below tiny_beta_shape. To first order in
+// the smaller shape (the next order is below 1e-14 beside the terms kept),
+// with c = ab/(a + b), r the larger shape and V_r(v) = ∫_0^v u^(r−1)/(1 − u) du,
+//   a ≤ b:  1 − I_x(a, b) = c·V_b(1 − x),
+//   a > b:  I_x(a, b) = c·V_a(x),
+// so the root solves V_r(v) = R = (1 − p)/c or p/c, v = 1 − x or x. With
+// V_r(v) = v^r/r + ∫_0^v u^r/(1 − u) du, that is solved as it stands where
+// v^r is small, and as V_r(v) − 1/r = (v^r − 1)/r + … = D, without the
+// cancellation, elsewhere. For x from the smallest double to the largest
+// below 1, V_r − 1/r stays within ±745: beyond, the root rounds to 0 or 1,
+// and Beta(a, b) is then a Bernoulli variable with P(0) = b/(a + b).
+// Inside, a bisection on the doubles themselves (their bit patterns are in
+// order) finds it.
+double inv_beta_tiny(double a, double b, double p) {
+  const auto [target, whole] = tiny_shape_level(a, b, p);
+  const bool mirrored = a > b;
+  // Both shapes tiny: V_r(v) − 1/r = ln(v/(1 − v)) to within 6e5·r, so
+  // that x = 1/(1 + e^E), which keeps x = ½ at a = b, p = ½. (R < 1/(2r)
+  // puts D below −1e23, and x at 0 or 1.)
+  if (std::max(a, b) < 1e-24) {
+    const double d = whole ? -inf : target;
+    return 1.0 / (1.0 + std::exp(mirrored ? -d : d));
+  }
+  if (a == b && p == 0.5) return 0.5;  // by symmetry, which rounding would blur
+  const double r = mirrored ? a : b;
+  // The form, increasing in x.
+  const auto form = [r, mirrored, whole](double x) {
+    const double v = mirrored ? x : 1.0 - x;
+    const double vc = mirrored ? 1.0 - x : x;  // exact where v > ½
+    const double log_v = vc > 0.5 ? std::log(v) : std::log1p(-vc);
+    const double power = !whole     ? std::expm1(r * log_v)
+                         : vc > 0.5 ? std::pow(v, r)
+                                    : std::exp(r * log_v);
+    const double f = power / r + pole_integral(r, v, vc, log_v);
+    return mirrored ? f : -f;
+  };
+  const double level = mirrored ? target : -target;
+  constexpr double smallest = std::numeric_limits<double>::denorm_min();
+  constexpr double top = 1.0 - 0x1p-53;
+  // A root at or below the smallest double rounds to 0, one above the
+  // largest below 1 to 1.
+  if (std::isinf(level)) return level > 0.0 ? 1.0 : 0.0;
+  if (form(smallest) >= level) return 0.0;
+  if (form(top) < level) return 1.0;
+  auto lo = std::bit_cast<std::uint64_t>(smallest);  // form < level
+  auto hi = std::bit_cast<std::uint64_t>(top);       // form ≥ level
+  while (hi - lo > 1) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    (form(std::bit_cast<double>(mid)) < level ? lo : hi) = mid;
+  }
+  const double below = std::bit_cast<double>(lo);
+  const double above = std::bit_cast<double>(hi);
+  return level - form(below) < form(above) - level ? below : above;
+}
+
+}  // namespace tabulon::detail::special::internal

@@ -1,0 +1,33 @@
+#pragma once
+
+// The beta inverse's own methods (special_inverse_beta.cpp), for its
+// dispatch in special_inverse.cpp and nobody else.
+
+namespace tabulon::detail::special::internal {
+
+// The t with ln T(t) = log_target by Newton steps in ln t from ln t =
+// log_start, T the lower tail I_t(a, b) or, when `upper`, the upper one,
+// from the continued fraction in logarithms (log_beta = ln B(a, b)); a root
+// below the normal doubles rounds to the nearest subnormal or 0, and
+// *log_root, when given, gets its logarithm. NaN where the fraction is not
+// used or the steps do not settle.
+double log_tail_inverse(double a, double b, double log_beta, double log_target, bool upper,
+                        double log_start, double* log_root = nullptr);
+
+// The x with ln I_x(a, b) = log_p, by log_tail_inverse from the root of
+// the leading term.
+double inv_beta_lower_tail(double a, double b, double log_p);
+
+// The far tails: the lower one directly, the upper one as the lower tail
+// of I_(1−x)(b, a). NaN where the fraction is not used.
+double inv_beta_tail(double a, double b, double p);
+
+// The last resort: the forward ratio (its upper tail when `upper`)
+// bisected over the doubles to meet target.
+double bisected_inverse(double a, double b, double target, bool upper);
+
+// The inverse where a shape is below tiny_beta_shape, from the
+// first-order form in it.
+double inv_beta_tiny(double a, double b, double p);
+
+}  // namespace tabulon::detail::special::internal
