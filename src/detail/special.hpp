@@ -15,7 +15,8 @@
 //   special_beta_large.cpp     I_x(a, b) at two large shapes (Temme)
 //   special_beta_lopsided.cpp  I_x(a, b) at one small and one large shape
 //   special_beta_tiny.cpp      I_x(a, b) at a shape below 1e-20
-//   special_inverse.cpp        the inverses of P(a, x), I_x(a, b) and erfc
+//   special_inverse.cpp        the inverses of P(a, x) (below the normal
+//                              doubles in logarithms), I_x(a, b) and erfc
 //   special_inverse_beta.cpp   the beta inverse's own methods: its tails in
 //                              logarithms, its first-order form at a tiny
 //                              shape, bisection
@@ -39,7 +40,9 @@ double logBeta(double a, double b);
 double incompleteGamma(double a, double x);
 
 /// The x ≥ 0 with P(a, x) = p. Raises for a shape that is not positive and
-/// for p outside [0, 1] or NaN; p = 0 gives 0, p = 1 gives +∞.
+/// for p outside [0, 1] or NaN; p = 0 gives 0, p = 1 gives +∞. Where p or
+/// the root lies below the normal doubles it is solved in logarithms, so a
+/// subnormal root keeps its digits; a root below the smallest double gives 0.
 double invIncompleteGamma(double a, double p);
 
 /// Regularised incomplete beta I_x(a, b). (It needs no precomputed ln B(a, b),
