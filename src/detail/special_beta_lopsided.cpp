@@ -46,12 +46,21 @@ double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
                                           0.0,
                                           -691.0 / 15692092416000.0};
   constexpr int max_terms = 60;
+  const double y = b * xi;
+  if (std::isinf(y)) return upper ? 0.0 : 1.0;
+  // Q(a + k, y) and the Poisson term y^(a+k)·e^−y/Γ(a + k + 1), from k = 0
+  // up, when `upper`: above the mean Q grows with k by up to y/(a + k) a
+  // step, so the terms that matter are the t_k·Q(a + k, y), not the t_k.
+  double upper_ratio = upper ? upper_gamma_ratio("complIncompleteBeta", a, y) : 1.0;
+  double upper_term = upper ? poissonTerm(a, y) : 0.0;
   std::array<double, max_terms + 1> c{};  // c_k
   std::array<double, max_terms + 1> t{};  // c_k·(a)_k/b^k
   c[0] = 1.0;
   t[0] = 1.0;
-  double pochhammer = 1.0;  // (a)_k/b^k
-  double size = 1.0;
+  double sum = upper ? upper_ratio : 0.0;  // Σ t_k·Q(a + k, y) when `upper`
+  double pochhammer = 1.0;                 // (a)_k/b^k
+  double size = upper_ratio;
+  double last_weight = upper_ratio;
   int last = -1;
   // From large_beta_shape on c_k, of order (a/2)^k/k!, overflows before
   // the terms settle: there t_k comes from its own recurrence,
@@ -77,24 +86,28 @@ double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
       pochhammer *= (a + (k - 1)) / b;
       t[static_cast<std::size_t>(k)] = c[static_cast<std::size_t>(k)] * pochhammer;
     }
-    size += std::fabs(t[static_cast<std::size_t>(k)]);
-    if (std::fabs(t[static_cast<std::size_t>(k)]) <= 1e-17 * size &&
-        std::fabs(t[static_cast<std::size_t>(k - 1)]) <= 1e-17 * size) {
+    double weight = std::fabs(t[static_cast<std::size_t>(k)]);
+    if (upper) {
+      upper_ratio += upper_term;
+      upper_term *= y / (a + k);
+      sum += t[static_cast<std::size_t>(k)] * upper_ratio;
+      weight *= upper_ratio;
+    }
+    size += weight;
+    if (weight <= 1e-17 * size && last_weight <= 1e-17 * size) {
       last = k;
       break;
     }
+    last_weight = weight;
   }
   if (last < 0) return nan;
-  const double y = b * xi;
-  if (std::isinf(y)) return upper ? 0.0 : 1.0;
-  double sum = 0.0;
   if (!upper && y <= 0.5 * a) {
     // Far below the mean the higher ratios underflow on the way down. With
     // D_k = y^(a+k)·e^−y/Γ(a + k + 1), P(a + k, y) = D_k·Σ_j y^j/((a+k+1)…(a+k+j)),
     // whose terms shrink by at least 1/2, and D_k/D_0 = y^k/((a+1)…(a+k)).
-    double scaled = 1.0;  // D_k/D_0
+    double scaled_term = 1.0;  // D_k/D_0
     for (int k = 0; k <= last; ++k) {
-      if (k > 0) scaled *= y / (a + k);
+      if (k > 0) scaled_term *= y / (a + k);
       double kummer = 1.0;
       double step = 1.0;
       for (int j = 1; j < 200; ++j) {
@@ -102,7 +115,7 @@ double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
         kummer += step;
         if (step <= 1e-17 * kummer) break;
       }
-      sum += t[static_cast<std::size_t>(k)] * scaled * kummer;
+      sum += t[static_cast<std::size_t>(k)] * scaled_term * kummer;
     }
     sum *= poissonTerm(a, y);
   } else if (!upper) {
@@ -113,15 +126,6 @@ double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
       ratio += term;
       sum += t[static_cast<std::size_t>(k)] * ratio;
       term *= (a + k) / y;
-    }
-  } else {
-    // Q(a + k, y) from k = 0 up.
-    double ratio = upper_gamma_ratio("complIncompleteBeta", a, y);
-    double term = poissonTerm(a, y);
-    for (int k = 0; k <= last; ++k) {
-      sum += t[static_cast<std::size_t>(k)] * ratio;
-      ratio += term;
-      term *= y / (a + (k + 1));
     }
   }
   // ln G = −bd0(b, a + b) + (a − ½)·ln(1 + a/b) + δ(a + b) − δ(b), the

@@ -337,6 +337,31 @@ TEST(Special, IncompleteBetaOneLargeShape) {
   }
 }
 
+// Far above the mean the gamma ratios Q(a + k, y) of that series grow
+// with k by up to y/(a + k) a step: the series runs until those products
+// settle (ending where the coefficients alone did left 5e-10 out at
+// a = 267). Exact values: the positive series of the small tail in
+// mpmath at 80 digits; the tolerance is about three times the change one
+// ulp of x makes there.
+TEST(Special, IncompleteBetaOneLargeShapeFarAbove) {
+  // `mirror` is I at (b, a, 1 − x), 1 − x rounded as the double it is.
+  struct Row {
+    double a, b, x, expected, mirror;
+  };
+  const Row rows[] = {
+      {300.0, 1e5, 0.00954328, 6.7120567447627199198e-138, 6.7120567447424368425e-138},
+      {266.9195869409089, 105540.86819064396, 0.011962650226937044, 2.4719316362119019377e-258,
+       2.4719316362235123395e-258},
+      {98.09624975673835, 122143.53915046634, 0.00802764282158486, 6.1898113958325464454e-290,
+       6.1898113958349312776e-290},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.x);
+    EXPECT_REL(r.expected, sf::complIncompleteBeta(r.a, r.b, r.x), 3e-13);
+    EXPECT_REL(r.mirror, sf::incompleteBeta(r.b, r.a, 1.0 - r.x), 3e-13);
+  }
+}
+
 // Shapes up to the largest doubles: no NaN from a + b or the deviance
 // overflowing, and quantiles that round to an end give the end.
 TEST(Special, ShapesNearTheLargestDouble) {
