@@ -6,6 +6,7 @@
 
 #include <algorithm>  // std::min, std::max
 #include <cmath>      // std::exp, std::fabs, std::isfinite, std::isinf, std::isnan, std::log, ...
+#include <limits>     // std::numeric_limits
 #include <string>     // std::string
 
 #include <boost/math/special_functions/beta.hpp>
@@ -21,6 +22,7 @@ using internal::check_shape;
 using internal::guarded;
 using internal::incomplete_beta_large;
 using internal::incomplete_beta_lopsided_at;
+using internal::incomplete_beta_moderate;
 using internal::incomplete_beta_tiny;
 using internal::inf;
 using internal::large_beta_shapes;
@@ -50,39 +52,54 @@ double logBeta(double a, double b) {
   return logGamma(p) + logGamma(q) - logGamma(p + q);
 }
 
+namespace {
+
 // The continued fraction of the lower tail,
 //   I_x(a, b) = x^a (1 − x)^b / (a B(a, b)) · 1/(1 + d₁/(1 + d₂/(1 + …))),
-// that is the value of 1/(1 + d₁/(1 + …)), below the mean, where it
-// converges fast; NaN elsewhere.
-double internal::beta_lower_fraction(double a, double b, double x) {
-  if (!(x < (a + 1.0) / (a + b + 2.0))) return nan;
-  // Modified Lentz evaluation of the fraction.
-  constexpr double tiny = 1e-300;
-  double c = 1.0;
-  double d = 1.0 - (a + b) * x / (a + 1.0);
+// that is the value of 1/(1 + d₁/(1 + …)), by the modified Lentz method;
+// NaN if it does not settle.
+template <class Real>
+double lower_fraction(Real a, Real b, Real x) {
+  constexpr Real tiny = 1e-300L;
+  Real c = 1;
+  Real d = 1 - (a + b) * x / (a + 1);
   if (std::fabs(d) < tiny) d = tiny;
-  d = 1.0 / d;
-  double h = d;
+  d = 1 / d;
+  Real h = d;
   for (int m = 1; m <= 10000; ++m) {
-    const double m2 = 2.0 * m;
-    const double even = m * (b - m) * x / ((a + m2 - 1.0) * (a + m2));
-    d = 1.0 + even * d;
+    const Real m2 = 2 * m;
+    const Real even = m * (b - m) * x / ((a + m2 - 1) * (a + m2));
+    d = 1 + even * d;
     if (std::fabs(d) < tiny) d = tiny;
-    c = 1.0 + even / c;
+    c = 1 + even / c;
     if (std::fabs(c) < tiny) c = tiny;
-    d = 1.0 / d;
+    d = 1 / d;
     h *= d * c;
-    const double odd = -(a + m) * (a + b + m) * x / ((a + m2) * (a + m2 + 1.0));
-    d = 1.0 + odd * d;
+    const Real odd = -(a + m) * (a + b + m) * x / ((a + m2) * (a + m2 + 1));
+    d = 1 + odd * d;
     if (std::fabs(d) < tiny) d = tiny;
-    c = 1.0 + odd / c;
+    c = 1 + odd / c;
     if (std::fabs(c) < tiny) c = tiny;
-    d = 1.0 / d;
-    const double delta = d * c;
+    d = 1 / d;
+    const Real delta = d * c;
     h *= delta;
-    if (std::fabs(delta - 1.0) <= 1e-16) return h;
+    if (std::fabs(delta - 1) <= 4 * std::numeric_limits<Real>::epsilon()) {
+      return static_cast<double>(h);
+    }
   }
   return nan;
+}
+
+}  // namespace
+
+// Below (a + 1)/(a + b + 2) the fraction converges fast. Where the larger
+// shape leads, near the mean the odd d_m stay near −1, each 1 + d_m·D
+// cancels, and in doubles the rounding of x and of the d_m took up to
+// 1e-12 of the value with it: there it is summed in long double.
+double internal::beta_lower_fraction(double a, double b, long double x) {
+  if (!(x < (a + 1.0L) / (a + b + 2.0L))) return nan;
+  if (a > b) return lower_fraction<long double>(a, b, x);
+  return lower_fraction<double>(a, b, static_cast<double>(x));
 }
 
 // ln I_x(a, b) below the mean, from the continued fraction. Logarithms keep
@@ -125,7 +142,12 @@ double refine_far_tail(double a, double b, double x, double boost_value) {
 //     form in it (special_beta_tiny.cpp). Boost.Math's ratio loses the
 //     mass at an end once a shape nears 1e-300 (0 for I_½(1e-20, 1e-300),
 //     where it is 1e-280), and at a subnormal one underflows to 0.
-//  4. Everything else: Boost.Math's ratio. Where it gives NaN, the series
+//  4. Moderate shapes: moderate_beta_shape ≤ s < large_beta_shape and
+//     l ≤ 1e7, outside 2. The continued fraction of the tail on x's side
+//     times x^a (1 − x)^b/B(a, b) in the saddle-point form
+//     (special_beta_moderate.cpp): Boost.Math's ratio is off by up to
+//     1.2e-12 there. Where the fraction does not settle, on to 5.
+//  5. Everything else: Boost.Math's ratio. Where it gives NaN, the series
 //     of 2 at any small shape. A tail below 1e-250, whose digits
 //     Boost.Math loses, again from the series of 2 where the shapes allow
 //     it (l ≥ 1e5, s² ≤ l), else from the continued fraction
@@ -142,6 +164,7 @@ double beta_ratio(const char* function, double a, double b, double x, bool upper
   if (std::min(a, b) < tiny_beta_shape && x > 0.0 && x < 1.0 && std::isfinite(std::max(a, b))) {
     return incomplete_beta_tiny(a, b, x, upper);
   }
+  if (const double w = incomplete_beta_moderate(a, b, x, upper); !std::isnan(w)) return w;
   const double v = guarded(function, [a, b, x, upper] {
     return upper ? boost::math::ibetac(a, b, x, BoostPolicy())
                  : boost::math::ibeta(a, b, x, BoostPolicy());

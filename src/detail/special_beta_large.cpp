@@ -32,14 +32,6 @@ using constants::sqrt_2pi;
 // From here on both shapes are so large that only the leading term counts.
 constexpr double normal_limit_shape = 1e34;
 
-// −x·ln(1 − d/x) − d: the deviance of a shape x moved by d. The closed
-// form loses a factor 2x/|d| to cancellation; the series, whose terms
-// shrink by (d/(2x − d))², is used up to |d| = x/2 (at most 20 terms).
-double beta_deviance(double x, double d) {
-  if (std::fabs(d) < 0.5 * x) return bd0Series(x, x - d, d);
-  return -x * std::log1p(-d / x) - d;
-}
-
 // Below this |t − p| or |η| the closed forms' cubes would leave the
 // normal doubles.
 constexpr double closed_form_floor = 1e-102;
@@ -51,6 +43,11 @@ constexpr double closed_form_floor = 1e-102;
 constexpr double series_reach = 1e-3;
 
 }  // namespace
+
+double beta_deviance(double x, double d, double np) {
+  if (std::fabs(d) < 0.5 * x) return bd0Series(x, np, d);
+  return x * std::log(x / np) - d;
+}
 
 bool large_beta_shapes(double a, double b, double x) {
   const double small = std::min(a, b);
@@ -72,7 +69,7 @@ double incomplete_beta_large(double a, double b, double x, bool upper, double* d
   // d = sa − r·x, as exactly as the product allows: it is the distance from
   // the mean that everything below depends on.
   const double d = std::fma(-r, x, sa) - r_err * x;
-  const double dev = (beta_deviance(sa, d) + beta_deviance(sb, -d)) / shrink;  // rη²/2
+  const double dev = (beta_deviance(sa, d, sa - d) + beta_deviance(sb, -d, sb + d)) / shrink;  // rη²/2
   if (dev > 750.0) return (d > 0.0) != upper ? 0.0 : 1.0;  // d > 0: below the mean
   const double y = std::copysign(std::sqrt(dev), -d);      // η·√(r/2)
   if (shrink != 1.0 || std::min(a, b) >= normal_limit_shape) {

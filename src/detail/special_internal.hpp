@@ -79,6 +79,13 @@ double log_lower_gamma_ratio(double a, double x, double p, double* slope);
 inline constexpr double large_beta_shape = 3.0e3;
 inline constexpr double large_beta_ratio = 1e100;
 
+// x·ln(x/np) + np − x, the deviance of a shape x from np = x − d, given d
+// as exactly as the caller has it (it decides the value) and np as
+// accurately: the series in d/(x + np) up to |d| = x/2, whose terms shrink
+// by (d/(x + np))², beyond it the closed form, which then cancels by a
+// factor of about 5 at most.
+double beta_deviance(double x, double d, double np);
+
 // Whether incomplete_beta_large applies at (a, b, x).
 bool large_beta_shapes(double a, double b, double x);
 
@@ -122,7 +129,28 @@ double pole_integral(double r, double z, double zc, double log_z);
 double log_beta_lower_tail(double a, double b, double log_beta, double x);
 
 // That fraction alone: I_x(a, b)·a·B(a, b)/(x^a (1 − x)^b), NaN where
-// log_beta_lower_tail is.
-double beta_lower_fraction(double a, double b, double x);
+// log_beta_lower_tail is. x in long double carries a 1 − x exactly.
+double beta_lower_fraction(double a, double b, long double x);
+
+// ln(x^a (1 − x)^b / B(a, b)) in the saddle-point form
+//   −bd0(a, s·x) − bd0(b, s·xc) + ½·ln(ab/s) − ln √(2π) + δ(s) − δ(a) − δ(b),
+// s = a + b, given xc = 1 − x (the smaller of the two exact, the other may
+// carry its rounding) and the logarithms of both (used where s·x or s·xc
+// leaves the normal doubles): the linear terms of the deviances cancel,
+// both come from one d = a − s·x formed with a fused multiply-add, and
+// nothing is lost to the cancellation between a·ln x, b·ln(1 − x) and
+// ln B(a, b) (special_beta_moderate.cpp). Long double: see there.
+long double log_beta_power(double a, double b, double x, double xc, double log_x,
+                           double log_xc);
+
+// From this smaller shape up to large_beta_shape, the ratio is the
+// continued fraction of the tail on x's side times the factor of
+// log_beta_power.
+inline constexpr double moderate_beta_shape = 1.0;
+
+// I_x(a, b), or 1 − I_x(a, b) when `upper`, for moderate_beta_shape ≤
+// min(a, b) < large_beta_shape, max(a, b) ≤ 1e7 and 0 < x < 1; NaN
+// elsewhere or where the fraction does not settle.
+double incomplete_beta_moderate(double a, double b, double x, bool upper);
 
 }  // namespace tabulon::detail::special::internal

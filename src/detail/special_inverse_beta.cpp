@@ -20,7 +20,6 @@
 namespace tabulon::detail::special::internal {
 namespace {
 
-using constants::ln_sqrt_2pi;
 using constants::smallest_normal;
 
 // ln I_x(a, b) below the mean from the continued fraction, given x and
@@ -42,18 +41,8 @@ double log_lower_tail(double a, double b, double log_beta, double x, double xc, 
     *slope = std::exp(a * log_x + (b - 1.0) * log_xc - log_beta - log_i);
     return log_i;
   }
-  // x^a (1 − x)^b / B(a, b) = e^(−bd0(a, s·x) − bd0(b, s·(1 − x)))·√(ab/s)
-  // /√(2π)·e^(δ(s) − δ(a) − δ(b)), s = a + b: the linear terms of the two
-  // deviances cancel. Below the doubles' range of s·x, in logarithms.
-  const double s = a + b;
-  const auto deviance = [s](double shape, double part, double log_part) {
-    const double np = s * part;
-    return np >= smallest_normal ? bd0(shape, np)
-                                 : shape * (std::log(shape) - std::log(s) - log_part) + np - shape;
-  };
-  const double log_factor = -deviance(a, x, log_x) - deviance(b, xc, log_xc) +
-                            0.5 * (std::log(a) + std::log(b / s)) - ln_sqrt_2pi +
-                            (stirlingError(s) - stirlingError(a) - stirlingError(b)) - std::log(a);
+  // x^a (1 − x)^b / B(a, b) in the saddle-point form.
+  const double log_factor = log_beta_power(a, b, x, xc, log_x, log_xc) - std::log(a);
   *slope = a / (fraction * xc);
   return log_factor + std::log(fraction);
 }

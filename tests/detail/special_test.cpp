@@ -362,6 +362,45 @@ TEST(Special, IncompleteBetaOneLargeShapeFarAbove) {
   }
 }
 
+// Moderate shapes (1 to 3000): the continued fraction of the tail on x's
+// side times x^a (1 − x)^b/B(a, b) in the saddle-point form. The general
+// method was off by 1e-13 to 5e-13 here (20 to 140 times what one ulp of
+// x changes), in tails and near the mean alike. Exact values: the positive
+// series of the small tail in mpmath at 80 digits (400 where the other
+// tail is formed as 1 minus it).
+TEST(Special, IncompleteBetaModerateShapes) {
+  struct Row {
+    double a, b, x;
+    bool upper;
+    double expected;
+  };
+  const Row rows[] = {
+      {2915.2530304210372, 278565.60775880207, 0.009745610656083505, false,
+       0.00055384388030375049569},
+      {2915.2530304210372, 278565.60775880207, 0.010911873008027158, true,
+       0.0020862624869005626218},
+      {1167.26099776891, 99845.90884982521, 0.011207632018597287, false, 0.1502329541095442407},
+      {2000.0, 2000.0, 0.47, false, 0.000072958340158223840676},
+      // The larger shape leads the fraction.
+      {1500.0, 1000.0, 0.575, false, 0.0055723480102742394632},
+      {7.143942276118834, 681.2250879107564, 0.2526872662944904, true,
+       4.1139078795811415337e-76},
+      // Far below the mean the factor's deviance nears 700; its rounding in
+      // doubles alone would be 1e-13 of the value.
+      {9.592394408395357, 1024.1298310089085, 1e-30, false, 9.4443585689709092473e-266},
+      {43.927165118156935, 43389.41707214145, 1e-10, false, 1.3814621063365550708e-290},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.x);
+    const double tail =
+        r.upper ? sf::complIncompleteBeta(r.a, r.b, r.x) : sf::incompleteBeta(r.a, r.b, r.x);
+    EXPECT_REL(r.expected, tail, 5e-14);
+    const double other =
+        r.upper ? sf::incompleteBeta(r.a, r.b, r.x) : sf::complIncompleteBeta(r.a, r.b, r.x);
+    EXPECT_NEAR(1.0 - r.expected, other, 1e-15);
+  }
+}
+
 // Shapes up to the largest doubles: no NaN from a + b or the deviance
 // overflowing, and quantiles that round to an end give the end.
 TEST(Special, ShapesNearTheLargestDouble) {
