@@ -113,7 +113,8 @@ std::vector<Case> cases() {
     add(n + "/quantile", P, TB(td::chi_squared::chiSquared(ki), d.quantile(x)),
         RM(qchisq(x, k, 1, 0)), GS(gsl_cdf_chisq_Pinv(x, k)));
   }
-  const std::pair<double, double> betas[] = {{0.5, 0.7}, {20, 30}, {1e6, 2e6}, {5, 1e8}};
+  const std::pair<double, double> betas[] = {
+      {0.5, 0.7}, {20, 30}, {1500, 1e5}, {1e6, 2e6}, {5, 1e8}};
   for (const auto& [a, b] : betas) {
     const std::string n = "beta/" + std::to_string(a) + "," + std::to_string(b);
     const double m = a / (a + b);

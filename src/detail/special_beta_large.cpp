@@ -69,7 +69,8 @@ double incomplete_beta_large(double a, double b, double x, bool upper, double* d
   // d = sa − r·x, as exactly as the product allows: it is the distance from
   // the mean that everything below depends on.
   const double d = std::fma(-r, x, sa) - r_err * x;
-  const double dev = (beta_deviance(sa, d, sa - d) + beta_deviance(sb, -d, sb + d)) / shrink;  // rη²/2
+  const double dev =
+      (beta_deviance(sa, d, sa - d) + beta_deviance(sb, -d, sb + d)) / shrink;  // rη²/2
   if (dev > 750.0) return (d > 0.0) != upper ? 0.0 : 1.0;  // d > 0: below the mean
   const double y = std::copysign(std::sqrt(dev), -d);      // η·√(r/2)
   if (shrink != 1.0 || std::min(a, b) >= normal_limit_shape) {

@@ -20,8 +20,7 @@ namespace tabulon::detail::special::internal {
 using constants::ln_sqrt_2pi;
 using constants::smallest_normal;
 
-long double log_beta_power(double a, double b, double x, double xc, double log_x,
-                           double log_xc) {
+long double log_beta_power(double a, double b, double x, double xc, double log_x, double log_xc) {
   using real = long double;
   const double s = a + b;
   const double b_part = s - a;
@@ -36,8 +35,8 @@ long double log_beta_power(double a, double b, double x, double xc, double log_x
   const auto deviance = [s](double shape, double shift, double part, double log_part) -> real {
     const double np = s * part;
     if (np < smallest_normal) {
-      return shape * (std::log(static_cast<real>(shape)) - std::log(static_cast<real>(s)) -
-                      log_part) +
+      return shape *
+                 (std::log(static_cast<real>(shape)) - std::log(static_cast<real>(s)) - log_part) +
              np - shape;
     }
     if (std::fabs(shift) < 0.5 * shape) return bd0Series(shape, np, shift);
@@ -64,9 +63,8 @@ double incomplete_beta_moderate(double a, double b, double x, bool upper) {
   const double xc = 1.0 - x;
   const long double log_power = log_beta_power(a, b, x, xc, std::log(x), std::log1p(-x));
   // In long double the factor stays normal where the tail does not.
-  const double tail =
-      static_cast<double>(std::exp(log_power + std::log(static_cast<long double>(fraction) /
-                                                        (lower ? a : b))));
+  const double tail = static_cast<double>(
+      std::exp(log_power + std::log(static_cast<long double>(fraction) / (lower ? a : b))));
   return lower != upper ? tail : 1.0 - tail;
 }
 

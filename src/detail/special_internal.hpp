@@ -140,8 +140,7 @@ double beta_lower_fraction(double a, double b, long double x);
 // both come from one d = a − s·x formed with a fused multiply-add, and
 // nothing is lost to the cancellation between a·ln x, b·ln(1 − x) and
 // ln B(a, b) (special_beta_moderate.cpp). Long double: see there.
-long double log_beta_power(double a, double b, double x, double xc, double log_x,
-                           double log_xc);
+long double log_beta_power(double a, double b, double x, double xc, double log_x, double log_xc);
 
 // From this smaller shape up to large_beta_shape, the ratio is the
 // continued fraction of the tail on x's side times the factor of

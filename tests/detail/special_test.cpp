@@ -383,8 +383,7 @@ TEST(Special, IncompleteBetaModerateShapes) {
       {2000.0, 2000.0, 0.47, false, 0.000072958340158223840676},
       // The larger shape leads the fraction.
       {1500.0, 1000.0, 0.575, false, 0.0055723480102742394632},
-      {7.143942276118834, 681.2250879107564, 0.2526872662944904, true,
-       4.1139078795811415337e-76},
+      {7.143942276118834, 681.2250879107564, 0.2526872662944904, true, 4.1139078795811415337e-76},
       // Far below the mean the factor's deviance nears 700; its rounding in
       // doubles alone would be 1e-13 of the value.
       {9.592394408395357, 1024.1298310089085, 1e-30, false, 9.4443585689709092473e-266},
