@@ -60,7 +60,10 @@ double bd0(double x, double np) {
   if (!std::isfinite(x) || !std::isfinite(np) || np == 0.0) return nan;
   if (x == 0.0) return np;
   if (std::fabs(x - np) < 0.1 * (x + np)) return bd0Series(x, np, x - np);
-  return x * std::log(x / np) + np - x;
+  // The terms cancel to as little as an eighth of x·ln(x/np): in long
+  // double their rounding stays below the ulp of the result.
+  using real = long double;
+  return static_cast<double>(x * std::log(static_cast<real>(x) / np) + np - x);
 }
 
 double bd0Series(double x, double np, double d) {

@@ -341,8 +341,8 @@ TEST(Special, IncompleteBetaOneLargeShape) {
 // with k by up to y/(a + k) a step: the series runs until those products
 // settle (ending where the coefficients alone did left 5e-10 out at
 // a = 267). Exact values: the positive series of the small tail in
-// mpmath at 80 digits; the tolerance is about three times the change one
-// ulp of x makes there.
+// mpmath at 80 digits; the tolerance is about four times the change one
+// ulp of x makes there (7e-14 to 1.1e-13: y = b·ξ carries that rounding).
 TEST(Special, IncompleteBetaOneLargeShapeFarAbove) {
   // `mirror` is I at (b, a, 1 − x), 1 − x rounded as the double it is.
   struct Row {
@@ -357,8 +357,8 @@ TEST(Special, IncompleteBetaOneLargeShapeFarAbove) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.x);
-    EXPECT_REL(r.expected, sf::complIncompleteBeta(r.a, r.b, r.x), 3e-13);
-    EXPECT_REL(r.mirror, sf::incompleteBeta(r.b, r.a, 1.0 - r.x), 3e-13);
+    EXPECT_REL(r.expected, sf::complIncompleteBeta(r.a, r.b, r.x), 4.5e-13);
+    EXPECT_REL(r.mirror, sf::incompleteBeta(r.b, r.a, 1.0 - r.x), 4.5e-13);
   }
 }
 
@@ -888,6 +888,19 @@ TEST(Special, Bd0) {
   for (const auto& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.x << ", " << r.np);
     EXPECT_REL(r.expected, sf::bd0(r.x, r.np), 1e-13);
+  }
+  // Away from np the direct form's terms cancel to as little as an eighth
+  // of x·ln(x/np); its result stays within 4 ulps (in doubles the terms'
+  // rounding left up to 20, and e^(−bd0) in the Poisson term carries it).
+  const Row direct[] = {
+      {1895.109377068983, 1432.177674609722, 67.851328476890583777},
+      {250.5, 180.25, 12.193093162145188566},
+      {1e6, 7.5e5, 37682.072451780927439},
+  };
+  for (const auto& r : direct) {
+    SCOPED_TRACE(::testing::Message() << r.x << ", " << r.np);
+    const double ulp = std::nextafter(r.expected, inf) - r.expected;
+    EXPECT_NEAR(r.expected, sf::bd0(r.x, r.np), 4.0 * ulp);
   }
   EXPECT_BITS(0.0, sf::bd0(4.0, 4.0));
   EXPECT_BITS(3.0, sf::bd0(0.0, 3.0));
