@@ -122,6 +122,15 @@ double refine_far_tail(double a, double b, double x, double boost_value) {
   return std::isnan(log_i) ? boost_value : std::exp(log_i);
 }
 
+// Below both of these (shapes under 200 within a factor 100 of each other)
+// Boost.Math's ratio is right to 1e-13 down to tails of 1e-30, and three to
+// seven times faster near the mean than the path of the moderate shapes
+// (binomial(20, p), beta(20, 30)): it is kept there but for tails below
+// moderate_tail.
+constexpr double moderate_first_shape = 200.0;
+constexpr double moderate_first_ratio = 100.0;
+constexpr double moderate_tail = 1e-20;
+
 // I_x(a, b), or 1 − I_x(a, b) when `upper`, for `function`. The regions,
 // with s = min(a, b) and l = max(a, b), in the order tried (the first two
 // need 0 < x < 1 and a finite l; Boost.Math answers x = 0 and 1 with 0 or
@@ -146,7 +155,9 @@ double refine_far_tail(double a, double b, double x, double boost_value) {
 //     l ≤ 1e7, outside 2. The continued fraction of the tail on x's side
 //     times x^a (1 − x)^b/B(a, b) in the saddle-point form
 //     (special_beta_moderate.cpp): Boost.Math's ratio is off by up to
-//     1.2e-12 there. Where the fraction does not settle, on to 5.
+//     1.2e-12 there. Below moderate_first_shape and moderate_first_ratio
+//     only for Boost.Math's tails below moderate_tail. Where the fraction
+//     does not settle, on to 5.
 //  5. Everything else: Boost.Math's ratio. Where it gives NaN, the series
 //     of 2 at any small shape. A tail below 1e-250, whose digits
 //     Boost.Math loses, again from the series of 2 where the shapes allow
@@ -164,12 +175,19 @@ double beta_ratio(const char* function, double a, double b, double x, bool upper
   if (std::min(a, b) < tiny_beta_shape && x > 0.0 && x < 1.0 && std::isfinite(std::max(a, b))) {
     return incomplete_beta_tiny(a, b, x, upper);
   }
-  if (const double w = incomplete_beta_moderate(a, b, x, upper); !std::isnan(w)) return w;
+  const bool moderate_first = std::min(a, b) >= moderate_first_shape ||
+                              std::max(a, b) >= moderate_first_ratio * std::min(a, b);
+  if (moderate_first) {
+    if (const double w = incomplete_beta_moderate(a, b, x, upper); !std::isnan(w)) return w;
+  }
   const double v = guarded(function, [a, b, x, upper] {
     return upper ? boost::math::ibetac(a, b, x, BoostPolicy())
                  : boost::math::ibeta(a, b, x, BoostPolicy());
   });
   if (std::isnan(v)) return incomplete_beta_lopsided_at(a, b, x, upper, true);
+  if (!moderate_first && v < moderate_tail) {
+    if (const double w = incomplete_beta_moderate(a, b, x, upper); !std::isnan(w)) return w;
+  }
   if (v < boost_tail_floor) {
     // Beside a large shape the series of 2 keeps such a tail, where the
     // continued fraction is off by up to 4e-3 (at a = 9e15, b = 0.1, x
