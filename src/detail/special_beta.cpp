@@ -122,14 +122,14 @@ double refine_far_tail(double a, double b, double x, double boost_value) {
   return std::isnan(log_i) ? boost_value : std::exp(log_i);
 }
 
-// Below both of these (shapes under 200 within a factor 100 of each other)
-// Boost.Math's ratio is right to 1e-13 down to tails of 1e-30, and three to
+// Below both of these (shapes under 400 within a factor 100 of each other)
+// Boost.Math's ratio is right to 1e-13 down to tails of 1e-10, and three to
 // seven times faster near the mean than the path of the moderate shapes
 // (binomial(20, p), beta(20, 30)): it is kept there but for tails below
 // moderate_tail.
-constexpr double moderate_first_shape = 200.0;
+constexpr double moderate_first_shape = 400.0;
 constexpr double moderate_first_ratio = 100.0;
-constexpr double moderate_tail = 1e-20;
+constexpr double moderate_tail = 1e-10;
 
 // I_x(a, b), or 1 − I_x(a, b) when `upper`, for `function`. The regions,
 // with s = min(a, b) and l = max(a, b), in the order tried (the first two

@@ -7,7 +7,7 @@
 // from shapes of 5 on, 10 to 140 times what one ulp of x changes, most of
 // it in its factor x^a (1 − x)^b/B(a, b). The price is time: near the
 // mean the fraction takes up to about 100 steps at shapes of 3000, 1.5 µs
-// against Boost.Math's 0.6; below shapes of 200 the dispatcher
+// against Boost.Math's 0.6; below shapes of 400 the dispatcher
 // (special_beta.cpp) keeps Boost.Math's ratio where it is right.
 
 #include <algorithm>  // std::min, std::max
