@@ -142,9 +142,9 @@ double beta_lower_fraction(double a, double b, long double x);
 // ln B(a, b) (special_beta_moderate.cpp). Long double: see there.
 long double log_beta_power(double a, double b, double x, double xc, double log_x, double log_xc);
 
-// From this smaller shape up to large_beta_shape, the ratio is the
+// From this smaller shape up to large_beta_shape the ratio can be the
 // continued fraction of the tail on x's side times the factor of
-// log_beta_power.
+// log_beta_power; special_beta.cpp's map of regions says where it is.
 inline constexpr double moderate_beta_shape = 1.0;
 
 // I_x(a, b), or 1 − I_x(a, b) when `upper`, for moderate_beta_shape ≤
