@@ -105,7 +105,7 @@ using LaneBits = std::int64_t __attribute__((vector_size(lane_count * sizeof(dou
 Lanes load_rows(const Column& column, Index i) {
   const Index d = column.stride;
   const double* a = column.data + i * d;
-  Lanes v;
+  Lanes v{};  // g++ 12 at -O1 sees the lane loop as possibly not writing v
   if (d == 1) {
     std::memcpy(&v, a, sizeof v);
   } else {
