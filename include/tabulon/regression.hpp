@@ -56,8 +56,9 @@ using Interval = types::Estimate<types::ConfInt>;
 /// over the rows: n resamples of the rows drawn with replacement, shared out
 /// over the configured workers (TABULON_WORKERS from 1 to 2^20, else the CPUs
 /// this process may use), each worker drawing with its own generator split
-/// from g (the workers share at most the machine's threads, with the same
-/// result); each point is f of the full data. Throws `Error`
+/// from g (each on a thread of its own up to the machine's threads, which
+/// more workers share, with the same result); each point is f of the full
+/// data. Throws `Error`
 /// "bootstrapRegress: number of resamples must be positive", "…: predictor
 /// vectors must not be empty", "…: all predictor vectors must be of the same
 /// length, lengths provided are: [l0,l1,…]" and "…: responder vector length

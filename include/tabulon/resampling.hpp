@@ -485,7 +485,8 @@ TABULON_API std::vector<Bootstrap<double>> resampleST(Gen& g, std::span<const Es
 /// For each estimator, in list order: (estimator, its `Bootstrap`). n
 /// resamples of x are shared out over W workers, W the process's worker count
 /// read once (TABULON_WORKERS from 1 to 2^20, else the CPUs this process
-/// may run on; the workers share at most the machine's threads): g is
+/// may run on; each worker on a thread of its own up to the machine's
+/// threads, which more workers share): g is
 /// split with `splitGen`(W, g), worker j draws the positions of its
 /// contiguous range from its own generator, and every estimator is taken on
 /// each resample. Then each estimator's values are sorted ascending (NaNs

@@ -2,15 +2,16 @@
 
 #include <sched.h>
 
-#include <array>         // std::array
-#include <charconv>      // std::from_chars
-#include <cstdlib>       // std::getenv
-#include <cstring>       // std::strlen
-#include <mutex>         // std::mutex, std::lock_guard
-#include <stop_token>    // std::stop_source
-#include <system_error>  // std::errc
-#include <thread>        // std::jthread, std::thread::hardware_concurrency
-#include <utility>       // std::move
+#include <array>               // std::array
+#include <charconv>            // std::from_chars
+#include <condition_variable>  // std::condition_variable
+#include <cstdlib>             // std::getenv
+#include <cstring>             // std::strlen
+#include <mutex>               // std::mutex, std::lock_guard
+#include <stop_token>          // std::stop_source
+#include <system_error>        // std::errc
+#include <thread>              // std::jthread, std::thread::hardware_concurrency
+#include <utility>             // std::move
 
 namespace tabulon::detail {
 
@@ -42,54 +43,74 @@ std::int64_t worker_threads(std::int64_t w) {
 void run_workers(std::int64_t w, const std::function<void(std::int64_t, std::size_t)>& claim,
                  const std::function<void(std::int64_t, std::size_t, std::stop_token)>& work) {
   if (w < 1) return;
+  const std::int64_t threads = worker_threads(w);
+  // Up to the machine's threads every worker has a thread of its own and all
+  // run at once; beyond, the threads take the workers in turn.
+  const bool own_thread = threads == w;
   std::stop_source stop;
   std::mutex guard;
-  std::int64_t next = 0;  // the next worker to take, under guard
+  std::condition_variable turn;  // signals a change of next or a stop
+  std::int64_t next = 0;         // the next worker to take, under guard
   std::exception_ptr failure;
   const auto fail_locked = [&](std::exception_ptr e) {
     if (!failure) failure = std::move(e);
     stop.request_stop();
+    turn.notify_all();
   };
   const auto fail = [&](std::exception_ptr e) {
     const std::lock_guard<std::mutex> lock(guard);
     fail_locked(std::move(e));
   };
-  const auto take_in_turn = [&](std::size_t slot) {
+  // Takes the next worker under the lock, with its claim; -1 when none is
+  // left or the call is stopped. A thread of its own waits for its worker's
+  // turn, so that the claims still run in worker order.
+  const auto take = [&](std::size_t slot) -> std::int64_t {
+    std::unique_lock<std::mutex> lock(guard);
+    if (own_thread) {
+      const auto mine = static_cast<std::int64_t>(slot);
+      turn.wait(lock, [&] { return next == mine || stop.stop_requested(); });
+    }
+    if (next == w || stop.stop_requested()) return -1;
+    const std::int64_t j = next++;
     try {
+      if (claim) claim(j, slot);
+    } catch (...) {
+      // Stopped before the lock is let go: no later worker is taken.
+      fail_locked(std::current_exception());
+      return -1;
+    }
+    if (own_thread) turn.notify_all();
+    return j;
+  };
+  const auto run = [&](std::size_t slot) {
+    try {
+      if (own_thread && !claim) {
+        // Without claims nothing orders the workers: each starts at once.
+        if (!stop.stop_requested()) work(static_cast<std::int64_t>(slot), slot, stop.get_token());
+        return;
+      }
       for (;;) {
-        std::int64_t j = 0;
-        {
-          const std::lock_guard<std::mutex> lock(guard);
-          if (next == w || stop.stop_requested()) return;
-          j = next++;
-          if (claim) {
-            try {
-              claim(j, slot);
-            } catch (...) {
-              // Stopped before the lock is let go: no later worker is taken.
-              fail_locked(std::current_exception());
-              return;
-            }
-          }
-        }
+        const std::int64_t j = take(slot);
+        if (j < 0) return;
         work(j, slot, stop.get_token());
+        if (own_thread) return;
       }
     } catch (...) {
       fail(std::current_exception());
     }
   };
   {
-    const std::int64_t threads = worker_threads(w);
     std::vector<std::jthread> pool;
     try {
       pool.reserve(static_cast<std::size_t>(threads));
       for (std::int64_t t = 0; t < threads; ++t) {
-        pool.emplace_back(take_in_turn, static_cast<std::size_t>(t));
+        pool.emplace_back(run, static_cast<std::size_t>(t));
       }
     } catch (...) {
-      // The threads already running take every worker; without one, nothing
-      // would run them.
-      if (pool.empty()) fail(std::current_exception());
+      // Taken in turn, the threads already running take every worker, and
+      // only a call without them fails. A worker whose own thread did not
+      // start has none to run it: the call fails and the others stop.
+      if (own_thread || pool.empty()) fail(std::current_exception());
     }
   }  // jthreads join here
   if (failure) std::rethrow_exception(failure);

@@ -1,12 +1,14 @@
 #pragma once
 
-// The library's one parallel runtime: W workers on at most as many threads as
-// the machine has, each thread taking whole workers in turn, the caller
-// waiting for all of them. The workers, not the threads, decide a result, so
-// any W gives the same result on any machine. A failure in one worker asks
-// the others to stop (they look at their stop token between units of work; no
-// worker starts after it) and is rethrown in the caller once every thread has
-// ended, so no failure escapes a thread and no worker outlives the call.
+// The library's one parallel runtime: up to the machine's threads, W workers
+// each on a thread of its own, all at once; beyond that, as many threads as
+// the machine has, each taking whole workers in turn (a thread per worker
+// would exhaust the process at large W). The caller waits for all of them.
+// The workers, not the threads, decide a result, so any W gives the same
+// result on any machine. A failure in one worker asks the others to stop
+// (they look at their stop token between units of work; no worker starts
+// after it) and is rethrown in the caller once every thread has ended, so no
+// failure escapes a thread and no worker outlives the call.
 
 #include <algorithm>   // std::min
 #include <cstddef>     // std::size_t
@@ -36,18 +38,22 @@ inline constexpr std::int64_t max_configured_workers = std::int64_t{1} << 20;
 std::int64_t worker_threads(std::int64_t w);
 
 /// Runs work(j, stop) for j = 0 … w − 1 on worker_threads(w) threads of their
-/// own; each thread takes the next worker not yet taken, in increasing j, and
-/// runs it whole. Returns when all have ended. The first failure (in order of
-/// occurrence) requests a stop of the others and is rethrown here. w < 1 runs
-/// nothing. A worker must not wait for one with a larger j: it may not have
-/// started.
+/// own. When w is at most the machine's threads, worker j runs on thread j and
+/// all run at the same time; otherwise each thread takes the next worker not
+/// yet taken, in increasing j, and runs it whole, and a worker must not wait
+/// for one with a larger j: it may not have started. Returns when all have
+/// ended. The first failure (in order of occurrence) requests a stop of the
+/// others and is rethrown here; a worker's own thread that could not start is
+/// one, as is a call where no thread started. w < 1 runs nothing.
 void run_workers(std::int64_t w, const std::function<void(std::int64_t, std::stop_token)>& work);
 
 /// run_workers with a first step: the thread that takes worker j calls
 /// claim(j, slot) and then work(j, slot, stop). The claims run one at a time
-/// and in increasing j, so they may draw from one source in order. slot
-/// (below worker_threads(w)) belongs to the taking thread, so state kept per
-/// slot serves one worker at a time.
+/// and in increasing j, so they may draw from one source in order; a worker
+/// on a thread of its own starts once its claim is made. slot (below
+/// worker_threads(w), and j itself when each worker has its own thread)
+/// belongs to the taking thread, so state kept per slot serves one worker at
+/// a time.
 void run_workers(std::int64_t w, const std::function<void(std::int64_t, std::size_t)>& claim,
                  const std::function<void(std::int64_t, std::size_t, std::stop_token)>& work);
 

@@ -159,8 +159,9 @@ std::pair<std::vector<double>, std::vector<double>> estimate(std::int64_t n, dou
   const double count = static_cast<double>(xs.size());
   const double r = upper - lower;
 
-  // The values are finite here; a NaN or infinite quotient (lower == upper)
-  // fails there with the index error, never reaching a conversion.
+  // The values and the bin width are finite and the width is not 0: a value
+  // outside the bins fails there with the index error, never reaching a
+  // conversion.
   std::vector<double> p = histogram::histogram_<double>(n, lower, upper, xs);
   for (double& c : p) c = c / count;
   detail::KBNSum total;
@@ -198,6 +199,17 @@ std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double 
   if (!std::isfinite(r + r)) {
     raise("Tabulon.KernelDensity.kde: bounds too far apart, twice their span overflows: got " +
           text::showDouble(lower) + " and " + text::showDouble(upper));
+  }
+  // Bins of width 0 (histogram_'s width, rounded as it rounds it) would give
+  // every value a NaN or infinite bin index.
+  if (lower == upper) {
+    raise("Tabulon.KernelDensity.kde: bounds must differ, got " + text::showDouble(lower) +
+          " and " + text::showDouble(upper));
+  }
+  if ((r / static_cast<double>(n)) * 1.0000000000000002 == 0.0) {
+    raise("Tabulon.KernelDensity.kde: bounds too close, the bin width underflows: got " +
+          text::showDouble(lower) + " and " + text::showDouble(upper) + " for " +
+          std::to_string(n) + " bins");
   }
   check_values(xs);
   return estimate(n, lower, upper, xs);

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -60,6 +61,96 @@ TEST(Parallel, AsManyWorkersAsThreadsRunAtOnce) {
   });
   for (std::size_t i = 0; i < ids.size(); ++i) {
     for (std::size_t k = 0; k < i; ++k) EXPECT_NE(ids[i], ids[k]);
+  }
+}
+
+// Workers that meet: each records its thread and waits for the others, up to
+// a deadline far beyond any scheduling delay, so that a runtime running them
+// one after another fails the test instead of hanging it.
+class Meeting {
+ public:
+  explicit Meeting(std::int64_t w) : ids_(static_cast<std::size_t>(w)) {}
+
+  void arrive(std::int64_t j) {
+    std::unique_lock<std::mutex> lock(guard_);
+    ids_[static_cast<std::size_t>(j)] = std::this_thread::get_id();
+    ++arrived_;
+    all_.notify_all();
+    if (!all_.wait_for(lock, std::chrono::seconds(60), [&] { return arrived_ == ids_.size(); })) {
+      ++missed_;
+    }
+  }
+
+  // Every worker saw all the others arrive, each on a thread of its own that
+  // is not the caller's.
+  void expect_met() const {
+    EXPECT_EQ(missed_, 0u);
+    const std::set<std::thread::id> distinct(ids_.begin(), ids_.end());
+    EXPECT_EQ(distinct.size(), ids_.size());
+    EXPECT_FALSE(distinct.contains(std::this_thread::get_id()));
+  }
+
+ private:
+  std::mutex guard_;
+  std::condition_variable all_;
+  std::vector<std::thread::id> ids_;
+  std::size_t arrived_ = 0;
+  std::size_t missed_ = 0;
+};
+
+// Up to the machine's threads every worker runs on a thread of its own, all
+// at the same time: a short worker's thread does not go on to run another,
+// and all of them meet, with claims or without, and in the bootstrap's split
+// workers (three workers and ten resamples once ran on one thread).
+TEST(Parallel, EachWorkerHasAThreadOfItsOwnUpToTheMachinesThreads) {
+  const std::int64_t t = d::worker_threads(std::numeric_limits<std::int64_t>::max());
+  std::set<std::int64_t> counts;
+  for (const std::int64_t w : {1, 2, 3, 4, 8}) counts.insert(std::min(w, t));
+  counts.insert(t);
+  std::array<std::uint32_t, 256> seed{};
+  for (std::uint32_t i = 0; i < 256; ++i) seed[i] = i * 2246822519u + 7u;
+  for (const std::int64_t w : counts) {
+    SCOPED_TRACE(w);
+    for (int round = 0; round < 50; ++round) {
+      std::vector<std::thread::id> ids(static_cast<std::size_t>(w));
+      d::run_workers(w, [&](std::int64_t j, std::stop_token) {
+        ids[static_cast<std::size_t>(j)] = std::this_thread::get_id();
+      });
+      ASSERT_EQ(std::set<std::thread::id>(ids.begin(), ids.end()).size(), ids.size()) << round;
+      std::vector<std::thread::id> split(static_cast<std::size_t>(w));
+      tabulon::random::Gen g = tabulon::random::initialize(seed);
+      d::run_split_workers(w, g, 10 + w,
+                           [&](std::int64_t j, tabulon::random::Gen&, d::Share, std::stop_token) {
+                             split[static_cast<std::size_t>(j)] = std::this_thread::get_id();
+                           });
+      ASSERT_EQ(std::set<std::thread::id>(split.begin(), split.end()).size(), split.size())
+          << round;
+    }
+    Meeting plain(w);
+    d::run_workers(w, [&](std::int64_t j, std::stop_token) { plain.arrive(j); });
+    plain.expect_met();
+    Meeting claimed(w);
+    std::vector<std::int64_t> order;  // written under the runtime's lock only
+    std::vector<std::size_t> slots(static_cast<std::size_t>(w));
+    d::run_workers(
+        w,
+        [&](std::int64_t j, std::size_t slot) {
+          order.push_back(j);
+          slots[static_cast<std::size_t>(j)] = slot;
+        },
+        [&](std::int64_t j, std::size_t, std::stop_token) { claimed.arrive(j); });
+    claimed.expect_met();
+    for (std::int64_t j = 0; j < w; ++j) {
+      EXPECT_EQ(order[static_cast<std::size_t>(j)], j);
+      EXPECT_EQ(slots[static_cast<std::size_t>(j)], static_cast<std::size_t>(j));
+    }
+    Meeting drawing(w);
+    tabulon::random::Gen g = tabulon::random::initialize(seed);
+    d::run_split_workers(w, g, 10 + w,
+                         [&](std::int64_t j, tabulon::random::Gen&, d::Share, std::stop_token) {
+                           drawing.arrive(j);
+                         });
+    drawing.expect_met();
   }
 }
 

@@ -129,9 +129,61 @@ TEST(Kde, ValuesOutsideTheBins) {
   EXPECT_NO_THROW(kd::kde_(4, 0, 1, V{1.0, 0.5}));
   EXPECT_THROW(kd::kde_(4, 0, 1, V{-0.26, 0.5}), std::out_of_range);
   EXPECT_THROW(kd::kde_(4, 0, 1, V{1.3, 0.5}), std::out_of_range);
-  // The non-finite quotients of an empty interval get the same index error,
-  // never a conversion.
-  EXPECT_THROW(kd::kde_(4, 2, 2, V{2, 2}), std::out_of_range);
+}
+
+TEST(Kde, BoundsWithoutWidthAreRefusedByName) {
+  // Equal bounds, or bounds so close that the bin width rounds to 0, leave
+  // every value a NaN or infinite bin index: the call names the bounds
+  // instead, whichever way they are ordered.
+  constexpr double tiny = std::numeric_limits<double>::denorm_min();
+  struct Row {
+    std::int64_t m;
+    double lower, upper;
+    V xs;
+    const char* message;
+  };
+  const Row rows[] = {
+      {4, 2, 2, {2, 2}, "Tabulon.KernelDensity.kde: bounds must differ, got 2.0 and 2.0"},
+      {8, -0.0, 0.0, {0}, "Tabulon.KernelDensity.kde: bounds must differ, got -0.0 and 0.0"},
+      {2,
+       1e300,
+       1e300,
+       {1},
+       "Tabulon.KernelDensity.kde: bounds must differ, got 1.0e300 and 1.0e300"},
+      // The width (2·2^−1074/8)·(1 + 2^−52) rounds to 0.
+      {8,
+       0,
+       2 * tiny,
+       {0, tiny},
+       "Tabulon.KernelDensity.kde: bounds too close, the bin width underflows: got 0.0 and "
+       "1.0e-323 for 8 bins"},
+      {5,
+       tiny,
+       0,
+       {0},
+       "Tabulon.KernelDensity.kde: bounds too close, the bin width underflows: got 5.0e-324 and "
+       "0.0 for 8 bins"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.message);
+    EXPECT_THROW_MSG(kd::kde_(r.m, r.lower, r.upper, r.xs), tabulon::Error, r.message);
+  }
+  // The sample, m and the bounds' finiteness are checked first; the bounds
+  // come before the values.
+  EXPECT_THROW_MSG(kd::kde_(4, 1, 1, V{}), tabulon::Error,
+                   "Tabulon.KernelDensity.kde: empty sample");
+  EXPECT_THROW_MSG(kd::kde_(1, 1, 1, V{1}), tabulon::Error,
+                   "Tabulon.KernelDensity.kde: invalid number of points");
+  EXPECT_THROW_MSG(kd::kde_(4, nan, nan, V{1}), tabulon::Error,
+                   "Tabulon.KernelDensity.kde: bounds must be finite, got NaN and NaN");
+  EXPECT_THROW_MSG(kd::kde_(4, 1, 1, V{nan}), tabulon::Error,
+                   "Tabulon.KernelDensity.kde: bounds must differ, got 1.0 and 1.0");
+  // Bins of the smallest subnormal width still count: 8·2^−1074 over 8 bins.
+  // The widening by 1 + 2^−52 is lost in that width, so upper itself lies
+  // past the last bin.
+  EXPECT_NO_THROW(kd::kde_(8, 0, 8 * tiny, V{0, 4 * tiny, 7 * tiny}));
+  EXPECT_THROW_MSG(kd::kde_(8, 0, 8 * tiny, V{8 * tiny}), std::out_of_range,
+                   "index 8 out of range for length 8");
 }
 
 TEST(Kde, NonFiniteValuesAreRefusedByName) {

@@ -45,11 +45,13 @@ TABULON_API std::pair<std::vector<double>, std::vector<double>> kde(std::int64_t
 /// size fits 64 bits); "Tabulon.KernelDensity.kde: bounds must be finite, got
 /// … and …" for a NaN or infinite bound; "Tabulon.KernelDensity.kde: bounds
 /// too far apart, twice their span overflows: got … and …" (the densities
-/// divide by it); "Tabulon.KernelDensity.kde: sample values must be finite,
-/// got … at index …" for the first NaN or infinite value, which has no bin.
-/// Throws std::out_of_range for a finite value outside the bins, and for any
-/// value when lower == upper. lower > upper is accepted: the bins then run
-/// downward.
+/// divide by it); "Tabulon.KernelDensity.kde: bounds must differ, got … and
+/// …" for lower == upper; "Tabulon.KernelDensity.kde: bounds too close, the
+/// bin width underflows: got … and … for n bins" when the bin width rounds to
+/// 0 (bounds a few subnormals apart); "Tabulon.KernelDensity.kde: sample
+/// values must be finite, got … at index …" for the first NaN or infinite
+/// value, which has no bin. Throws std::out_of_range for a finite value
+/// outside the bins. lower > upper is accepted: the bins then run downward.
 TABULON_API std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double lower,
                                                                      double upper, Sample xs);
 
