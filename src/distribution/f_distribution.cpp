@@ -1,8 +1,9 @@
 #include "tabulon/distribution/f_distribution.hpp"
 
 #include <algorithm>  // std::max
-#include <cmath>      // exp, log, sqrt, frexp, ldexp, isinf, isnan
+#include <cmath>      // exp, log, sqrt, fabs, frexp, ldexp, isinf, isnan
 #include <limits>     // std::numeric_limits
+#include <numbers>    // std::numbers::pi
 
 #include "detail/special.hpp"
 #include "distribution/probability.hpp"
@@ -99,6 +100,9 @@ double one_minus_compl(double a, double b, double u) {
   return c <= cancelling ? 1.0 - c : sf::incompleteBeta(a, b, u);
 }
 
+// From this n + m on the density takes the saddle-point form.
+constexpr double saddle_point_shapes = 100.0;
+
 // The limits at an infinite shape: X is χ²_n/n as m → ∞, m/χ²_m as n → ∞,
 // and 1 when both are.
 double limit_cumulative(double n, double m, double x) {
@@ -150,6 +154,31 @@ double FDistribution::logDensity(double x) const {
   if (x <= 0.0 || x == inf) return -inf;
   const double n = m_fDistributionNDF1;
   const double m = m_fDistributionNDF2;
+  if (n + m > saddle_point_shapes && !std::isnan(x)) {
+    // y^a z^b/(x·B(a, b)) in the saddle-point form (a = n/2, b = m/2, s =
+    // a + b): √(ab/(2πs))·e^(δ(s) − δ(a) − δ(b) − bd0(a, sy) − bd0(b, sz))/x,
+    // δ the error of Stirling's formula. The two logarithms of the form
+    // above grow as (n + m)·ln(m + nx) and cancel to the small log density,
+    // leaving their rounding (1e-13 at n + m = 200, all digits at 1e15).
+    const auto [y, z] = ratios(n, m, x);
+    const double a = n * 0.5;
+    const double b = m * 0.5;
+    const double s = a + b;
+    const double sy = s * y;
+    const double sz = s * z;
+    // Near the bulk the deviations a − sy = −(b − sz) = a·z·(1 − x), formed
+    // so, keep the digits that the rounding of y takes from a − sy (1e-9 of
+    // the density at n, m ~ 1e14).
+    const double d = a * z * (1.0 - x);
+    const bool near = std::fabs(d) < 0.1 * (a + sy) && std::fabs(d) < 0.1 * (b + sz);
+    const double deviance =
+        near ? sf::bd0Series(a, sy, d) + sf::bd0Series(b, sz, -d) : sf::bd0(a, sy) + sf::bd0(b, sz);
+    const double log_density =
+        0.5 * std::log((a / s) * (b / (2.0 * std::numbers::pi))) +
+        ((sf::stirlingError(s) - sf::stirlingError(a)) - sf::stirlingError(b)) - deviance -
+        std::log(x);
+    if (std::isfinite(log_density)) return log_density;
+  }
   return (m_pdfFactor + std::log(x) * (n * 0.5 - 1.0)) - std::log(m + n * x) * 0.5 * (n + m);
 }
 

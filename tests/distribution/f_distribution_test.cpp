@@ -154,6 +154,29 @@ TEST(FDistribution, CumulativeAtAnInfiniteShape) {
   EXPECT_BITS(0.0, fDistributionReal(inf, inf).complCumulative(2));
 }
 
+// From n + m = 100 on, the density in the saddle-point form: the two
+// logarithms of the direct form grow with n + m and cancel, and left all
+// digits at 1e15. mpmath, 300 bits: the log density from loggamma at the
+// exact doubles.
+TEST(FDistribution, DensityAtLargeDegreesOfFreedom) {
+  struct Row {
+    double n, m, x, density, logDensity;
+  };
+  const Row rows[] = {
+      {1e6, 1e6, 1.001, 175.87872686038514, 5.169794705603133},
+      {5, 1e15, 1, 0.6102076067469354, -0.493956040787534},
+      {1e15, 1e15, 1.00000003, 5636661.168445797, 15.54480245676782},
+      {4070922558215.962, 19694643.573033504, 0.998780763850866, 0.8208225893306017,
+       -0.19744828383005},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << " " << r.m << " " << r.x);
+    const FDistribution d = fDistributionReal(r.n, r.m);
+    EXPECT_REL(r.density, d.density(r.x), 1e-13);
+    EXPECT_REL(r.logDensity, d.logDensity(r.x), 1e-13);
+  }
+}
+
 TEST(FDistribution, Density) {
   struct Row {
     double n, m, x, density, logDensity;
