@@ -5,7 +5,7 @@
 #include <cmath>      // exp, log, log1p, sqrt, fabs, hypot, isinf, isnan
 #include <cstddef>    // std::size_t
 #include <limits>     // std::numeric_limits
-#include <numbers>    // std::numbers::ln2
+#include <numbers>    // std::numbers::ln2, std::numbers::pi
 
 #include "detail/special.hpp"
 #include "distribution/probability.hpp"
@@ -64,6 +64,13 @@ double tail_twice(double ndf, double x) {
   // ν/2 rounds to 0 at the smallest ν, where only a NaN x comes here: it is
   // refused for itself, not for the shape.
   const double a = std::max(ndf * 0.5, std::numeric_limits<double>::denorm_min());
+  if (x * x < ndf) {
+    // ν/(ν + x²) above ½ has lost the digits of its complement x²/(ν + x²)
+    // (all of them once x² < ν·2^-53): the same value from that, as the
+    // upper tail I = 1 − I_w(½, ν/2). Halved, so that ν + x² cannot overflow.
+    const double half_square = (0.5 * x) * x;
+    return sf::complIncompleteBeta(0.5, a, half_square / (a + half_square));
+  }
   if (far_out(ndf, x)) {
     const double log_a_beta =
         a < small_half_shape ? a * log_a_beta_half_over_a(a) : std::log(a) + sf::logBeta(a, 0.5);
@@ -72,8 +79,11 @@ double tail_twice(double ndf, double x) {
   return sf::incompleteBeta(a, 0.5, ndf / (ndf + x * x));
 }
 
-// ln(ν/(ν + x²)) of the densities.
+// ln(ν/(ν + x²)) of the densities; −ln(1 + x²/ν) where the ratio, above ½,
+// has lost the digits of its distance from 1 (which the factor (ν + 1)/2
+// magnifies, to all of them at ν = 1e15).
 double log_ratio(double ndf, double x) {
+  if (x * x < ndf) return -std::log1p(x * x / ndf);
   if (far_out(ndf, x)) return log_ratio_far_out(ndf, x);
   return std::log(ndf / (ndf + x * x));
 }
@@ -105,6 +115,14 @@ double log_ratio_tiny(double ndf, double x) {
   const double t = std::fabs(x) / std::sqrt(ndf);
   if (t > 0x1p500) return log_ratio_far_out(ndf, x);
   return -std::log1p(t * t);
+}
+
+// An upper bound, from about 1 degree of freedom on, of I_½(a, ½) =
+// P(|T| > √ν), the p2 at which the quantile's root x = ν/(ν + r²) is ½:
+// 2^(½ − a)/√(πa), the leading term of the tail, which exceeds it by a
+// factor 1 + O(1/a) (1.4 at a = 1, 1.1 at a = 5).
+double median_side_bound(double a) {
+  return std::exp((0.5 - a) * std::numbers::ln2 - 0.5 * std::log(std::numbers::pi * a));
 }
 
 }  // namespace
@@ -198,6 +216,23 @@ double StudentT::quantile(double p) const {
   const bool root_underflows = p2 > 0.0 && log_root_bound < -710.0;
   if (root_underflows && 0.5 * std::log(ndf) - 0.5 * log_root_bound > 711.0) {
     return p < 0.5 ? -inf : inf;
+  }
+  if (p2 > 0.0 && (ndf >= 1.0 ? p2 >= std::min(0.5, median_side_bound(a)) : p2 >= 0.5)) {
+    // The root x lies above ½ (or may, below 1 degree of freedom): there 1 −
+    // x has lost digits (all of them at ν = 1e16), and its own inverse
+    // gives w = 1 − x, the root of I_w(½, ν/2) = 1 − p2 (exact from p2 = ½
+    // on; below, the upper tail keeps the digits of a far p2 that 1 − p2
+    // loses).
+    const double w = p2 >= 1e-3 ? sf::invIncompleteBeta(0.5, a, 1.0 - p2)
+                                : sf::invComplIncompleteBeta(0.5, a, p2);
+    if (w <= 0.5) {
+      double r = std::sqrt(ndf * w / (1.0 - w));
+      if (w < min_normal && p2 >= 0.5) {
+        // Below the normal doubles w has lost digits: r = √(ν·w) from ln w.
+        r = std::exp(0.5 * (std::log(ndf) + sf::logInvIncompleteBeta(0.5, a, 1.0 - p2)));
+      }
+      return p < 0.5 ? -r : r;
+    }
   }
   const double x = root_underflows ? 0.0 : sf::invIncompleteBeta(a, 0.5, p2);
   double r = std::sqrt(ndf * (1.0 - x) / x);

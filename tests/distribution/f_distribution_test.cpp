@@ -111,6 +111,72 @@ TEST(FDistribution, CumulativeWithFarMoreDenominatorDegrees) {
   EXPECT_REL(0.10000000000000002344, d.complCumulative(1.5987179491336423), 1e-14);
 }
 
+// Where y = nx/(m + nx) rounds near 1, its complement m/(m + nx) holds the
+// digits (and the other way round), and where 1 − I would cancel the
+// complement ratio is taken directly: both functions keep their relative
+// accuracy and add to 1. m + nx overflows at the last row, and is scaled.
+// mpmath, 400 bits, at the exact double x: betainc(n/2, m/2, 0, y,
+// regularized=True) and betainc(m/2, n/2, 0, z, regularized=True).
+TEST(FDistribution, CumulativeWhereOneRatioHasLostItsDigits) {
+  struct Row {
+    double n, m, x, lower, upper;
+  };
+  const Row rows[] = {
+      {1, 2e-20, 1, 4.674484904044085e-19, 1.0},
+      {1e15, 1, 0.092356858802626562, 0.0009999999999999992, 0.999},
+      {1, 1e-15, 1, 1.796253537801513e-14, 0.999999999999982},
+      {10, 1e-3, 0.5, 0.003212436530223787, 0.9967875634697763},
+      {2e6, 3, 1, 0.39162540754141983, 0.6083745924585802},
+      {3, 1e6, 0.999, 0.6079115895843115, 0.3920884104156885},
+      {0.5, 3, 1, 0.6931449079784124, 0.30685509202158756},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << " " << r.m << " " << r.x);
+    const FDistribution d = fDistributionReal(r.n, r.m);
+    EXPECT_REL(r.lower, d.cumulative(r.x), 1e-13);
+    EXPECT_REL(r.upper, d.complCumulative(r.x), 1e-13);
+    EXPECT_REL(1.0, d.cumulative(r.x) + d.complCumulative(r.x), 1e-15);
+  }
+  const FDistribution wide = fDistributionReal(1, 1e308);
+  EXPECT_BITS(1.0, wide.cumulative(1e308));
+  EXPECT_BITS(0.0, wide.complCumulative(1e308));
+}
+
+// At an infinite shape the limits: χ²_n/n as m → ∞, m/χ²_m as n → ∞, 1 when
+// both are. mpmath: gammainc(1/2, 0, 1/2, regularized=True) and
+// gammainc(3/2, 1.5, inf, regularized=True).
+TEST(FDistribution, CumulativeAtAnInfiniteShape) {
+  EXPECT_REL(0.6826894921370859, fDistributionReal(1, inf).cumulative(1), 1e-14);
+  EXPECT_REL(0.39162517627108895, fDistributionReal(inf, 3).cumulative(1), 1e-14);
+  EXPECT_REL(0.608374823728911, fDistributionReal(inf, 3).complCumulative(1), 1e-14);
+  EXPECT_BITS(0.0, fDistributionReal(inf, inf).cumulative(0.5));
+  EXPECT_BITS(1.0, fDistributionReal(inf, inf).cumulative(1));
+  EXPECT_BITS(0.0, fDistributionReal(inf, inf).complCumulative(2));
+}
+
+// From n + m = 100 on, the density in the saddle-point form: the two
+// logarithms of the direct form grow with n + m and cancel, and left all
+// digits at 1e15. mpmath, 300 bits: the log density from loggamma at the
+// exact doubles.
+TEST(FDistribution, DensityAtLargeDegreesOfFreedom) {
+  struct Row {
+    double n, m, x, density, logDensity;
+  };
+  const Row rows[] = {
+      {1e6, 1e6, 1.001, 175.87872686038514, 5.169794705603133},
+      {5, 1e15, 1, 0.6102076067469354, -0.493956040787534},
+      {1e15, 1e15, 1.00000003, 5636661.168445797, 15.54480245676782},
+      {4070922558215.962, 19694643.573033504, 0.998780763850866, 0.8208225893306017,
+       -0.19744828383005},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << " " << r.m << " " << r.x);
+    const FDistribution d = fDistributionReal(r.n, r.m);
+    EXPECT_REL(r.density, d.density(r.x), 1e-13);
+    EXPECT_REL(r.logDensity, d.logDensity(r.x), 1e-13);
+  }
+}
+
 TEST(FDistribution, Density) {
   struct Row {
     double n, m, x, density, logDensity;

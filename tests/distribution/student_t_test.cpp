@@ -326,6 +326,46 @@ TEST(StudentT, FarTailAtSmallDegreesOfFreedom) {
   }
 }
 
+// Where x² < ν the ratio ν/(ν + x²) has lost digits (all of them once x² <
+// ν·2^-53), and x²/(ν + x²) gives the same tail; the quantile's ratio is
+// formed from the root w = 1 − x beside the median. mpmath, 500 bits, at the
+// exact doubles: (1 − betainc(1/2, ν/2, 0, x²/(ν + x²), regularized=True))/2
+// for x < 0, the density from loggamma and log1p(x²/ν), and findroot on
+// that cumulative function for the quantile.
+TEST(StudentT, LargeDegreesOfFreedomAndTheMedian) {
+  struct Cumulative {
+    double ndf, x, lower;
+  };
+  const Cumulative cumulatives[] = {
+      {1e16, -0.5244005127080407, 0.30000000000000004},
+      {1e12, -0.5244005127080407, 0.30000000000005816},
+      {1e100, -3, 0.0013498980316300946},
+      {1e8, -1e-3, 0.4996010577870863},
+  };
+  for (const Cumulative& r : cumulatives) {
+    SCOPED_TRACE(::testing::Message() << r.ndf << " " << r.x);
+    const StudentT d = studentT(r.ndf);
+    EXPECT_REL(r.lower, d.cumulative(r.x), 1e-14);
+    EXPECT_REL(r.lower, d.complCumulative(-r.x), 1e-14);
+    EXPECT_REL(1.0 - r.lower, d.complCumulative(r.x), 1e-14);
+  }
+  struct Quantile {
+    double ndf, p, x;
+  };
+  const Quantile quantiles[] = {
+      {1e16, 0.3, -0.5244005127080408},        {1000, 0.500005, 1.2536275050080075e-05},
+      {1e8, 0.975, 1.9599640082627665},        {30, 0.975, 2.0422724563012378},
+      {0.5, 0.5000001, 3.708149352651193e-07},
+  };
+  for (const Quantile& r : quantiles) {
+    SCOPED_TRACE(::testing::Message() << r.ndf << " " << r.p);
+    EXPECT_REL(r.x, studentT(r.ndf).quantile(r.p), 1e-13);
+  }
+  const StudentT wide = studentT(1e15);
+  EXPECT_REL(0.24197072451914323, wide.density(1.0), 1e-13);
+  EXPECT_REL(-1.4189385332046733, wide.logDensity(1.0), 1e-13);
+}
+
 TEST(StudentT, Moments) {
   EXPECT_FALSE(tabulon::distribution::maybeMean(studentT(1.0)));
   EXPECT_FALSE(tabulon::distribution::maybeVariance(studentT(1.0)));

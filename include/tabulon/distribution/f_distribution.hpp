@@ -5,9 +5,12 @@
 //
 // The record carries the constant part of the log density,
 // ½(n ln n + m ln m) − ln B(n/2, m/2), computed whenever a record is made, so
-// a density costs two logarithms and no beta function. Each tail of the
-// cumulative function is taken from whichever incomplete beta function
-// avoids a subtraction from 1 near 1.
+// a density costs two logarithms and no beta function; from n + m = 100 on,
+// where those logarithms cancel, it takes the saddle-point form instead
+// (Stirling's errors and the deviances bd0). Each tail of the cumulative
+// function is taken from whichever of y = nx/(m + nx) and m/(m + nx) keeps
+// its digits, and from the incomplete beta function that avoids a
+// subtraction from 1 near 1.
 //
 // The mean exists only for m > 2 and the variance only for m > 4, so the
 // record offers `maybeMean` and `maybeVariance` but no `mean` or `variance`;

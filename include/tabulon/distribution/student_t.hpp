@@ -9,6 +9,9 @@
 // as ν → 0 stand in, exact to double precision: the cumulative function is
 // 1/2 at every finite x, the density √ν/2·(1 + x²/ν)^(−1/2), every quantile
 // but the median infinite and the entropy 1/ν.
+// Where x² < ν the ratio ν/(ν + x²) of the formulas has lost digits (all of
+// them at large ν): the tail then comes from x²/(ν + x²), the density from
+// ln(1 + x²/ν), and the quantile from the root of the other tail.
 // The mean exists only for ν > 1 and the variance only for ν > 2, so the
 // record offers `maybeMean` and `maybeVariance` but no `mean` or `variance`;
 // it has no fit to a sample.
