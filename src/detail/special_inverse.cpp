@@ -124,9 +124,13 @@ double newton_inverse(Tail tail, double x, double lo, double hi, double target, 
     }
     double next = nan;
     if (v > 0.0 && density > 0.0 && density < inf) {
-      const double step = std::log(v / target) * v / density;
+      const double log_ratio = std::log(v / target);
+      const double step = log_ratio * v / density;
       next = upper ? x + step : x - step;
-      if (std::fabs(step) <= tolerance(x)) return next;
+      // A small step ends the search only near the target: near 1, where
+      // the tail falls as 1 − x, the steps from far off are a fraction of
+      // 1 − x, a few ulps (5e-14 short of the root at a = 0.01, b = 1).
+      if (std::fabs(step) <= tolerance(x) && std::fabs(log_ratio) < 0.5) return next;
     }
     // A density that overflows (a huge shape, x near 0) gives no step, and
     // the root may lie hundreds of binades below: from then on, halve the
@@ -284,6 +288,11 @@ constexpr double near_tiny_beta_shape = 1e-16;
 // inverse is checked against the forward ratio.
 constexpr double checked_beta_shape = 1e-10;
 constexpr double checked_large_beta_shape = 1e5;
+constexpr double small_boost_root = 0x1p-10;
+// Above this an ulp of x is a sizeable part of 1 − x (from 2^−17 of it
+// on), and roots are settled on the doubles themselves
+// (settle_near_one).
+constexpr double near_top = 1.0 - 0x1p-36;
 
 // The checks of the beta inverses' arguments, for `function`: the shapes
 // and the probability first, and (after the ends of p have answered) that
@@ -386,8 +395,15 @@ double beta_inverse(double a, double b, double p) {
     // one from checked_large_beta_shape on and one below 1, a root whose
     // ratio is off by up to 1.4e-8 (a = 0.9, b = 1e47, p = ½). Such a root
     // is solved again on the forward ratio.
+    // Below small_boost_root, with a just below 1 (1 − 2^−53 … 1 − 1e-12)
+    // and a small b, its root can carry the rounding of 1 − x (x = 1 −
+    // fl(1 − root), 8e-4 off at b = 0.15, p = 1e-15); those are solved
+    // again too, and so is a root among the last doubles below 1, where
+    // ratio_inverse keeps the roots in order.
     const bool tiny = std::min(a, b) < checked_beta_shape;
-    if (!tiny && std::max(a, b) < checked_large_beta_shape) return x;
+    const bool checked = tiny || std::max(a, b) >= checked_large_beta_shape;
+    // (A root below the normal doubles is solved again by the caller.)
+    if (!checked && (x >= small_boost_root || x < smallest_normal) && x < near_top) return x;
     const auto tail = [a, b, upper](double t, double* density) {
       *density = std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - logBeta(a, b));
       return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
@@ -396,7 +412,8 @@ double beta_inverse(double a, double b, double p) {
     const double miss = std::fabs(tail(x, &density) - target);
     // Kept: near the target, or a Newton step of at most a few ulps away.
     constexpr double eps = std::numeric_limits<double>::epsilon();
-    if (tiny ? miss <= 1e-6 * target : miss <= 4.0 * eps * std::max(target, x * density)) {
+    if (x < near_top &&
+        (tiny ? miss <= 1e-6 * target : miss <= 4.0 * eps * std::max(target, x * density))) {
       return x;
     }
     x = ratio_inverse(tail, x, target, upper);
@@ -421,7 +438,8 @@ double invIncompleteBeta(double a, double b, double p) {
   check_finite_shapes("invIncompleteBeta", a, b);
   if (std::min(a, b) < tiny_beta_shape) return inv_beta_tiny(a, b, p);
   if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
-  const double x = beta_inverse(a, b, p);
+  double x = beta_inverse(a, b, p);
+  if (x >= near_top) x = internal::settle_near_one(a, b, p, x);
   // A root below the normal doubles (a small a, or one beside a huge b) has
   // lost its digits, or was flushed to 0 (at a = ½, b = 1, p = 1e-158,
   // where it is 1e-316): solved again in logarithms.

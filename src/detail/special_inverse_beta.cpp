@@ -7,7 +7,7 @@
 
 #include <algorithm>  // std::clamp, std::max, std::min
 #include <bit>        // std::bit_cast
-#include <cmath>      // std::exp, std::expm1, std::fabs, std::isinf, std::isnan, std::log, ...
+#include <cmath>      // std::exp, std::expm1, std::fabs, std::isinf, std::isnan, std::log, std::nextafter, ...
 #include <cstdint>    // std::uint64_t
 #include <limits>     // std::numeric_limits
 
@@ -168,6 +168,31 @@ double bisected_inverse(double a, double b, double target, bool upper) {
     (short_of(std::bit_cast<double>(mid)) ? lo : hi) = mid;
   }
   return std::bit_cast<double>(hi);
+}
+
+double settle_near_one(double a, double b, double p, double x) {
+  const bool upper = p > 0.5;
+  const double q = 1.0 - p;  // exact for p > ½
+  const auto reached = [=](double t) {
+    return upper ? complIncompleteBeta(a, b, t) <= q : incompleteBeta(a, b, t) >= p;
+  };
+  constexpr double top = 1.0 - 0x1p-53;
+  // The methods end within a few ulps; past these steps x stays as it is.
+  constexpr int steps = 64;
+  x = std::min(x, top);
+  if (reached(x)) {
+    for (int i = 0; i < steps; ++i) {
+      const double below = std::nextafter(x, 0.0);
+      if (!reached(below)) return x;
+      x = below;
+    }
+    return x;
+  }
+  for (int i = 0; i < steps && x < top; ++i) {
+    x = std::nextafter(x, 1.0);
+    if (reached(x)) return x;
+  }
+  return x == top ? 1.0 : x;
 }
 
 // The quantile where a shape is below tiny_beta_shape. To first order in
