@@ -983,4 +983,97 @@ TEST(Special, IncompleteBetaAtExtremeShapes) {
   }
 }
 
+// Never decreasing in p at extreme shapes, across the inverse's methods:
+// Boost.Math's inverse checked and solved again on the forward ratio beside
+// a tiny shape, the first-order form below 1e-20, the far tails in
+// logarithms, the one-large-shape series and the expansions at huge
+// shapes. Roots near 1 share a handful of doubles, where a few ulps left
+// short used to put the root of a larger p below that of a smaller one
+// (a = ½, b = 1e-20: 1 at p = 0.66, 1 − 2^−51 at 0.67).
+TEST(Special, InvIncompleteBetaMonotoneAtExtremeShapes) {
+  std::vector<double> ps;
+  for (double p = 5e-324; p < 0.5; p *= 5.0) ps.push_back(p);
+  for (int i = 1; i < 100; ++i) ps.push_back(i / 100.0);
+  for (int e = -2; e >= -16; --e) {
+    for (const double m : {5.0, 2.0, 1.0}) ps.push_back(1.0 - m * std::pow(10.0, e));
+  }
+  std::sort(ps.begin(), ps.end());
+  struct Shapes {
+    double a, b;
+  };
+  const Shapes pairs[] = {
+      {0.5, 1e-20},    {1.0000000000000001e-20, 1e-20},
+      {3e-20, 1e-18},  {1e-15, 1e-16},
+      {1e-12, 1e-5},   {1e-12, 0.01},
+      {1e-15, 0.01},   {1e-25, 0.5},
+      {1e-310, 2.0},   {0.01, 1.0 - 0x1p-53},
+      {1e-10, 1e-20},  {1e16, 1.5},
+      {1e16, 300.0},   {1e5, 316.2277660168379},
+      {1500.0, 1e5},   {1e20, 1e16},
+      {1e300, 1e15},   {0.5, 1e200},
+      {2999.0, 1e237}, {1.0 - 0x1p-53, 1e-5},
+  };
+  for (const auto& s : pairs) {
+    for (const bool swap : {false, true}) {
+      const double a = swap ? s.b : s.a;
+      const double b = swap ? s.a : s.b;
+      double last = 0.0;
+      for (const double p : ps) {
+        SCOPED_TRACE(::testing::Message() << a << ", " << b << ", " << p);
+        const double x = sf::invIncompleteBeta(a, b, p);
+        EXPECT_TRUE(x >= last && x <= 1.0) << x << " after " << last;
+        last = x;
+      }
+    }
+  }
+}
+
+// With a just below 1 and a small b, Boost.Math's inverse gave 1 − fl(1 −
+// x) for a small root x (9.992e-16 for 1e-15 at a = 1 − 2^−53, b = 1e-5,
+// p = 1e-20). mpmath, 100 digits: findroot of ln I_x(a, b) = ln p in ln x.
+TEST(Special, InvIncompleteBetaWithAJustBelowOne) {
+  struct Row {
+    double a, b, p, expected;
+  };
+  const Row rows[] = {
+      {1.0 - 0x1p-53, 1e-5, 1e-20, 9.9999999999999542e-16},
+      {1.0 - 0x1p-53, 1e-5, 1e-19, 9.999999999999912e-15},
+      {1.0 - 0x1p-53, 1e-5, 1e-15, 9.9999999994999783e-11},
+      {1.0 - 0x1p-53, 1e-5, 1e-10, 9.9999500006666469e-6},
+      {1.0 - 0x1p-53, 0.15, 1e-15, 6.6666666666666238e-15},
+      {1.0 - 0x1p-53, 0.15, 1e-10, 6.6666666647777621e-10},
+      {1.0 - 0x1p-53, 0.15, 1e-5, 6.6664777807160155e-5},
+      {1.0 - 1e-12, 1e-5, 1e-15, 9.9999999992597519e-11},
+      {1.0 - 0x1p-45, 0.15, 1e-15, 6.6666666666603164e-15},
+      {1.0 - 0x1p-52, 1e-5, 1e-15, 9.9999999994999516e-11},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.p);
+    EXPECT_REL(r.expected, sf::invIncompleteBeta(r.a, r.b, r.p), 1e-13);
+  }
+  // The upper tail near 1 (a Newton step from the largest double below 1
+  // was a few ulps, and ended the search 5e-14 short). mpmath as above, on
+  // I_(1−x)(b, a) = 1 − p.
+  EXPECT_REL(0.99999999999994448885,
+             sf::invIncompleteBeta(0.01, 1.0 - 0x1p-53, 0.99999999999999944), 1e-15);
+  EXPECT_REL(0.99999999999970023978, sf::invIncompleteBeta(0.01, 1.0 - 0x1p-53, 0.999999999999997),
+             1e-15);
+}
+
+// Far in the lower tail beside one large shape the series' terms are
+// subnormal with alternating signs; their sum rounded below 0. mpmath, 60
+// digits (betainc): I = 4.9406564583e-324 there, half an ulp of 0.
+TEST(Special, IncompleteBetaIsNeverNegativeFarInATail) {
+  const double a = 1e5;
+  const double b = 316.2277660168379;
+  for (int i = 0; i <= 60; ++i) {
+    const double x = 0.984 + i * 1e-5;
+    SCOPED_TRACE(x);
+    const double lower = sf::incompleteBeta(a, b, x);
+    EXPECT_TRUE(lower >= 0.0 && lower <= 1e-300) << lower;
+    EXPECT_BITS(1.0, sf::complIncompleteBeta(a, b, x));
+  }
+  EXPECT_NEAR(4.9406564583e-324, sf::incompleteBeta(a, b, 0.98454280885730772), 5e-324);
+}
+
 }  // namespace
