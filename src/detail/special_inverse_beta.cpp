@@ -7,9 +7,9 @@
 
 #include <algorithm>  // std::clamp, std::max, std::min
 #include <bit>        // std::bit_cast
-#include <cmath>  // std::exp, std::expm1, std::fabs, std::isinf, std::isnan, std::log, std::nextafter, ...
-#include <cstdint>  // std::uint64_t
-#include <limits>   // std::numeric_limits
+#include <cmath>      // std::exp, std::fabs, std::isnan, std::log, std::nextafter, ...
+#include <cstdint>    // std::uint64_t
+#include <limits>     // std::numeric_limits
 
 #include <gmp.h>
 

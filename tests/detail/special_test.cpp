@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -608,6 +609,22 @@ TEST(Special, InvIncompleteBetaAtATinyShape) {
   EXPECT_BITS(1.0, sf::invIncompleteBeta(0.5, 5e-324, 0.5));
 }
 
+// invIncompleteBeta never decreasing over the increasing ps, at (a, b) and
+// at (b, a), and never above 1.
+void expect_quantiles_increase(double a, double b, std::span<const double> ps) {
+  for (const bool swap : {false, true}) {
+    const double first = swap ? b : a;
+    const double second = swap ? a : b;
+    double last = 0.0;
+    for (const double p : ps) {
+      SCOPED_TRACE(::testing::Message() << first << ", " << second << ", " << p);
+      const double x = sf::invIncompleteBeta(first, second, p);
+      EXPECT_TRUE(x >= last && x <= 1.0) << x << " after " << last;
+      last = x;
+    }
+  }
+}
+
 // Tiny shapes beside shapes of every size, across p: every call ends with
 // a value in [0, 1], increasing in p. (Run under the sanitizers too, where
 // an assertion inside a dependency would abort.)
@@ -618,19 +635,7 @@ TEST(Special, InvIncompleteBetaTinyShapesSweep) {
   const double ps[] = {5e-324, 1e-300, 1e-100, 1e-20,       1e-5,
                        0.1,    0.5,    0.9,    1.0 - 1e-10, 1.0 - 0x1p-53};
   for (const double s : tiny) {
-    for (const double o : other) {
-      for (const bool swap : {false, true}) {
-        const double a = swap ? o : s;
-        const double b = swap ? s : o;
-        double last = 0.0;
-        for (const double p : ps) {
-          SCOPED_TRACE(::testing::Message() << a << ", " << b << ", " << p);
-          const double x = sf::invIncompleteBeta(a, b, p);
-          EXPECT_TRUE(x >= last && x <= 1.0) << x << " after " << last;
-          last = x;
-        }
-      }
-    }
+    for (const double o : other) expect_quantiles_increase(s, o, ps);
   }
 }
 
@@ -1013,19 +1018,7 @@ TEST(Special, InvIncompleteBetaMonotoneAtExtremeShapes) {
       {1e300, 1e15},   {0.5, 1e200},
       {2999.0, 1e237}, {1.0 - 0x1p-53, 1e-5},
   };
-  for (const auto& s : pairs) {
-    for (const bool swap : {false, true}) {
-      const double a = swap ? s.b : s.a;
-      const double b = swap ? s.a : s.b;
-      double last = 0.0;
-      for (const double p : ps) {
-        SCOPED_TRACE(::testing::Message() << a << ", " << b << ", " << p);
-        const double x = sf::invIncompleteBeta(a, b, p);
-        EXPECT_TRUE(x >= last && x <= 1.0) << x << " after " << last;
-        last = x;
-      }
-    }
-  }
+  for (const auto& s : pairs) expect_quantiles_increase(s.a, s.b, ps);
 }
 
 // With a just below 1 and a small b, Boost.Math's inverse gave 1 − fl(1 −
