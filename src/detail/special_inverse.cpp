@@ -159,6 +159,57 @@ void check_finite_shapes(const char* function, double a, double b) {
   }
 }
 
+// From this smaller shape on (beside one from checked_large_beta_shape on)
+// the Cornish–Fisher root starts the steps on the forward ratio.
+constexpr double normal_start_shape = 100.0;
+
+// The root of the forward ratio (its upper tail for p > ½) by one Halley
+// step in ln of the tail from the Cornish–Fisher root, then Newton steps
+// (ratio_inverse) from there; NaN where that start is not inside (0, 1) or
+// the steps do not settle.
+double halley_started_inverse(double a, double b, double p) {
+  const bool upper = p > 0.5;
+  const double target = upper ? 1.0 - p : p;
+  const double start = inv_beta_huge(a, b, p);
+  if (!(start > 0.0 && start < 1.0)) return nan;
+  const double log_beta = logBeta(a, b);
+  const auto tail = [a, b, upper, log_beta](double t, double* density) {
+    *density = std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - log_beta);
+    return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
+  };
+  double density = 0.0;
+  const double v = tail(start, &density);
+  double x = start;
+  if (v > 0.0 && density > 0.0 && density < inf) {
+    // g = ln(T/target), with T' = ±f and T'' = ±f·((a − 1)/x − (b − 1)/(1 − x)).
+    const double sign = upper ? -1.0 : 1.0;
+    const double slope = sign * density / v;
+    const double curve = slope * ((a - 1.0) / start - (b - 1.0) / (1.0 - start)) - slope * slope;
+    const double g = std::log(v / target);
+    const double halley = start - g / slope / (1.0 - g * curve / (2.0 * slope * slope));
+    if (halley > 0.0 && halley < 1.0) x = halley;
+    // Halley's steps cube the error, in units of the spread σ over which
+    // ln T bends: a step d leaves about d³/σ², and below an ulp of x that
+    // needs no further evaluation (near the middle, where the start is
+    // within 1e-8 of the root).
+    const double s = a + b;
+    const double variance = a / s * (b / s) / (s + 1.0);
+    const double d = x - start;
+    if (x != start && d * d * std::fabs(d) <= 0x1p-54 * x * variance) return x;
+  }
+  if (x == start) {
+    // No step taken: the steps start where the ratio is known.
+    return ratio_inverse(
+        [&](double t, double* d) {
+          if (t != start) return tail(t, d);
+          *d = density;
+          return v;
+        },
+        x, target, upper);
+  }
+  return ratio_inverse(tail, x, target, upper);
+}
+
 // The inverse at finite shapes from tiny_beta_shape up to huge_beta_shape,
 // 0 < p < 1.
 double beta_inverse(double a, double b, double p) {
@@ -231,6 +282,14 @@ double beta_inverse(double a, double b, double p) {
     const double x = lopsided_inverse();
     return std::isnan(x) ? last_resort() : x;
   }
+  if (std::min(a, b) >= normal_start_shape && std::max(a, b) >= checked_large_beta_shape) {
+    // Here Boost.Math's root would be checked against the forward ratio,
+    // and solved again on it about half the time: from the Cornish–Fisher
+    // root instead, within about 1e-6 of the root, one Halley step and a
+    // Newton step on the forward ratio, two of its evaluations.
+    const double x = halley_started_inverse(a, b, p);
+    if (!std::isnan(x)) return x;
+  }
   double x = nan;
   try {
     x = guarded("invIncompleteBeta",
@@ -254,19 +313,29 @@ double beta_inverse(double a, double b, double p) {
     const bool checked = tiny || std::max(a, b) >= checked_large_beta_shape;
     // (A root below the normal doubles is solved again by the caller.)
     if (!checked && (x >= small_boost_root || x < smallest_normal) && x < near_top) return x;
-    const auto tail = [a, b, upper](double t, double* density) {
-      *density = std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - logBeta(a, b));
+    const double log_beta = logBeta(a, b);
+    const auto tail = [a, b, upper, log_beta](double t, double* density) {
+      *density = std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - log_beta);
       return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
     };
-    double density = 0.0;
-    const double miss = std::fabs(tail(x, &density) - target);
+    const double checked_at = x;
+    double checked_density = 0.0;
+    const double checked_value = tail(x, &checked_density);
+    const double miss = std::fabs(checked_value - target);
     // Kept: near the target, or a Newton step of at most a few ulps away.
     constexpr double eps = std::numeric_limits<double>::epsilon();
-    if (x < near_top &&
-        (tiny ? miss <= 1e-6 * target : miss <= 4.0 * eps * std::max(target, x * density))) {
+    if (x < near_top && (tiny ? miss <= 1e-6 * target
+                              : miss <= 4.0 * eps * std::max(target, x * checked_density))) {
       return x;
     }
-    x = ratio_inverse(tail, x, target, upper);
+    // The steps start where the check has already evaluated the ratio.
+    x = ratio_inverse(
+        [&](double t, double* density) {
+          if (t != checked_at) return tail(t, density);
+          *density = checked_density;
+          return checked_value;
+        },
+        x, target, upper);
     if (!std::isnan(x)) return x;
     if (std::min(a, b) < near_tiny_beta_shape) return inv_beta_tiny(a, b, p);
   }
