@@ -103,6 +103,25 @@ double ratio_inverse(Tail tail, double start, double target, bool upper) {
   return x > 0.0 && x < 1.0 ? x : nan;
 }
 
+// The forward ratio I_t(a, b), or its upper tail when `upper`, with the
+// density in *density, as newton_inverse takes it (log_beta = ln B(a, b)).
+auto forward_tail(double a, double b, double log_beta, bool upper) {
+  return [a, b, log_beta, upper](double t, double* density) {
+    *density = std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - log_beta);
+    return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
+  };
+}
+
+// tail, whose value and density at `at` are known already.
+template <class Tail>
+auto known_at(Tail tail, double at, double value, double density) {
+  return [=](double t, double* d) {
+    if (t != at) return tail(t, d);
+    *d = density;
+    return value;
+  };
+}
+
 // The inverse's own root finder reports running out of iterations as an
 // evaluation error; under the library's policy it would pass its last guess
 // on as the result. Here it throws, and the caller solves again.
@@ -135,7 +154,8 @@ constexpr double near_one = 1.0 - 0x1p-10;
 // and answers where the other methods fail.
 constexpr double near_tiny_beta_shape = 1e-16;
 // Below the first shape, or from the second on, a root from Boost.Math's
-// inverse is checked against the forward ratio.
+// inverse is checked against the forward ratio, and so is a root below
+// the third.
 constexpr double checked_beta_shape = 1e-10;
 constexpr double checked_large_beta_shape = 1e5;
 constexpr double small_boost_root = 0x1p-10;
@@ -172,11 +192,7 @@ double halley_started_inverse(double a, double b, double p) {
   const double target = upper ? 1.0 - p : p;
   const double start = inv_beta_huge(a, b, p);
   if (!(start > 0.0 && start < 1.0)) return nan;
-  const double log_beta = logBeta(a, b);
-  const auto tail = [a, b, upper, log_beta](double t, double* density) {
-    *density = std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - log_beta);
-    return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
-  };
+  const auto tail = forward_tail(a, b, logBeta(a, b), upper);
   double density = 0.0;
   const double v = tail(start, &density);
   double x = start;
@@ -197,16 +213,8 @@ double halley_started_inverse(double a, double b, double p) {
     const double d = x - start;
     if (x != start && d * d * std::fabs(d) <= 0x1p-54 * x * variance) return x;
   }
-  if (x == start) {
-    // No step taken: the steps start where the ratio is known.
-    return ratio_inverse(
-        [&](double t, double* d) {
-          if (t != start) return tail(t, d);
-          *d = density;
-          return v;
-        },
-        x, target, upper);
-  }
+  // Without a step, the steps start where the ratio is known.
+  if (x == start) return ratio_inverse(known_at(tail, start, v, density), x, target, upper);
   return ratio_inverse(tail, x, target, upper);
 }
 
@@ -285,8 +293,9 @@ double beta_inverse(double a, double b, double p) {
   if (std::min(a, b) >= normal_start_shape && std::max(a, b) >= checked_large_beta_shape) {
     // Here Boost.Math's root would be checked against the forward ratio,
     // and solved again on it about half the time: from the Cornish–Fisher
-    // root instead, within about 1e-6 of the root, one Halley step and a
-    // Newton step on the forward ratio, two of its evaluations.
+    // root instead, within 1e-9 to 1e-3 of the root, one Halley step on the
+    // forward ratio, and in the tails a Newton step more: one or two of its
+    // evaluations.
     const double x = halley_started_inverse(a, b, p);
     if (!std::isnan(x)) return x;
   }
@@ -313,12 +322,7 @@ double beta_inverse(double a, double b, double p) {
     const bool checked = tiny || std::max(a, b) >= checked_large_beta_shape;
     // (A root below the normal doubles is solved again by the caller.)
     if (!checked && (x >= small_boost_root || x < smallest_normal) && x < near_top) return x;
-    const double log_beta = logBeta(a, b);
-    const auto tail = [a, b, upper, log_beta](double t, double* density) {
-      *density = std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - log_beta);
-      return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
-    };
-    const double checked_at = x;
+    const auto tail = forward_tail(a, b, logBeta(a, b), upper);
     double checked_density = 0.0;
     const double checked_value = tail(x, &checked_density);
     const double miss = std::fabs(checked_value - target);
@@ -328,14 +332,8 @@ double beta_inverse(double a, double b, double p) {
                               : miss <= 4.0 * eps * std::max(target, x * checked_density))) {
       return x;
     }
-    // The steps start where the check has already evaluated the ratio.
-    x = ratio_inverse(
-        [&](double t, double* density) {
-          if (t != checked_at) return tail(t, density);
-          *density = checked_density;
-          return checked_value;
-        },
-        x, target, upper);
+    // The steps start where the check has evaluated the ratio.
+    x = ratio_inverse(known_at(tail, x, checked_value, checked_density), x, target, upper);
     if (!std::isnan(x)) return x;
     if (std::min(a, b) < near_tiny_beta_shape) return inv_beta_tiny(a, b, p);
   }
@@ -446,13 +444,7 @@ double compl_inverse(double a, double b, double q, double* log_x) {
     return log_tail_inverse(a, b, log_beta, std::log(q), true, std::log(from), log_root);
   };
   double log_root = nan;
-  double root = !in_logs_only ? ratio_inverse(
-                                    [a, b, log_beta](double t, double* density) {
-                                      *density = std::exp((a - 1.0) * std::log(t) +
-                                                          (b - 1.0) * std::log1p(-t) - log_beta);
-                                      return complIncompleteBeta(a, b, t);
-                                    },
-                                    start, q, true)
+  double root = !in_logs_only ? ratio_inverse(forward_tail(a, b, log_beta, true), start, q, true)
                               : in_logs(start, &log_root);
   if (std::isnan(root)) root = x;
   if (log_x != nullptr) {

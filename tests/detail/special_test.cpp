@@ -1069,4 +1069,31 @@ TEST(Special, IncompleteBetaIsNeverNegativeFarInATail) {
   EXPECT_NEAR(4.9406564583e-324, sf::incompleteBeta(a, b, 0.98454280885730772), 5e-324);
 }
 
+// Beside a shape from 1e5 on, with the other from a few hundred up to the
+// large shapes, the root comes from one Halley step on the forward ratio
+// from the Cornish–Fisher root, and further steps only where that leaves
+// more than an ulp. mpmath, 40 to 50 digits: findroot of I_x(a, b) = p (of
+// ln I in the lower tail, of 1 − I in the upper), I from its
+// hypergeometric series x^a (1 − x)^b/(a·B(a, b))·2F1(a + b, 1; a + 1; x).
+TEST(Special, InvIncompleteBetaBesideAShapeFrom1e5) {
+  struct Row {
+    double a, b, p, expected;
+  };
+  const Row rows[] = {
+      {1500.0, 1e5, 1e-6, 0.013046396459582012157},
+      {1500.0, 1e5, 0.5, 0.014775138224902892324},
+      {1500.0, 1e5, 0.75, 0.015032018262032346224},
+      {1500.0, 1e5, 0.999999, 0.016647867872676883297},
+      {1e5, 1500.0, 0.25, 0.98496798173796765378},
+      {1000.0, 3e5, 0.99999965132155988, 0.0038689255846307989673},
+      {1500.0, 3e5, 2.9999999999999997e-20, 0.0038922052500259749409},
+      {400.0, 1e5, 0.00016677181699666563, 0.0033096139145581387897},
+      {2999.0, 1e5, 2.9999999999999997e-20, 0.024575707367484251776},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.p);
+    EXPECT_REL(r.expected, sf::invIncompleteBeta(r.a, r.b, r.p), 2e-15);
+  }
+}
+
 }  // namespace
