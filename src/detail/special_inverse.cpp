@@ -39,6 +39,7 @@ using internal::lopsided_shapes;
 using internal::nan;
 using internal::newton_inverse;
 using internal::normal_quantile;
+using internal::settle_near_one;
 using internal::show;
 using internal::tiny_beta_shape;
 
@@ -356,7 +357,7 @@ double invIncompleteBeta(double a, double b, double p) {
   if (std::min(a, b) < tiny_beta_shape) return inv_beta_tiny(a, b, p);
   if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
   double x = beta_inverse(a, b, p);
-  if (x >= near_top) x = internal::settle_near_one(a, b, p, x);
+  if (x >= near_top) x = settle_near_one(a, b, p > 0.5 ? 1.0 - p : p, p > 0.5, x);
   // A root below the normal doubles (a small a, or one beside a huge b) has
   // lost its digits, or was flushed to 0 (at a = ½, b = 1, p = 1e-158,
   // where it is 1e-316): solved again in logarithms.
@@ -415,7 +416,12 @@ double compl_inverse(double a, double b, double q, double* log_x) {
   // Where 1 − q keeps q to 1e-10, the root of the lower tail, which keeps
   // the digits of a small x; below, that of the mirrored one, I_x(a, b) =
   // 1 − I_(1−x)(b, a), whose complement carries the ulps of numbers near 1.
-  const double x = q > 1e-6 ? invIncompleteBeta(a, b, 1.0 - q) : 1.0 - invIncompleteBeta(b, a, q);
+  double x = q > 1e-6 ? invIncompleteBeta(a, b, 1.0 - q) : 1.0 - invIncompleteBeta(b, a, q);
+  // Near 1 on the doubles themselves, as invIncompleteBeta settles them
+  // (1 − y rounds to the nearest instead).
+  if (q <= 1e-6 && x >= near_top && std::min(a, b) >= tiny_beta_shape) {
+    x = settle_near_one(a, b, q, true, x);
+  }
   if (x >= small_root || std::min(a, b) < tiny_beta_shape) return with_log(x);
   const bool in_logs_only = q < large_far_tail * std::sqrt(a + b);
   if (b >= (in_logs_only ? far_gamma_limit_ratio : gamma_limit_ratio) * std::max(a, 1.0)) {
@@ -446,6 +452,10 @@ double compl_inverse(double a, double b, double q, double* log_x) {
   double log_root = nan;
   double root = !in_logs_only ? ratio_inverse(forward_tail(a, b, log_beta, true), start, q, true)
                               : in_logs(start, &log_root);
+  // Where the steps do not settle (a tiny a, whose upper tail falls as a·ln
+  // x, and whose root lies a hundred binades below the start), the ratio
+  // bisected over the doubles.
+  if (std::isnan(root) && !in_logs_only) root = bisected_inverse(a, b, q, true);
   if (std::isnan(root)) root = x;
   if (log_x != nullptr) {
     // Below the normal doubles from the steps in logarithms: on the lower

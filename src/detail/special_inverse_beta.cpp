@@ -170,11 +170,9 @@ double bisected_inverse(double a, double b, double target, bool upper) {
   return std::bit_cast<double>(hi);
 }
 
-double settle_near_one(double a, double b, double p, double x) {
-  const bool upper = p > 0.5;
-  const double q = 1.0 - p;  // exact for p > ½
+double settle_near_one(double a, double b, double target, bool upper, double x) {
   const auto reached = [=](double t) {
-    return upper ? complIncompleteBeta(a, b, t) <= q : incompleteBeta(a, b, t) >= p;
+    return upper ? complIncompleteBeta(a, b, t) <= target : incompleteBeta(a, b, t) >= target;
   };
   constexpr double top = 1.0 - 0x1p-53;
   // The methods end within a few ulps; past these steps x stays as it is.

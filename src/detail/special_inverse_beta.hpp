@@ -27,11 +27,11 @@ double inv_beta_tail(double a, double b, double p);
 double bisected_inverse(double a, double b, double target, bool upper);
 
 // A root x near 1 moved to the first double at which the forward ratio
-// reaches p (its upper tail, at most 1 − p, for p > ½), or to 1 when none
-// below 1 does. Roots that the methods leave within a few ulps of it keep
-// their order in p, which a few ulps near 1 can reverse (the ratio can
-// grow threefold from one double to the next).
-double settle_near_one(double a, double b, double p, double x);
+// reaches target (its upper tail falls to it, when `upper`), or to 1 when
+// none below 1 does. Roots that the methods leave within a few ulps of it
+// keep their order in p, which a few ulps near 1 can reverse (the ratio
+// can grow threefold from one double to the next).
+double settle_near_one(double a, double b, double target, bool upper, double x);
 
 // The inverse where a shape is below tiny_beta_shape, from the
 // first-order form in it.

@@ -1019,6 +1019,21 @@ TEST(Special, InvIncompleteBetaMonotoneAtExtremeShapes) {
       {2999.0, 1e237}, {1.0 - 0x1p-53, 1e-5},
   };
   for (const auto& s : pairs) expect_quantiles_increase(s.a, s.b, ps);
+  // And the inverse of the upper tail never increasing in q, where it
+  // switches at q = 1e-6 from the lower tail's root to 1 − the mirrored
+  // one (a root near 1 rounded to the nearest double, not the first that
+  // reaches q; a = 1e-8: 0 at q = 1e-6, where the steps did not settle).
+  const Shapes compl_pairs[] = {{1e-8, 0.5}, {1e-8, 3000.0}, {1e15, 5.0},  {1e16, 30.0},
+                                {1e20, 1e4}, {0.5, 1e-20},   {1500.0, 1e5}};
+  for (const auto& s : compl_pairs) {
+    double last = 1.0;
+    for (const double q : ps) {
+      SCOPED_TRACE(::testing::Message() << s.a << ", " << s.b << ", " << q);
+      const double x = sf::invComplIncompleteBeta(s.a, s.b, q);
+      EXPECT_TRUE(x <= last && x >= 0.0) << x << " after " << last;
+      last = x;
+    }
+  }
 }
 
 // With a just below 1 and a small b, Boost.Math's inverse gave 1 − fl(1 −
@@ -1067,6 +1082,14 @@ TEST(Special, IncompleteBetaIsNeverNegativeFarInATail) {
     EXPECT_BITS(1.0, sf::complIncompleteBeta(a, b, x));
   }
   EXPECT_NEAR(4.9406564583e-324, sf::incompleteBeta(a, b, 0.98454280885730772), 5e-324);
+}
+
+// The upper tail's inverse at a tiny a, where the tail falls as a·ln x and
+// the root lies far below where the steps start. mpmath, 60 digits:
+// findroot in ln x of 1 − x^a·2F1(a, 1 − b; a + 1; x)/(a·B(a, b)) = q.
+TEST(Special, InvComplIncompleteBetaAtATinyShape) {
+  EXPECT_REL(1.4879559662233378e-43, sf::invComplIncompleteBeta(1e-8, 0.5, 1e-6), 1e-12);
+  EXPECT_REL(5.5344790079155824e-87, sf::invComplIncompleteBeta(1e-8, 0.5, 2e-6), 1e-12);
 }
 
 // Beside a shape from 1e5 on, with the other from a few hundred up to the
