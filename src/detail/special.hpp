@@ -21,7 +21,8 @@
 //                              and the choice among their methods
 //   special_inverse_beta.cpp   the beta inverse's own methods: its tails in
 //                              logarithms, its first-order form at a tiny
-//                              shape, the roots near 1, bisection
+//                              shape, the Cornish–Fisher root, the roots
+//                              near 1, bisection
 //   special_inverse_gamma.cpp  the inverses of P(a, x) and Q(a, y) (below
 //                              the normal doubles in logarithms) and erfc
 //   special_saddle_point.cpp   Stirling's error, bd0, the Poisson term

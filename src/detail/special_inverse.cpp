@@ -28,6 +28,8 @@ using internal::check_shape;
 using internal::guarded;
 using internal::incomplete_beta_large;
 using internal::inf;
+using internal::inv_beta_huge;
+using internal::inv_beta_huge_at;
 using internal::inv_beta_lower_tail;
 using internal::inv_beta_tail;
 using internal::inv_beta_tiny;
@@ -50,37 +52,6 @@ namespace {
 // precision out to |z| = 38 (p = 1e-300): the first term left out is
 // O(z⁵/a²)·σ/μ. There the general inverse is slow.
 constexpr double huge_beta_shape = 1e15;
-
-// At the normal quantile z of the probability.
-double inv_beta_huge_at(double a, double b, double z) {
-  const double s = a + b;
-  // Where a + b overflows the spread, about 1e-154, is far below an ulp.
-  if (std::isinf(s)) return 1.0 / (1.0 + b / a);
-  const double mean = a / s;
-  // One shape far beyond the other takes the variance below the normal
-  // doubles, with its digits (to 0 at a = 1e15, b = 1e170, where the
-  // spread is 3e-8 of the mean): there the root of each factor.
-  const double variance = a / s * (b / s) / (s + 1.0);
-  const double sd = variance >= std::numeric_limits<double>::min()
-                        ? std::sqrt(variance)
-                        : std::sqrt(a / s) * std::sqrt(b / s) / std::sqrt(s + 1.0);
-  double skew = 2.0 * (b - a) * std::sqrt(s + 1.0) / ((s + 2.0) * std::sqrt(a) * std::sqrt(b));
-  double kurt =
-      6.0 * ((a - b) / a * ((a - b) / b) * (s + 1.0) - (s + 2.0)) / ((s + 2.0) * (s + 3.0));
-  if (!std::isfinite(skew) || !std::isfinite(kurt)) {
-    // The same, grouped so that no product overflows (shapes beyond 1e150).
-    skew = 2.0 * ((b - a) / std::sqrt(a) / std::sqrt(b)) * (std::sqrt(s + 1.0) / (s + 2.0));
-    kurt =
-        6.0 * ((a - b) / a * ((a - b) / b) / (s + 2.0) * ((s + 1.0) / (s + 3.0)) - 1.0 / (s + 3.0));
-  }
-  const double w = z + skew / 6.0 * (z * z - 1.0) + kurt / 24.0 * (z * z * z - 3.0 * z) -
-                   skew * skew / 36.0 * (2.0 * z * z * z - 5.0 * z);
-  return mean + sd * w;
-}
-
-double inv_beta_huge(double a, double b, double p) {
-  return inv_beta_huge_at(a, b, normal_quantile(p));
-}
 
 // The x in (0, 1) where a ratio meets its target, by newton_inverse over
 // the whole interval; where the root lies beyond the doubles inside it, the

@@ -2,12 +2,13 @@
 
 // The beta inverse's own methods, which its dispatch in special_inverse.cpp
 // picks by shape and p: the tails in logarithms on the continued fraction,
-// the first-order form at a tiny shape, and bisection on the forward ratio
-// as the last resort.
+// the Cornish–Fisher root, the roots near 1 settled on the doubles, the
+// first-order form at a tiny shape, and bisection on the forward ratio as
+// the last resort.
 
 #include <algorithm>  // std::clamp, std::max, std::min
 #include <bit>        // std::bit_cast
-#include <cmath>      // std::exp, std::fabs, std::isnan, std::log, std::nextafter, ...
+#include <cmath>      // std::exp, std::fabs, std::isnan, std::log, std::nextafter, std::sqrt, ...
 #include <cstdint>    // std::uint64_t
 #include <limits>     // std::numeric_limits
 
@@ -16,6 +17,7 @@
 #include "detail/constants.hpp"
 #include "detail/special.hpp"
 #include "detail/special_internal.hpp"
+#include "detail/special_inverse_internal.hpp"
 
 namespace tabulon::detail::special::internal {
 namespace {
@@ -147,6 +149,36 @@ double inv_beta_lower_tail(double a, double b, double log_p) {
 double inv_beta_tail(double a, double b, double p) {
   if (p <= 0.5) return inv_beta_lower_tail(a, b, std::log(p));
   return 1.0 - inv_beta_lower_tail(b, a, std::log1p(-p));
+}
+
+double inv_beta_huge_at(double a, double b, double z) {
+  const double s = a + b;
+  // Where a + b overflows the spread, about 1e-154, is far below an ulp.
+  if (std::isinf(s)) return 1.0 / (1.0 + b / a);
+  const double mean = a / s;
+  // One shape far beyond the other takes the variance below the normal
+  // doubles, with its digits (to 0 at a = 1e15, b = 1e170, where the
+  // spread is 3e-8 of the mean): there the root of each factor.
+  const double variance = a / s * (b / s) / (s + 1.0);
+  const double sd = variance >= std::numeric_limits<double>::min()
+                        ? std::sqrt(variance)
+                        : std::sqrt(a / s) * std::sqrt(b / s) / std::sqrt(s + 1.0);
+  double skew = 2.0 * (b - a) * std::sqrt(s + 1.0) / ((s + 2.0) * std::sqrt(a) * std::sqrt(b));
+  double kurt =
+      6.0 * ((a - b) / a * ((a - b) / b) * (s + 1.0) - (s + 2.0)) / ((s + 2.0) * (s + 3.0));
+  if (!std::isfinite(skew) || !std::isfinite(kurt)) {
+    // The same, grouped so that no product overflows (shapes beyond 1e150).
+    skew = 2.0 * ((b - a) / std::sqrt(a) / std::sqrt(b)) * (std::sqrt(s + 1.0) / (s + 2.0));
+    kurt =
+        6.0 * ((a - b) / a * ((a - b) / b) / (s + 2.0) * ((s + 1.0) / (s + 3.0)) - 1.0 / (s + 3.0));
+  }
+  const double w = z + skew / 6.0 * (z * z - 1.0) + kurt / 24.0 * (z * z * z - 3.0 * z) -
+                   skew * skew / 36.0 * (2.0 * z * z * z - 5.0 * z);
+  return mean + sd * w;
+}
+
+double inv_beta_huge(double a, double b, double p) {
+  return inv_beta_huge_at(a, b, normal_quantile(p));
 }
 
 // The last resort where the other methods fail: the forward ratio
