@@ -17,14 +17,18 @@
 //   special_beta_tiny.cpp      I_x(a, b) at a shape below 1e-20
 //   special_beta_moderate.cpp  I_x(a, b) at moderate shapes (1 to 3000), and
 //                              x^a (1 − x)^b/B(a, b) in the saddle-point form
-//   special_inverse.cpp        the inverses of P(a, x) (below the normal
-//                              doubles in logarithms), I_x(a, b) and erfc
+//   special_inverse.cpp        the inverses of I_x(a, b) and its complement,
+//                              and the choice among their methods
 //   special_inverse_beta.cpp   the beta inverse's own methods: its tails in
 //                              logarithms, its first-order form at a tiny
-//                              shape, bisection
+//                              shape, the Cornish–Fisher root, the roots
+//                              near 1, bisection
+//   special_inverse_gamma.cpp  the inverses of P(a, x) and Q(a, y) (below
+//                              the normal doubles in logarithms) and erfc
 //   special_saddle_point.cpp   Stirling's error, bd0, the Poisson term
 //   special_combinatorics.cpp  ln k!, C(n, k), ln C(n, k)
-// and special_internal.hpp, what they share.
+// and special_internal.hpp, what they share (special_inverse_internal.hpp,
+// what the inverses share).
 
 #include <cstdint>  // std::int64_t
 

@@ -134,7 +134,9 @@ double incomplete_beta_lopsided(double a, double b, double xi, bool upper) {
   // b = 1.4e18; all of a once a is below half an ulp of b).
   const double log_g = -bd0Series(b, a + b, -a) + (a - 0.5) * std::log1p(a / b) +
                        stirlingError(a + b) - stirlingError(b);
-  return std::exp(log_g) * sum;
+  // Far out in a tail the terms are subnormal, with alternating signs, and
+  // their rounding can leave the sum below 0.
+  return std::max(0.0, std::exp(log_g) * sum);
 }
 
 }  // namespace

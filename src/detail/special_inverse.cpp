@@ -1,148 +1,57 @@
 #include "detail/special.hpp"
 
-// The inverses of the gamma and beta ratios, and of erfc. Near-normal
-// shapes take the Cornish–Fisher expansion, large ones Newton steps on the
-// expansions that the forward ratios use; the beta inverse's far tails in
-// logarithms, its first-order form at a tiny shape and its last resort are
-// in special_inverse_beta.cpp; the rest is Boost.Math's.
+// The inverses of the beta ratio. At huge shapes the Cornish–Fisher
+// expansion, at large ones Newton steps on the expansions that the forward
+// ratio uses; the far tails in logarithms, the first-order form at a tiny
+// shape and the last resort are in special_inverse_beta.cpp; the rest is
+// Boost.Math's, checked where it can fail.
 
-#include <algorithm>  // std::clamp, std::max, std::min
-#include <bit>        // std::bit_cast
+#include <algorithm>  // std::max, std::min
 #include <cmath>      // std::exp, std::expm1, std::fabs, std::isinf, std::log, std::sqrt, ...
-#include <cstdint>    // std::uint64_t
 #include <limits>     // std::numeric_limits
-#include <numbers>    // std::numbers::ln2
 #include <string>     // std::string
 
 #include <boost/math/special_functions/beta.hpp>
-#include <boost/math/special_functions/erf.hpp>
-#include <boost/math/special_functions/gamma.hpp>
 
 #include "detail/boost_policy.hpp"
 #include "detail/constants.hpp"
 #include "detail/special_internal.hpp"
 #include "detail/special_inverse_beta.hpp"
+#include "detail/special_inverse_internal.hpp"
 
 namespace tabulon::detail::special {
 
-using constants::ln_sqrt_2pi;
 using constants::smallest_normal;
 using internal::bisected_inverse;
 using internal::check_probability;
 using internal::check_shape;
 using internal::guarded;
 using internal::incomplete_beta_large;
-using internal::incomplete_gamma_large;
 using internal::inf;
+using internal::inv_beta_huge;
+using internal::inv_beta_huge_at;
 using internal::inv_beta_lower_tail;
 using internal::inv_beta_tail;
 using internal::inv_beta_tiny;
+using internal::inv_upper_gamma;
 using internal::large_beta_shapes;
-using internal::large_gamma_shape;
 using internal::log_tail_inverse;
 using internal::lopsided_density;
 using internal::lopsided_shapes;
 using internal::nan;
+using internal::newton_inverse;
+using internal::normal_quantile;
+using internal::settle_near_one;
 using internal::show;
 using internal::tiny_beta_shape;
 
 namespace {
 
-// Above these shapes the distributions are so close to normal that the
+// Above this shape the distribution is so close to normal that the
 // Cornish–Fisher expansion, carried to the terms below, is exact to double
 // precision out to |z| = 38 (p = 1e-300): the first term left out is
-// O(z⁴/a) beside x ≈ a (gamma) and O(z⁵/a²)·σ/μ (beta). There the general
-// inverses are slow and, for the gamma, lose monotonicity.
-constexpr double huge_gamma_shape = 1e10;
+// O(z⁵/a²)·σ/μ. There the general inverse is slow.
 constexpr double huge_beta_shape = 1e15;
-
-// The standard normal quantile of p.
-double normal_quantile(double p) {
-  return -constants::sqrt_2 * boost::math::erfc_inv(p + p, BoostPolicy());
-}
-
-double inv_gamma_huge(double a, double p) {
-  const double z = normal_quantile(p);
-  const double r = std::sqrt(a);
-  return a + r * z + (z * z - 1.0) / 3.0 + (z * z * z - 7.0 * z) / (36.0 * r);
-}
-
-// At the normal quantile z of the probability.
-double inv_beta_huge_at(double a, double b, double z) {
-  const double s = a + b;
-  // Where a + b overflows the spread, about 1e-154, is far below an ulp.
-  if (std::isinf(s)) return 1.0 / (1.0 + b / a);
-  const double mean = a / s;
-  // One shape far beyond the other takes the variance below the normal
-  // doubles, with its digits (to 0 at a = 1e15, b = 1e170, where the
-  // spread is 3e-8 of the mean): there the root of each factor.
-  const double variance = a / s * (b / s) / (s + 1.0);
-  const double sd = variance >= std::numeric_limits<double>::min()
-                        ? std::sqrt(variance)
-                        : std::sqrt(a / s) * std::sqrt(b / s) / std::sqrt(s + 1.0);
-  double skew = 2.0 * (b - a) * std::sqrt(s + 1.0) / ((s + 2.0) * std::sqrt(a) * std::sqrt(b));
-  double kurt =
-      6.0 * ((a - b) / a * ((a - b) / b) * (s + 1.0) - (s + 2.0)) / ((s + 2.0) * (s + 3.0));
-  if (!std::isfinite(skew) || !std::isfinite(kurt)) {
-    // The same, grouped so that no product overflows (shapes beyond 1e150).
-    skew = 2.0 * ((b - a) / std::sqrt(a) / std::sqrt(b)) * (std::sqrt(s + 1.0) / (s + 2.0));
-    kurt =
-        6.0 * ((a - b) / a * ((a - b) / b) / (s + 2.0) * ((s + 1.0) / (s + 3.0)) - 1.0 / (s + 3.0));
-  }
-  const double w = z + skew / 6.0 * (z * z - 1.0) + kurt / 24.0 * (z * z * z - 3.0 * z) -
-                   skew * skew / 36.0 * (2.0 * z * z * z - 5.0 * z);
-  return mean + sd * w;
-}
-
-double inv_beta_huge(double a, double b, double p) {
-  return inv_beta_huge_at(a, b, normal_quantile(p));
-}
-
-// The root of tail(x) = target by Newton steps in ln tail, from x inside
-// (lo, hi); NaN if they do not settle. tail(x, &density) is a lower tail
-// (increasing) or, when `upper`, an upper one, with its density. The tail
-// carries rounding noise, so a step of a few ulps ends the search even
-// where it leaves the bracket; larger steps that leave it bisect instead
-// (doubling while hi = ∞).
-template <class Tail>
-double newton_inverse(Tail tail, double x, double lo, double hi, double target, bool upper) {
-  // A few ulps, and among the subnormals, whose ulp is fixed, two of them.
-  const auto tolerance = [](double at) {
-    return std::max(4.0 * std::numeric_limits<double>::epsilon() * at,
-                    2.0 * std::numeric_limits<double>::denorm_min());
-  };
-  bool overflowed = false;
-  for (int i = 0; i < 100; ++i) {
-    double density = 0.0;
-    const double v = tail(x, &density);
-    if (v == target) return x;
-    if (std::isnan(v)) return nan;
-    if ((v < target) != upper) {
-      lo = x;
-    } else {
-      hi = x;
-    }
-    double next = nan;
-    if (v > 0.0 && density > 0.0 && density < inf) {
-      const double step = std::log(v / target) * v / density;
-      next = upper ? x + step : x - step;
-      if (std::fabs(step) <= tolerance(x)) return next;
-    }
-    // A density that overflows (a huge shape, x near 0) gives no step, and
-    // the root may lie hundreds of binades below: from then on, halve the
-    // bracket in the order of the doubles.
-    overflowed = overflowed || density == inf;
-    if (!(next > lo && next < hi)) {
-      next = hi == inf    ? 2.0 * x
-             : overflowed ? std::bit_cast<double>(std::bit_cast<std::uint64_t>(lo) / 2 +
-                                                  std::bit_cast<std::uint64_t>(hi) / 2)
-                          : lo + 0.5 * (hi - lo);
-    }
-    if (hi - lo <= tolerance(x)) return next;
-    x = next;
-  }
-  return nan;
-}
 
 // The x in (0, 1) where a ratio meets its target, by newton_inverse over
 // the whole interval; where the root lies beyond the doubles inside it, the
@@ -166,88 +75,24 @@ double ratio_inverse(Tail tail, double start, double target, bool upper) {
   return x > 0.0 && x < 1.0 ? x : nan;
 }
 
-}  // namespace
-
-namespace {
-
-// The x with P(a, x) = p by Newton steps in ln x on ln(P/p) from the lower
-// tail's series, for a p or a root below the normal doubles, where P itself
-// has lost its digits. ln P is concave in ln x (its slope a/Σ falls as x
-// grows), so steps from below the root climb to it without passing it. Up
-// to the smallest double ln P = a·ln x − ln Γ(a + 1) to all digits, with
-// slope a: there the root is found in one step, and the first step from
-// the smallest double lands on the root of that leading term, below the
-// root.
-double inv_gamma_lower_tail(double a, double p) {
-  constexpr double eps = std::numeric_limits<double>::epsilon();
-  constexpr double tiny = std::numeric_limits<double>::denorm_min();
-  double slope = 0.0;
-  const double at_tiny = internal::log_lower_gamma_ratio(a, tiny, p, &slope);
-  // A root at or below the smallest double: it or 0, whichever is nearer
-  // (ln x apart by ln 2 from the midpoint).
-  if (at_tiny >= 0.0) return at_tiny <= a * std::numbers::ln2 ? tiny : 0.0;
-  double x = std::exp(std::log(tiny) - at_tiny / slope);
-  // At a large shape the normal approximation lies much nearer (a step
-  // from above the root lands below it, and the climb goes on from there).
-  if (a >= large_gamma_shape) x = std::max(x, inv_gamma_huge(a, p));
-  int settled = 0;
-  for (int i = 0; i < 200; ++i) {
-    const double step =
-        std::clamp(internal::log_lower_gamma_ratio(a, x, p, &slope) / slope, -700.0, 700.0);
-    // x·e^(−step) as a correction to x, which rounds right also among the
-    // subnormals.
-    const double next = std::fabs(step) < 1.0 ? x + x * std::expm1(-step) : x * std::exp(-step);
-    // Once the steps are as small as the rounding of ln(P/p) allows, they
-    // only wander.
-    if (next == x || std::fabs(step) <= 4.0 * eps || (std::fabs(step) < 1e-9 && ++settled == 3)) {
-      return next;
-    }
-    x = next;
-  }
-  return x;
+// The forward ratio I_t(a, b), or its upper tail when `upper`, with the
+// density in *density, as newton_inverse takes it (log_beta = ln B(a, b)).
+auto forward_tail(double a, double b, double log_beta, bool upper) {
+  return [a, b, log_beta, upper](double t, double* density) {
+    *density = std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - log_beta);
+    return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
+  };
 }
 
-}  // namespace
-
-double invIncompleteGamma(double a, double p) {
-  check_shape("invIncompleteGamma", a);
-  check_probability("invIncompleteGamma", p);
-  if (p == 0.0) return 0.0;
-  if (p == 1.0) return inf;
-  // (Boost.Math's inverse gives NaN at subnormal shapes.)
-  if (a < internal::tiny_gamma_shape) return 0.0;
-  if (a >= huge_gamma_shape && a < inf) return inv_gamma_huge(a, p);
-  // Where p or the root lies below the normal doubles the other methods
-  // lose its digits or flush it to 0 (and Boost.Math's inverse returned
-  // 1e248 at p = 5e-324): in logarithms. The root lies below x exactly where
-  // P(a, x) ≥ p; tested a little above the smallest normal double, since
-  // Boost.Math's inverse flushes roots below it to 0 (and gave 0 for some a
-  // few ulps of p above). P(a, x) ≤ x^a/Γ(a + 1) < 1.14·x^a spares the test
-  // elsewhere.
-  constexpr double edge = 4.0 * std::numeric_limits<double>::min();
-  double slope = 0.0;
-  if (a < inf && (p < std::numeric_limits<double>::min() ||
-                  (std::log(p) <= a * std::log(edge) + 0.13 &&
-                   internal::log_lower_gamma_ratio(a, edge, p, &slope) >= 0.0))) {
-    return inv_gamma_lower_tail(a, p);
-  }
-  if (a >= large_gamma_shape && a < inf) {
-    // Solved on the expansion that the forward function uses, from the
-    // normal approximation: in either tail, on its own terms.
-    const bool upper = p > 0.5;
-    const double x = newton_inverse(
-        [a, upper](double t, double* density) {
-          return incomplete_gamma_large(a, t, upper, density);
-        },
-        std::max(inv_gamma_huge(a, p), std::numeric_limits<double>::min()), 0.0, inf,
-        upper ? 1.0 - p : p, upper);
-    if (x > 0.0) return x;
-  }
-  return guarded("invIncompleteGamma",
-                 [a, p] { return boost::math::gamma_p_inv(a, p, BoostPolicy()); });
+// tail, whose value and density at `at` are known already.
+template <class Tail>
+auto known_at(Tail tail, double at, double value, double density) {
+  return [=](double t, double* d) {
+    if (t != at) return tail(t, d);
+    *d = density;
+    return value;
+  };
 }
-
-namespace {
 
 // The inverse's own root finder reports running out of iterations as an
 // evaluation error; under the library's policy it would pass its last guess
@@ -281,9 +126,15 @@ constexpr double near_one = 1.0 - 0x1p-10;
 // and answers where the other methods fail.
 constexpr double near_tiny_beta_shape = 1e-16;
 // Below the first shape, or from the second on, a root from Boost.Math's
-// inverse is checked against the forward ratio.
+// inverse is checked against the forward ratio, and so is a root below
+// the third.
 constexpr double checked_beta_shape = 1e-10;
 constexpr double checked_large_beta_shape = 1e5;
+constexpr double small_boost_root = 0x1p-10;
+// Above this an ulp of x is a sizeable part of 1 − x (from 2^−17 of it
+// on), and roots are settled on the doubles themselves
+// (settle_near_one).
+constexpr double near_top = 1.0 - 0x1p-36;
 
 // The checks of the beta inverses' arguments, for `function`: the shapes
 // and the probability first, and (after the ends of p have answered) that
@@ -298,6 +149,45 @@ void check_finite_shapes(const char* function, double a, double b) {
     raise(std::string("Tabulon.Special.") + function +
           ": shape must be finite, got a = " + show(a) + ", b = " + show(b));
   }
+}
+
+// From this smaller shape on (beside one from checked_large_beta_shape on)
+// the Cornish–Fisher root starts the steps on the forward ratio.
+constexpr double normal_start_shape = 100.0;
+
+// The root of the forward ratio (its upper tail for p > ½) by one Halley
+// step in ln of the tail from the Cornish–Fisher root, then Newton steps
+// (ratio_inverse) from there; NaN where that start is not inside (0, 1) or
+// the steps do not settle.
+double halley_started_inverse(double a, double b, double p) {
+  const bool upper = p > 0.5;
+  const double target = upper ? 1.0 - p : p;
+  const double start = inv_beta_huge(a, b, p);
+  if (!(start > 0.0 && start < 1.0)) return nan;
+  const auto tail = forward_tail(a, b, logBeta(a, b), upper);
+  double density = 0.0;
+  const double v = tail(start, &density);
+  double x = start;
+  if (v > 0.0 && density > 0.0 && density < inf) {
+    // g = ln(T/target), with T' = ±f and T'' = ±f·((a − 1)/x − (b − 1)/(1 − x)).
+    const double sign = upper ? -1.0 : 1.0;
+    const double slope = sign * density / v;
+    const double curve = slope * ((a - 1.0) / start - (b - 1.0) / (1.0 - start)) - slope * slope;
+    const double g = std::log(v / target);
+    const double halley = start - g / slope / (1.0 - g * curve / (2.0 * slope * slope));
+    if (halley > 0.0 && halley < 1.0) x = halley;
+    // Halley's steps cube the error, in units of the spread σ over which
+    // ln T bends: a step d leaves about d³/σ², and below an ulp of x that
+    // needs no further evaluation (near the middle, where the start is
+    // within 1e-8 of the root).
+    const double s = a + b;
+    const double variance = a / s * (b / s) / (s + 1.0);
+    const double d = x - start;
+    if (x != start && d * d * std::fabs(d) <= 0x1p-54 * x * variance) return x;
+  }
+  // Without a step, the steps start where the ratio is known.
+  if (x == start) return ratio_inverse(known_at(tail, start, v, density), x, target, upper);
+  return ratio_inverse(tail, x, target, upper);
 }
 
 // The inverse at finite shapes from tiny_beta_shape up to huge_beta_shape,
@@ -372,6 +262,15 @@ double beta_inverse(double a, double b, double p) {
     const double x = lopsided_inverse();
     return std::isnan(x) ? last_resort() : x;
   }
+  if (std::min(a, b) >= normal_start_shape && std::max(a, b) >= checked_large_beta_shape) {
+    // Here Boost.Math's root would be checked against the forward ratio,
+    // and solved again on it about half the time: from the Cornish–Fisher
+    // root instead, within 1e-9 to 1e-3 of the root, one Halley step on the
+    // forward ratio, and in the tails a Newton step more: one or two of its
+    // evaluations.
+    const double x = halley_started_inverse(a, b, p);
+    if (!std::isnan(x)) return x;
+  }
   double x = nan;
   try {
     x = guarded("invIncompleteBeta",
@@ -386,20 +285,27 @@ double beta_inverse(double a, double b, double p) {
     // one from checked_large_beta_shape on and one below 1, a root whose
     // ratio is off by up to 1.4e-8 (a = 0.9, b = 1e47, p = ½). Such a root
     // is solved again on the forward ratio.
+    // Below small_boost_root, with a just below 1 (1 − 2^−53 … 1 − 1e-12)
+    // and a small b, its root can carry the rounding of 1 − x (x = 1 −
+    // fl(1 − root), 8e-4 off at b = 0.15, p = 1e-15); those are solved
+    // again too, and so is a root among the last doubles below 1, where
+    // ratio_inverse keeps the roots in order.
     const bool tiny = std::min(a, b) < checked_beta_shape;
-    if (!tiny && std::max(a, b) < checked_large_beta_shape) return x;
-    const auto tail = [a, b, upper](double t, double* density) {
-      *density = std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - logBeta(a, b));
-      return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
-    };
-    double density = 0.0;
-    const double miss = std::fabs(tail(x, &density) - target);
+    const bool checked = tiny || std::max(a, b) >= checked_large_beta_shape;
+    // (A root below the normal doubles is solved again by the caller.)
+    if (!checked && (x >= small_boost_root || x < smallest_normal) && x < near_top) return x;
+    const auto tail = forward_tail(a, b, logBeta(a, b), upper);
+    double checked_density = 0.0;
+    const double checked_value = tail(x, &checked_density);
+    const double miss = std::fabs(checked_value - target);
     // Kept: near the target, or a Newton step of at most a few ulps away.
     constexpr double eps = std::numeric_limits<double>::epsilon();
-    if (tiny ? miss <= 1e-6 * target : miss <= 4.0 * eps * std::max(target, x * density)) {
+    if (x < near_top && (tiny ? miss <= 1e-6 * target
+                              : miss <= 4.0 * eps * std::max(target, x * checked_density))) {
       return x;
     }
-    x = ratio_inverse(tail, x, target, upper);
+    // The steps start where the check has evaluated the ratio.
+    x = ratio_inverse(known_at(tail, x, checked_value, checked_density), x, target, upper);
     if (!std::isnan(x)) return x;
     if (std::min(a, b) < near_tiny_beta_shape) return inv_beta_tiny(a, b, p);
   }
@@ -421,7 +327,8 @@ double invIncompleteBeta(double a, double b, double p) {
   check_finite_shapes("invIncompleteBeta", a, b);
   if (std::min(a, b) < tiny_beta_shape) return inv_beta_tiny(a, b, p);
   if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
-  const double x = beta_inverse(a, b, p);
+  double x = beta_inverse(a, b, p);
+  if (x >= near_top) x = settle_near_one(a, b, p > 0.5 ? 1.0 - p : p, p > 0.5, x);
   // A root below the normal doubles (a small a, or one beside a huge b) has
   // lost its digits, or was flushed to 0 (at a = ½, b = 1, p = 1e-158,
   // where it is 1e-316): solved again in logarithms.
@@ -459,79 +366,6 @@ constexpr double small_root = 0x1p-10;
 constexpr double gamma_limit_ratio = 1e9;
 constexpr double far_gamma_limit_ratio = 1e7;
 
-// ln Q(a, y) for y > a + 1 from the continued fraction
-//   Q(a, y) = y^a e^(−y)/Γ(a) · 1/(y + 1 − a − 1·(1 − a)/(y + 3 − a − …)),
-// its factor in the saddle-point form a·e^(−bd0(a, y) − δ(a))/(y·√(2πa)),
-// free of the cancellation between a·ln y and ln Γ(a); d ln Q/d ln y in
-// *slope. NaN where y ≤ a + 1 or the fraction does not settle.
-double log_upper_gamma(double a, double y, double* slope) {
-  if (!(y > a + 1.0)) return nan;
-  // Modified Lentz evaluation of the fraction.
-  constexpr double tiny = 1e-300;
-  double b = y + 1.0 - a;
-  double c = 1.0 / tiny;
-  double d = 1.0 / b;
-  double h = d;
-  for (int i = 1; i <= 10000; ++i) {
-    const double an = -i * (i - a);
-    b += 2.0;
-    d = an * d + b;
-    if (std::fabs(d) < tiny) d = tiny;
-    c = b + an / c;
-    if (std::fabs(c) < tiny) c = tiny;
-    d = 1.0 / d;
-    const double delta = d * c;
-    h *= delta;
-    if (std::fabs(delta - 1.0) <= 1e-16) {
-      // Q = y^a e^(−y)/Γ(a)·h, and d ln Q/d ln y = −y^a e^(−y)/(Γ(a)·Q).
-      *slope = -1.0 / h;
-      return std::log(a) - bd0(a, y) - stirlingError(a) - 0.5 * std::log(a) - ln_sqrt_2pi +
-             std::log(h);
-    }
-  }
-  return nan;
-}
-
-// Q(a, y) among the subnormals keeps 12 digits down to here.
-constexpr double gamma_log_floor = 1e-311;
-
-// The y with Q(a, y) = 1 − P(a, y) = q for q < ½: Boost.Math's inverse,
-// and from large_gamma_shape on Newton steps on the expansion that the
-// forward function uses (as invIncompleteGamma does for P), from the
-// normal approximation. Below gamma_log_floor, where Q has lost its digits
-// (Boost.Math's root was 1e-3 off at q = 5e-324), Newton steps in ln y on
-// ln Q from there.
-double inv_upper_gamma(double a, double q) {
-  double y = nan;
-  if (a >= large_gamma_shape) {
-    const double z = -normal_quantile(q);
-    y = newton_inverse(
-        [a](double t, double* density) { return incomplete_gamma_large(a, t, true, density); },
-        std::max(a + std::sqrt(a) * z, a), 0.0, inf, q, true);
-  }
-  if (!(y > 0.0)) {
-    y = guarded("invComplIncompleteBeta",
-                [a, q] { return boost::math::gamma_q_inv(a, q, BoostPolicy()); });
-  }
-  if (q >= gamma_log_floor) return y;
-  const double log_q = std::log(q);
-  int settled = 0;
-  for (int i = 0; i < 100; ++i) {
-    double slope = 0.0;
-    const double log_tail = log_upper_gamma(a, y, &slope);
-    if (std::isnan(log_tail)) break;
-    const double step = std::clamp((log_tail - log_q) / slope, -1.0, 1.0);
-    // As in log_tail_inverse: steps at the logarithms' noise end it.
-    if (std::fabs(step) <= 4.0 * std::numeric_limits<double>::epsilon() ||
-        (std::fabs(step) < 1e-9 * std::min(1.0, std::fabs(std::log(y))) && ++settled == 3)) {
-      y *= std::exp(-step);
-      break;
-    }
-    y *= std::exp(-step);
-  }
-  return y;
-}
-
 // invComplIncompleteBeta past its checks (0 < q < 1, finite shapes); with
 // log_x, also ln x, which keeps its digits where x lies below the normal
 // doubles.
@@ -553,7 +387,12 @@ double compl_inverse(double a, double b, double q, double* log_x) {
   // Where 1 − q keeps q to 1e-10, the root of the lower tail, which keeps
   // the digits of a small x; below, that of the mirrored one, I_x(a, b) =
   // 1 − I_(1−x)(b, a), whose complement carries the ulps of numbers near 1.
-  const double x = q > 1e-6 ? invIncompleteBeta(a, b, 1.0 - q) : 1.0 - invIncompleteBeta(b, a, q);
+  double x = q > 1e-6 ? invIncompleteBeta(a, b, 1.0 - q) : 1.0 - invIncompleteBeta(b, a, q);
+  // Near 1 on the doubles themselves, as invIncompleteBeta settles them
+  // (1 − y rounds to the nearest instead).
+  if (q <= 1e-6 && x >= near_top && std::min(a, b) >= tiny_beta_shape) {
+    x = settle_near_one(a, b, q, true, x);
+  }
   if (x >= small_root || std::min(a, b) < tiny_beta_shape) return with_log(x);
   const bool in_logs_only = q < large_far_tail * std::sqrt(a + b);
   if (b >= (in_logs_only ? far_gamma_limit_ratio : gamma_limit_ratio) * std::max(a, 1.0)) {
@@ -582,14 +421,12 @@ double compl_inverse(double a, double b, double q, double* log_x) {
     return log_tail_inverse(a, b, log_beta, std::log(q), true, std::log(from), log_root);
   };
   double log_root = nan;
-  double root = !in_logs_only ? ratio_inverse(
-                                    [a, b, log_beta](double t, double* density) {
-                                      *density = std::exp((a - 1.0) * std::log(t) +
-                                                          (b - 1.0) * std::log1p(-t) - log_beta);
-                                      return complIncompleteBeta(a, b, t);
-                                    },
-                                    start, q, true)
+  double root = !in_logs_only ? ratio_inverse(forward_tail(a, b, log_beta, true), start, q, true)
                               : in_logs(start, &log_root);
+  // Where the steps do not settle (a tiny a, whose upper tail falls as a·ln
+  // x, and whose root lies a hundred binades below the start), the ratio
+  // bisected over the doubles.
+  if (std::isnan(root) && !in_logs_only) root = bisected_inverse(a, b, q, true);
   if (std::isnan(root)) root = x;
   if (log_x != nullptr) {
     // Below the normal doubles from the steps in logarithms: on the lower
@@ -624,15 +461,6 @@ double logInvComplIncompleteBeta(double a, double b, double q) {
   double log_x = nan;
   compl_inverse(a, b, q, &log_x);
   return log_x;
-}
-
-double invErfc(double z) {
-  if (!(z >= 0.0 && z <= 2.0)) {
-    raise("Tabulon.Special.invErfc: argument must be in [0,2], got " + show(z));
-  }
-  if (z == 0.0) return inf;
-  if (z == 2.0) return -inf;
-  return guarded("invErfc", [z] { return boost::math::erfc_inv(z, BoostPolicy()); });
 }
 
 }  // namespace tabulon::detail::special

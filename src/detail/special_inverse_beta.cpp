@@ -2,12 +2,13 @@
 
 // The beta inverse's own methods, which its dispatch in special_inverse.cpp
 // picks by shape and p: the tails in logarithms on the continued fraction,
-// the first-order form at a tiny shape, and bisection on the forward ratio
-// as the last resort.
+// the Cornish–Fisher root, the roots near 1 settled on the doubles, the
+// first-order form at a tiny shape, and bisection on the forward ratio as
+// the last resort.
 
 #include <algorithm>  // std::clamp, std::max, std::min
 #include <bit>        // std::bit_cast
-#include <cmath>      // std::exp, std::expm1, std::fabs, std::isinf, std::isnan, std::log, ...
+#include <cmath>      // std::exp, std::fabs, std::isnan, std::log, std::nextafter, std::sqrt, ...
 #include <cstdint>    // std::uint64_t
 #include <limits>     // std::numeric_limits
 
@@ -16,6 +17,7 @@
 #include "detail/constants.hpp"
 #include "detail/special.hpp"
 #include "detail/special_internal.hpp"
+#include "detail/special_inverse_internal.hpp"
 
 namespace tabulon::detail::special::internal {
 namespace {
@@ -149,6 +151,36 @@ double inv_beta_tail(double a, double b, double p) {
   return 1.0 - inv_beta_lower_tail(b, a, std::log1p(-p));
 }
 
+double inv_beta_huge_at(double a, double b, double z) {
+  const double s = a + b;
+  // Where a + b overflows the spread, about 1e-154, is far below an ulp.
+  if (std::isinf(s)) return 1.0 / (1.0 + b / a);
+  const double mean = a / s;
+  // One shape far beyond the other takes the variance below the normal
+  // doubles, with its digits (to 0 at a = 1e15, b = 1e170, where the
+  // spread is 3e-8 of the mean): there the root of each factor.
+  const double variance = a / s * (b / s) / (s + 1.0);
+  const double sd = variance >= std::numeric_limits<double>::min()
+                        ? std::sqrt(variance)
+                        : std::sqrt(a / s) * std::sqrt(b / s) / std::sqrt(s + 1.0);
+  double skew = 2.0 * (b - a) * std::sqrt(s + 1.0) / ((s + 2.0) * std::sqrt(a) * std::sqrt(b));
+  double kurt =
+      6.0 * ((a - b) / a * ((a - b) / b) * (s + 1.0) - (s + 2.0)) / ((s + 2.0) * (s + 3.0));
+  if (!std::isfinite(skew) || !std::isfinite(kurt)) {
+    // The same, grouped so that no product overflows (shapes beyond 1e150).
+    skew = 2.0 * ((b - a) / std::sqrt(a) / std::sqrt(b)) * (std::sqrt(s + 1.0) / (s + 2.0));
+    kurt =
+        6.0 * ((a - b) / a * ((a - b) / b) / (s + 2.0) * ((s + 1.0) / (s + 3.0)) - 1.0 / (s + 3.0));
+  }
+  const double w = z + skew / 6.0 * (z * z - 1.0) + kurt / 24.0 * (z * z * z - 3.0 * z) -
+                   skew * skew / 36.0 * (2.0 * z * z * z - 5.0 * z);
+  return mean + sd * w;
+}
+
+double inv_beta_huge(double a, double b, double p) {
+  return inv_beta_huge_at(a, b, normal_quantile(p));
+}
+
 // The last resort where the other methods fail: the forward ratio
 // bisected in the order of the doubles (their bit patterns are in order),
 // to the first x where it reaches the target; a root beyond the doubles
@@ -168,6 +200,29 @@ double bisected_inverse(double a, double b, double target, bool upper) {
     (short_of(std::bit_cast<double>(mid)) ? lo : hi) = mid;
   }
   return std::bit_cast<double>(hi);
+}
+
+double settle_near_one(double a, double b, double target, bool upper, double x) {
+  const auto reached = [=](double t) {
+    return upper ? complIncompleteBeta(a, b, t) <= target : incompleteBeta(a, b, t) >= target;
+  };
+  constexpr double top = 1.0 - 0x1p-53;
+  // The methods end within a few ulps; past these steps x stays as it is.
+  constexpr int steps = 64;
+  x = std::min(x, top);
+  if (reached(x)) {
+    for (int i = 0; i < steps; ++i) {
+      const double below = std::nextafter(x, 0.0);
+      if (!reached(below)) return x;
+      x = below;
+    }
+    return x;
+  }
+  for (int i = 0; i < steps && x < top; ++i) {
+    x = std::nextafter(x, 1.0);
+    if (reached(x)) return x;
+  }
+  return x == top ? 1.0 : x;
 }
 
 // The quantile where a shape is below tiny_beta_shape. To first order in

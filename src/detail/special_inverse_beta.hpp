@@ -22,9 +22,25 @@ double inv_beta_lower_tail(double a, double b, double log_p);
 // of I_(1−x)(b, a). NaN where the fraction is not used.
 double inv_beta_tail(double a, double b, double p);
 
+// The Cornish–Fisher root, to the skewness and kurtosis terms, at the
+// normal quantile z of the probability; at huge shapes (from 1e15) exact to
+// double precision out to |z| = 38 (p = 1e-300), since the first term left
+// out is O(z⁵/a²)·σ/μ.
+double inv_beta_huge_at(double a, double b, double z);
+
+// The same at the probability p.
+double inv_beta_huge(double a, double b, double p);
+
 // The last resort: the forward ratio (its upper tail when `upper`)
 // bisected over the doubles to meet target.
 double bisected_inverse(double a, double b, double target, bool upper);
+
+// A root x near 1 moved to the first double at which the forward ratio
+// reaches target (its upper tail falls to it, when `upper`), or to 1 when
+// none below 1 does. Roots that the methods leave within a few ulps of it
+// keep their order in p, which a few ulps near 1 can reverse (the ratio
+// can grow threefold from one double to the next).
+double settle_near_one(double a, double b, double target, bool upper, double x);
 
 // The inverse where a shape is below tiny_beta_shape, from the
 // first-order form in it.

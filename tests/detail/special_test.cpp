@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -608,6 +609,22 @@ TEST(Special, InvIncompleteBetaAtATinyShape) {
   EXPECT_BITS(1.0, sf::invIncompleteBeta(0.5, 5e-324, 0.5));
 }
 
+// invIncompleteBeta never decreasing over the increasing ps, at (a, b) and
+// at (b, a), and never above 1.
+void expect_quantiles_increase(double a, double b, std::span<const double> ps) {
+  for (const bool swap : {false, true}) {
+    const double first = swap ? b : a;
+    const double second = swap ? a : b;
+    double last = 0.0;
+    for (const double p : ps) {
+      SCOPED_TRACE(::testing::Message() << first << ", " << second << ", " << p);
+      const double x = sf::invIncompleteBeta(first, second, p);
+      EXPECT_TRUE(x >= last && x <= 1.0) << x << " after " << last;
+      last = x;
+    }
+  }
+}
+
 // Tiny shapes beside shapes of every size, across p: every call ends with
 // a value in [0, 1], increasing in p. (Run under the sanitizers too, where
 // an assertion inside a dependency would abort.)
@@ -618,19 +635,7 @@ TEST(Special, InvIncompleteBetaTinyShapesSweep) {
   const double ps[] = {5e-324, 1e-300, 1e-100, 1e-20,       1e-5,
                        0.1,    0.5,    0.9,    1.0 - 1e-10, 1.0 - 0x1p-53};
   for (const double s : tiny) {
-    for (const double o : other) {
-      for (const bool swap : {false, true}) {
-        const double a = swap ? o : s;
-        const double b = swap ? s : o;
-        double last = 0.0;
-        for (const double p : ps) {
-          SCOPED_TRACE(::testing::Message() << a << ", " << b << ", " << p);
-          const double x = sf::invIncompleteBeta(a, b, p);
-          EXPECT_TRUE(x >= last && x <= 1.0) << x << " after " << last;
-          last = x;
-        }
-      }
-    }
+    for (const double o : other) expect_quantiles_increase(s, o, ps);
   }
 }
 
@@ -980,6 +985,137 @@ TEST(Special, IncompleteBetaAtExtremeShapes) {
     EXPECT_GE(other, 0.0);
     EXPECT_LE(other, 1.0);
     EXPECT_NEAR(1.0 - r.expected, other, 1e-15);
+  }
+}
+
+// Never decreasing in p at extreme shapes, across the inverse's methods:
+// Boost.Math's inverse checked and solved again on the forward ratio beside
+// a tiny shape, the first-order form below 1e-20, the far tails in
+// logarithms, the one-large-shape series and the expansions at huge
+// shapes. Roots near 1 share a handful of doubles, where a few ulps left
+// short used to put the root of a larger p below that of a smaller one
+// (a = ½, b = 1e-20: 1 at p = 0.66, 1 − 2^−51 at 0.67).
+TEST(Special, InvIncompleteBetaMonotoneAtExtremeShapes) {
+  std::vector<double> ps;
+  for (double p = 5e-324; p < 0.5; p *= 5.0) ps.push_back(p);
+  for (int i = 1; i < 100; ++i) ps.push_back(i / 100.0);
+  for (int e = -2; e >= -16; --e) {
+    for (const double m : {5.0, 2.0, 1.0}) ps.push_back(1.0 - m * std::pow(10.0, e));
+  }
+  std::sort(ps.begin(), ps.end());
+  struct Shapes {
+    double a, b;
+  };
+  const Shapes pairs[] = {
+      {0.5, 1e-20},    {1.0000000000000001e-20, 1e-20},
+      {3e-20, 1e-18},  {1e-15, 1e-16},
+      {1e-12, 1e-5},   {1e-12, 0.01},
+      {1e-15, 0.01},   {1e-25, 0.5},
+      {1e-310, 2.0},   {0.01, 1.0 - 0x1p-53},
+      {1e-10, 1e-20},  {1e16, 1.5},
+      {1e16, 300.0},   {1e5, 316.2277660168379},
+      {1500.0, 1e5},   {1e20, 1e16},
+      {1e300, 1e15},   {0.5, 1e200},
+      {2999.0, 1e237}, {1.0 - 0x1p-53, 1e-5},
+  };
+  for (const auto& s : pairs) expect_quantiles_increase(s.a, s.b, ps);
+  // And the inverse of the upper tail never increasing in q, where it
+  // switches at q = 1e-6 from the lower tail's root to 1 − the mirrored
+  // one (a root near 1 rounded to the nearest double, not the first that
+  // reaches q; a = 1e-8: 0 at q = 1e-6, where the steps did not settle).
+  const Shapes compl_pairs[] = {{1e-8, 0.5}, {1e-8, 3000.0}, {1e15, 5.0},  {1e16, 30.0},
+                                {1e20, 1e4}, {0.5, 1e-20},   {1500.0, 1e5}};
+  for (const auto& s : compl_pairs) {
+    double last = 1.0;
+    for (const double q : ps) {
+      SCOPED_TRACE(::testing::Message() << s.a << ", " << s.b << ", " << q);
+      const double x = sf::invComplIncompleteBeta(s.a, s.b, q);
+      EXPECT_TRUE(x <= last && x >= 0.0) << x << " after " << last;
+      last = x;
+    }
+  }
+}
+
+// With a just below 1 and a small b, Boost.Math's inverse gave 1 − fl(1 −
+// x) for a small root x (9.992e-16 for 1e-15 at a = 1 − 2^−53, b = 1e-5,
+// p = 1e-20). mpmath, 100 digits: findroot of ln I_x(a, b) = ln p in ln x.
+TEST(Special, InvIncompleteBetaWithAJustBelowOne) {
+  struct Row {
+    double a, b, p, expected;
+  };
+  const Row rows[] = {
+      {1.0 - 0x1p-53, 1e-5, 1e-20, 9.9999999999999542e-16},
+      {1.0 - 0x1p-53, 1e-5, 1e-19, 9.999999999999912e-15},
+      {1.0 - 0x1p-53, 1e-5, 1e-15, 9.9999999994999783e-11},
+      {1.0 - 0x1p-53, 1e-5, 1e-10, 9.9999500006666469e-6},
+      {1.0 - 0x1p-53, 0.15, 1e-15, 6.6666666666666238e-15},
+      {1.0 - 0x1p-53, 0.15, 1e-10, 6.6666666647777621e-10},
+      {1.0 - 0x1p-53, 0.15, 1e-5, 6.6664777807160155e-5},
+      {1.0 - 1e-12, 1e-5, 1e-15, 9.9999999992597519e-11},
+      {1.0 - 0x1p-45, 0.15, 1e-15, 6.6666666666603164e-15},
+      {1.0 - 0x1p-52, 1e-5, 1e-15, 9.9999999994999516e-11},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.p);
+    EXPECT_REL(r.expected, sf::invIncompleteBeta(r.a, r.b, r.p), 1e-13);
+  }
+  // The upper tail near 1 (a Newton step from the largest double below 1
+  // was a few ulps, and ended the search 5e-14 short). mpmath as above, on
+  // I_(1−x)(b, a) = 1 − p.
+  EXPECT_REL(0.99999999999994448885,
+             sf::invIncompleteBeta(0.01, 1.0 - 0x1p-53, 0.99999999999999944), 1e-15);
+  EXPECT_REL(0.99999999999970023978, sf::invIncompleteBeta(0.01, 1.0 - 0x1p-53, 0.999999999999997),
+             1e-15);
+}
+
+// Far in the lower tail beside one large shape the series' terms are
+// subnormal with alternating signs; their sum rounded below 0. mpmath, 60
+// digits (betainc): I = 4.9406564583e-324 there, half an ulp of 0.
+TEST(Special, IncompleteBetaIsNeverNegativeFarInATail) {
+  const double a = 1e5;
+  const double b = 316.2277660168379;
+  for (int i = 0; i <= 60; ++i) {
+    const double x = 0.984 + i * 1e-5;
+    SCOPED_TRACE(x);
+    const double lower = sf::incompleteBeta(a, b, x);
+    EXPECT_TRUE(lower >= 0.0 && lower <= 1e-300) << lower;
+    EXPECT_BITS(1.0, sf::complIncompleteBeta(a, b, x));
+  }
+  EXPECT_NEAR(4.9406564583e-324, sf::incompleteBeta(a, b, 0.98454280885730772), 5e-324);
+}
+
+// The upper tail's inverse at a tiny a, where the tail falls as a·ln x and
+// the root lies far below where the steps start. mpmath, 60 digits:
+// findroot in ln x of 1 − x^a·2F1(a, 1 − b; a + 1; x)/(a·B(a, b)) = q.
+TEST(Special, InvComplIncompleteBetaAtATinyShape) {
+  EXPECT_REL(1.4879559662233378e-43, sf::invComplIncompleteBeta(1e-8, 0.5, 1e-6), 1e-12);
+  EXPECT_REL(5.5344790079155824e-87, sf::invComplIncompleteBeta(1e-8, 0.5, 2e-6), 1e-12);
+}
+
+// Beside a shape from 1e5 on, with the other from a few hundred up to the
+// large shapes, the root comes from one Halley step on the forward ratio
+// from the Cornish–Fisher root, and further steps only where that leaves
+// more than an ulp. mpmath, 40 to 50 digits: findroot of I_x(a, b) = p (of
+// ln I in the lower tail, of 1 − I in the upper), I from its
+// hypergeometric series x^a (1 − x)^b/(a·B(a, b))·2F1(a + b, 1; a + 1; x).
+TEST(Special, InvIncompleteBetaBesideAShapeFrom1e5) {
+  struct Row {
+    double a, b, p, expected;
+  };
+  const Row rows[] = {
+      {1500.0, 1e5, 1e-6, 0.013046396459582012157},
+      {1500.0, 1e5, 0.5, 0.014775138224902892324},
+      {1500.0, 1e5, 0.75, 0.015032018262032346224},
+      {1500.0, 1e5, 0.999999, 0.016647867872676883297},
+      {1e5, 1500.0, 0.25, 0.98496798173796765378},
+      {1000.0, 3e5, 0.99999965132155988, 0.0038689255846307989673},
+      {1500.0, 3e5, 2.9999999999999997e-20, 0.0038922052500259749409},
+      {400.0, 1e5, 0.00016677181699666563, 0.0033096139145581387897},
+      {2999.0, 1e5, 2.9999999999999997e-20, 0.024575707367484251776},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.p);
+    EXPECT_REL(r.expected, sf::invIncompleteBeta(r.a, r.b, r.p), 2e-15);
   }
 }
 

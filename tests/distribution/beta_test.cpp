@@ -255,6 +255,32 @@ TEST(Beta, QuantileIncreasesWithPAtEveryShape) {
   }
 }
 
+// Where the mass piles up within a few doubles of 1 the quantile is the
+// first double whose cumulative reaches p, so it never falls as p grows:
+// at a = ½, b = 1e-20 the cumulative at the largest double below 1 is
+// 3.7e-19, and every p above that has the quantile 1 (p = 0.7 gave
+// 1 − 2^−51). A root just below 1 (a = 0.01, b = 1 − 2^−53: x = p^100 to
+// 1e-16) and a small root at a = 1 − 2^−53 (Boost.Math's inverse
+// gave 9.992e-16): mpmath, 100 digits, findroot of ln I_x(a, b) = ln p in
+// ln x, or of I_(1−x)(b, a) = 1 − p. Relative 1e-13.
+TEST(Beta, QuantileNearTheEndsAtSmallShapes) {
+  const BetaDistribution tiny = betaDistr(0.5, 1e-20);
+  for (const double p : {0.6, 0.66, 0.67, 0.7, 0.95, 1.0 - 0x1p-53}) {
+    SCOPED_TRACE(p);
+    EXPECT_BITS(1.0, tiny.quantile(p));
+  }
+  EXPECT_REL(9.9999999999999542e-16, betaDistr(1.0 - 0x1p-53, 1e-5).quantile(1e-20), 1e-13);
+  EXPECT_REL(6.6666666647777621e-10, betaDistr(1.0 - 0x1p-53, 0.15).quantile(1e-10), 1e-13);
+  EXPECT_REL(0.99999999999994448885, betaDistr(0.01, 1.0 - 0x1p-53).quantile(0.99999999999999944),
+             1e-15);
+  // The cumulative there is never negative (it was −4.9e-324), and
+  // mpmath's value is half the smallest double.
+  const BetaDistribution lopsided = betaDistr(1e5, 316.2277660168379);
+  const double far = lopsided.cumulative(0.98454280885730772);
+  EXPECT_TRUE(far >= 0.0 && far <= 5e-324) << far;
+  EXPECT_BITS(1.0, lopsided.complCumulative(0.98454280885730772));
+}
+
 TEST(Beta, Moments) {
   const BetaDistribution d = betaDistr(2.0, 3.0);
   EXPECT_BITS(0.4, d.mean());
