@@ -10,8 +10,10 @@
 // half-integer shapes (its steps in a and its series in incomplete gamma
 // ratios), and the Student t and F cumulatives live on those.
 
+#include <array>    // std::array
 #include <bit>      // std::bit_cast
 #include <cmath>    // std::exp, std::fabs, std::fma, std::log, std::sqrt
+#include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint64_t
 
 #include "detail/constants.hpp"
@@ -81,6 +83,8 @@ bool near_mean(double c, double d, double np) { return std::fabs(d) < 0.25 * (c 
 //   I_z(p, q) = z^p (1 − z)^q/(p·B(p, q)) · 1/(1 + d₁/(1 + d₂/(1 + …))),
 // that is the value of 1/(1 + d₁/(1 + …)), from the convergents
 // A_n = A_(n−1) + d_n·A_(n−2) (likewise B_n) of 1 + d₁/(1 + …): B_n/A_n.
+// Two neighbours differ by D_n/(A_n·A_(n−1)), D_n = ±d₁…d_n, so the end
+// needs no division: one per pair of steps, for the two coefficients.
 // NaN if it does not settle.
 double small_fraction(double p, double q, double z) {
   const double s = p + q;
@@ -88,30 +92,67 @@ double small_fraction(double p, double q, double z) {
   double b_prev = 1.0;
   double a_cur = 1.0 - s * z / (p + 1.0);  // 1 + d₁
   double b_cur = 1.0;
-  double h = b_cur / a_cur;
+  double det = a_cur - 1.0;  // −(B₁A₀ − B₀A₁)
   for (int m = 1; m <= 1000; ++m) {
     const double p2m = p + 2.0 * m;
-    const double even = m * (q - m) * z / ((p2m - 1.0) * p2m);
-    const double odd = -(p + m) * (s + m) * z / (p2m * (p2m + 1.0));
-    double a_next = a_cur + even * a_prev;
-    double b_next = b_cur + even * b_prev;
-    a_prev = a_cur;
-    b_prev = b_cur;
-    a_cur = a_next + odd * a_prev;
-    b_cur = b_next + odd * b_prev;
+    const double scale = z / ((p2m - 1.0) * p2m * (p2m + 1.0));
+    const double even = m * (q - m) * (p2m + 1.0) * scale;
+    const double odd = -(p + m) * (s + m) * (p2m - 1.0) * scale;
+    const double a_next = a_cur + even * a_prev;
+    const double b_next = b_cur + even * b_prev;
     a_prev = a_next;
     b_prev = b_next;
+    a_cur = a_next + odd * a_cur;
+    b_cur = b_next + odd * b_cur;
+    det *= even * odd;
     if (std::fabs(a_cur) > 0x1p500) {
       a_cur *= 0x1p-500;
       b_cur *= 0x1p-500;
       a_prev *= 0x1p-500;
       b_prev *= 0x1p-500;
+      det *= 0x1p-1000;
     }
-    const double next = b_cur / a_cur;
-    if (std::fabs(next - h) <= 0x1p-53 * std::fabs(next)) return next;
-    h = next;
+    if (std::fabs(det) <= 0x1p-53 * std::fabs(b_cur * a_prev)) return b_cur / a_cur;
   }
   return nan;
+}
+
+// stirlingError, past 15 from its asymptotic series in 1/z² with a single
+// division.
+double stirling_error(double z) {
+  if (z <= 15.0) return stirlingError(z);
+  const double r = 1.0 / z;
+  const double r2 = r * r;
+  constexpr double c0 = 1.0 / 12.0;
+  constexpr double c1 = 1.0 / 360.0;
+  constexpr double c2 = 1.0 / 1260.0;
+  constexpr double c3 = 1.0 / 1680.0;
+  constexpr double c4 = 1.0 / 1188.0;
+  constexpr double c5 = 691.0 / 360360.0;
+  constexpr double c6 = 1.0 / 156.0;
+  return r * (c0 - r2 * (c1 - r2 * (c2 - r2 * (c3 - r2 * (c4 - r2 * (c5 - r2 * c6))))));
+}
+
+// The series of the deviance, d·v + 2c·Σ_(j≥1) v^(2j+1)/(2j+1), v =
+// d/(c + np), for |v| ≤ ¼, with the reciprocals of the odd numbers at hand.
+constexpr auto odd_reciprocals = [] {
+  std::array<double, 32> r{};
+  for (std::size_t j = 0; j < r.size(); ++j) r[j] = 1.0 / static_cast<double>(2 * j + 3);
+  return r;
+}();
+
+double near_deviance(double c, double d, double np) {
+  const double v = d / (c + np);
+  const double v2 = v * v;
+  double sum = d * v;
+  double term = 2.0 * (c * v);
+  for (const double r : odd_reciprocals) {
+    term *= v2;
+    const double next = sum + term * r;
+    if (next == sum) break;
+    sum = next;
+  }
+  return sum;
 }
 
 }  // namespace
@@ -153,7 +194,7 @@ double incomplete_beta_small(double a, double b, double x, bool upper) {
   };
   const auto deviance = [&](double c, double shift, const Pair& np, bool exact_side,
                             double part) -> Pair {
-    if (near_mean(c, shift, np.hi)) return {bd0Series(c, np.hi, shift), 0.0};
+    if (near_mean(c, shift, np.hi)) return {near_deviance(c, shift, np.hi), 0.0};
     int k = 0;
     const double r = log_ratio(c, np, exact_side, part, &k);
     return far_deviance(c, shift, k, r);
@@ -164,7 +205,7 @@ double incomplete_beta_small(double a, double b, double x, bool upper) {
   // rounding is at most a few ulps of the shapes; e^(hi + lo) = e^hi·(1 + lo).
   const Pair big = two_sum(-dev_a.hi, -dev_b.hi);
   const double rest = (0.5 * std::log(a * (b / s)) - ln_sqrt_2pi +
-                       (stirlingError(s) - stirlingError(a) - stirlingError(b))) -
+                       (stirling_error(s) - stirling_error(a) - stirling_error(b))) -
                       (dev_a.lo + dev_b.lo);
   const Pair sum = two_sum(big.hi, rest);
   const double tail = std::exp(sum.hi) * (1.0 + (sum.lo + big.lo)) * (h / (lower ? a : b));
