@@ -12,10 +12,13 @@
 
 #include <array>    // std::array
 #include <bit>      // std::bit_cast
-#include <cmath>    // std::exp, std::fabs, std::fma, std::log, std::sqrt
+#include <cmath>    // std::exp, std::fabs, std::fma, std::isnan, std::log, std::log1p, std::sqrt
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint64_t
 
+#include <boost/math/special_functions/erf.hpp>
+
+#include "detail/boost_policy.hpp"
 #include "detail/constants.hpp"
 #include "detail/special_internal.hpp"
 
@@ -23,6 +26,7 @@ namespace tabulon::detail::special::internal {
 namespace {
 
 using constants::ln_sqrt_2pi;
+using constants::two_over_sqrt_pi;
 
 // ln 2 = ln2_hi + ln2_lo, ln2_hi with 40 significant bits, so that k·ln2_hi
 // is exact for every binary exponent k of a double.
@@ -155,6 +159,79 @@ double near_deviance(double c, double d, double np) {
   return sum;
 }
 
+// A shape ½ beside A ≥ half_series_shape (the Student t): below the mean of
+// I_x(A, ½) the fraction needs up to 60 steps at A = 500. There
+//   I_x(A, ½) = G·Σ_k c_k·(½)_k/A^k·Q(½ + k, A·ξ),  ξ = −ln x,
+// G = Γ(A + ½)/(Γ(A)·√A), c_k the coefficients of ((1 − e^−u)/u)^−½ in u
+// (the integrand in u = −ln t, expanded about u = 0 and integrated term by
+// term), takes a few terms: they shrink about as k/(2πA), until near
+// k = 2πA, where they are below 1e-27 from A = 10 on. The ratios Q grow
+// with k by Poisson terms, all positive. Up to A·ξ = half_series_reach the
+// rounding of A·ξ costs at most 50 ulps of the value, and the fraction is
+// fast beyond it.
+constexpr double half_series_shape = 10.0;
+constexpr double half_series_reach = 50.0;
+constexpr std::array<double, 32> half_series_coefficients = {1.0,
+                                                             0.25,
+                                                             0.010416666666666666,
+                                                             -0.0026041666666666665,
+                                                             -9.765625e-05,
+                                                             5.154079861111111e-05,
+                                                             1.2756024718915344e-06,
+                                                             -1.110097087880291e-06,
+                                                             -1.9670584004181822e-08,
+                                                             2.4836319884715677e-08,
+                                                             3.3966619960386745e-10,
+                                                             -5.690071833942187e-10,
+                                                             -6.3372301556671304e-12,
+                                                             1.3251315155878903e-11,
+                                                             1.2468358960996804e-13,
+                                                             -3.1229993780631886e-13,
+                                                             -2.546988626356897e-15,
+                                                             7.426702350918158e-15,
+                                                             5.3488858900327365e-17,
+                                                             -1.778579261088922e-16,
+                                                             -1.1473989542270475e-18,
+                                                             4.283476654726128e-18,
+                                                             2.5030337435180244e-20,
+                                                             -1.0363862910759544e-19,
+                                                             -5.535498379178477e-22,
+                                                             2.517185267159961e-21,
+                                                             1.2381595956438125e-23,
+                                                             -6.133662439105411e-23,
+                                                             -2.7961370314294057e-25,
+                                                             1.498765280596104e-24,
+                                                             6.366526460482833e-27,
+                                                             -3.671087546930156e-26};
+
+double half_shape_tail(double big, double xi) {
+  const double z = big * xi;
+  const double w = std::sqrt(z);
+  double ratio = boost::math::erfc(w, BoostPolicy());    // Q(½, z)
+  double poisson = w * std::exp(-z) * two_over_sqrt_pi;  // z^(½+k)·e^−z/Γ(3/2 + k)
+  double sum = ratio;
+  double rise = 1.0;  // (½)_k/A^k
+  const double inverse = 1.0 / big;
+  bool settled = false;
+  for (std::size_t k = 1; k < half_series_coefficients.size(); ++k) {
+    const double half_k = static_cast<double>(k) - 0.5;
+    ratio += poisson;
+    poisson *= z / (half_k + 1.0);
+    rise *= half_k * inverse;
+    const double weight = half_series_coefficients[k] * rise;
+    sum += weight * ratio;
+    if (std::fabs(weight) <= 1e-17 * sum) {
+      settled = true;
+      break;
+    }
+  }
+  if (!settled) return nan;
+  // ln G = −bd0(A, A + ½) + δ(A + ½) − δ(A).
+  return std::exp(stirling_error(big + 0.5) - stirling_error(big) -
+                  near_deviance(big, -0.5, big + 0.5)) *
+         sum;
+}
+
 }  // namespace
 
 double incomplete_beta_small(double a, double b, double x, bool upper) {
@@ -164,6 +241,17 @@ double incomplete_beta_small(double a, double b, double x, bool upper) {
   // The fraction's own side: below (a + 1)/(a + b + 2) the lower tail,
   // else the upper one as the lower tail of I_(1−x)(b, a).
   const bool lower = x < (a + 1.0) / (s + 2.0);
+  // That tail's shapes (p, q), and 1 − z given exactly where q = ½ and
+  // p ≥ half_series_shape (z is then above 0.9, and 1 − x exact).
+  const double p = lower ? a : b;
+  const double q = lower ? b : a;
+  if (q == 0.5 && p >= half_series_shape) {
+    const double xi = -std::log1p(-(lower ? xc : x));
+    if (p * xi <= half_series_reach) {
+      const double tail = half_shape_tail(p, xi);
+      if (!std::isnan(tail)) return lower != upper ? tail : 1.0 - tail;
+    }
+  }
   const double h = lower ? small_fraction(a, b, x) : small_fraction(b, a, xc);
   if (!(h > 0.0)) return nan;
 
@@ -208,7 +296,7 @@ double incomplete_beta_small(double a, double b, double x, bool upper) {
                        (stirling_error(s) - stirling_error(a) - stirling_error(b))) -
                       (dev_a.lo + dev_b.lo);
   const Pair sum = two_sum(big.hi, rest);
-  const double tail = std::exp(sum.hi) * (1.0 + (sum.lo + big.lo)) * (h / (lower ? a : b));
+  const double tail = std::exp(sum.hi) * (1.0 + (sum.lo + big.lo)) * (h / p);
   if (!(tail >= 1e-290)) return nan;
   return lower != upper ? tail : 1.0 - tail;
 }
