@@ -6,9 +6,11 @@
 // logarithms are split into a multiple of ln 2, exact, and a remainder
 // below ½ in size, so that a·ln(a/(s·x)) keeps its last bits however far
 // out x is; near the mean the series of the deviance keeps them. Boost.Math's
-// ratio is as exact here, but takes two to four times as long at
-// half-integer shapes (its steps in a and its series in incomplete gamma
-// ratios), and the Student t and F cumulatives live on those.
+// ratio is as exact here, but takes two to four times as long at the
+// half-integer shapes of the Student t and F cumulatives (its steps in a
+// and its series in incomplete gamma ratios), and twice as long at whole
+// shapes from 100 up. Beside a shape ½ the tail below the mean comes from
+// a series in gamma ratios instead (half_shape_tail).
 
 #include <array>    // std::array
 #include <bit>      // std::bit_cast
@@ -122,7 +124,8 @@ double small_fraction(double p, double q, double z) {
 }
 
 // stirlingError, past 15 from its asymptotic series in 1/z² with a single
-// division.
+// division (the shared one divides six times in a row, a third of this
+// ratio's time at the t's shapes).
 double stirling_error(double z) {
   if (z <= 15.0) return stirlingError(z);
   const double r = 1.0 / z;
@@ -168,41 +171,25 @@ double near_deviance(double c, double d, double np) {
 // k = 2πA, where they are below 1e-27 from A = 10 on. The ratios Q grow
 // with k by Poisson terms, all positive. Up to A·ξ = half_series_reach the
 // rounding of A·ξ costs at most 50 ulps of the value, and the fraction is
-// fast beyond it.
+// fast beyond it. The c_k are rationals, k·c_k = Σ_j j·h_j·c_(k−j) with h_j
+// those of −½·ln((1 − e^−u)/u) = u/4 − Σ_n B_2n·u^2n/(4n·(2n)!), rounded.
 constexpr double half_series_shape = 10.0;
 constexpr double half_series_reach = 50.0;
-constexpr std::array<double, 32> half_series_coefficients = {1.0,
-                                                             0.25,
-                                                             0.010416666666666666,
-                                                             -0.0026041666666666665,
-                                                             -9.765625e-05,
-                                                             5.154079861111111e-05,
-                                                             1.2756024718915344e-06,
-                                                             -1.110097087880291e-06,
-                                                             -1.9670584004181822e-08,
-                                                             2.4836319884715677e-08,
-                                                             3.3966619960386745e-10,
-                                                             -5.690071833942187e-10,
-                                                             -6.3372301556671304e-12,
-                                                             1.3251315155878903e-11,
-                                                             1.2468358960996804e-13,
-                                                             -3.1229993780631886e-13,
-                                                             -2.546988626356897e-15,
-                                                             7.426702350918158e-15,
-                                                             5.3488858900327365e-17,
-                                                             -1.778579261088922e-16,
-                                                             -1.1473989542270475e-18,
-                                                             4.283476654726128e-18,
-                                                             2.5030337435180244e-20,
-                                                             -1.0363862910759544e-19,
-                                                             -5.535498379178477e-22,
-                                                             2.517185267159961e-21,
-                                                             1.2381595956438125e-23,
-                                                             -6.133662439105411e-23,
-                                                             -2.7961370314294057e-25,
-                                                             1.498765280596104e-24,
-                                                             6.366526460482833e-27,
-                                                             -3.671087546930156e-26};
+// clang-format off
+constexpr std::array<double, 32> half_series_coefficients = {
+    1.0, 0.25, 0.010416666666666666,
+    -0.0026041666666666665, -9.765625e-05, 5.154079861111111e-05,
+    1.2756024718915344e-06, -1.110097087880291e-06, -1.9670584004181822e-08,
+    2.4836319884715677e-08, 3.3966619960386745e-10, -5.690071833942187e-10,
+    -6.3372301556671304e-12, 1.3251315155878903e-11, 1.2468358960996804e-13,
+    -3.1229993780631886e-13, -2.546988626356897e-15, 7.426702350918158e-15,
+    5.3488858900327365e-17, -1.778579261088922e-16, -1.1473989542270475e-18,
+    4.283476654726128e-18, 2.5030337435180244e-20, -1.0363862910759544e-19,
+    -5.535498379178477e-22, 2.517185267159961e-21, 1.2381595956438125e-23,
+    -6.133662439105411e-23, -2.7961370314294057e-25, 1.498765280596104e-24,
+    6.366526460482833e-27, -3.671087546930156e-26,
+};
+// clang-format on
 
 double half_shape_tail(double big, double xi) {
   const double z = big * xi;
