@@ -73,7 +73,7 @@ void run(benchmark::State& st, const std::vector<double>& points, const Fn& f) {
 #else
 #define GS(body) Fn()
 #endif
-#define TB(dist, body) Fn([d = (dist)](double x) { return body; })
+#define TB(dist, body) Fn([=, d = (dist)](double x) { return body; })
 
 std::vector<Case> cases() {
   std::vector<Case> c;
@@ -146,6 +146,45 @@ std::vector<Case> cases() {
         RM(df(x, a, b, 0)), GS(gsl_ran_fdist_pdf(x, a, b)));
     add(n + "/quantile", P, TB(td::f_distribution::fDistributionReal(a, b), d.quantile(x)),
         RM(qf(x, a, b, 1, 0)), GS(gsl_cdf_fdist_Pinv(x, a, b)));
+  }
+  // Small shapes, where the ratio is a short series or fraction: the F and t
+  // cumulatives of the usual tests, and the ratio with a shape of 1/2 in
+  // both of the t's forms, I_(ν/(ν+x²))(ν/2, 1/2) and 1 − I_(x²/(ν+x²))(1/2, ν/2).
+  {
+    std::vector<double> f_points;
+    for (double x = 0.2; x < 5.01; x *= 1.3) f_points.push_back(x);
+    std::vector<double> t_points;
+    for (double x = -6.0; x <= 6.0; x += 1.0) t_points.push_back(x);
+    for (const auto& [a, b] : {std::pair{5.0, 10.0}, {5.0, 20.0}, {50.0, 60.0}}) {
+      add("smallShapes/F/" + std::to_string(a) + "," + std::to_string(b) + "/cumulative", f_points,
+          TB(td::f_distribution::fDistributionReal(a, b), d.cumulative(x)), RM(pf(x, a, b, 1, 0)),
+          GS(gsl_cdf_fdist_P(x, a, b)));
+    }
+    for (const double v : {5.0, 10.0, 30.0, 1000.0}) {
+      const std::string n = "smallShapes/t/" + std::to_string(v);
+      add(n + "/cumulative", t_points, TB(td::student_t::studentT(v), d.cumulative(x)),
+          RM(pt(x, v, 1, 0)), GS(gsl_cdf_tdist_P(x, v)));
+      add(n + "/ratioAtHalf", t_points,
+          TB(td::beta::betaDistr(v / 2, 0.5), d.cumulative(v / (v + x * x))),
+          RM(pbeta(v / (v + x * x), v / 2, 0.5, 1, 0)),
+          GS(gsl_cdf_beta_P(v / (v + x * x), v / 2, 0.5)));
+      add(n + "/ratioOfHalf", t_points,
+          TB(td::beta::betaDistr(0.5, v / 2), d.complCumulative(x * x / (v + x * x))),
+          RM(pbeta(x * x / (v + x * x), 0.5, v / 2, 0, 0)),
+          GS(gsl_cdf_beta_Q(x * x / (v + x * x), 0.5, v / 2)));
+    }
+    add("smallShapes/beta/20,30/cumulative", around(0.4, 0.07 / 1.5, false),
+        TB(td::beta::betaDistr(20, 30), d.cumulative(x)), RM(pbeta(x, 20, 30, 1, 0)),
+        GS(gsl_cdf_beta_P(x, 20, 30)));
+    const std::pair<std::int64_t, double> binomials[] = {
+        {20, 0.1}, {20, 0.5}, {20, 0.9}, {200, 0.45}, {1000, 0.3}};
+    for (const auto& [nn, p] : binomials) {
+      const auto nd = static_cast<double>(nn);
+      add("smallShapes/binomial/" + std::to_string(nn) + "," + std::to_string(p) + "/cumulative",
+          around(nd * p, std::sqrt(nd * p * (1 - p)), true),
+          TB(td::binomial::binomial(nn, p), d.cumulative(x)), RM(pbinom(x, nd, p, 1, 0)),
+          GS(gsl_cdf_binomial_P(static_cast<u>(x), p, static_cast<u>(nn))));
+    }
   }
   // Discrete: GSL counts in unsigned int, so it sits out the extreme sizes.
   for (const double lam : {2.0, 100.0, 1e12}) {

@@ -15,6 +15,7 @@
 //   special_beta_large.cpp     I_x(a, b) at two large shapes (Temme)
 //   special_beta_lopsided.cpp  I_x(a, b) at one small and one large shape
 //   special_beta_tiny.cpp      I_x(a, b) at a shape below 1e-20
+//   special_beta_small.cpp     I_x(a, b) at small shapes (½ to 1000), in doubles
 //   special_beta_moderate.cpp  I_x(a, b) at moderate shapes (1 to 3000), and
 //                              x^a (1 − x)^b/B(a, b) in the saddle-point form
 //   special_inverse.cpp        the inverses of I_x(a, b) and its complement,

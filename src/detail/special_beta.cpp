@@ -23,12 +23,15 @@ using internal::guarded;
 using internal::incomplete_beta_large;
 using internal::incomplete_beta_lopsided_at;
 using internal::incomplete_beta_moderate;
+using internal::incomplete_beta_small;
 using internal::incomplete_beta_tiny;
 using internal::inf;
 using internal::large_beta_shapes;
 using internal::log_beta_lower_tail;
 using internal::nan;
 using internal::show;
+using internal::small_beta_largest;
+using internal::small_beta_shape;
 using internal::tiny_beta_shape;
 
 double logBeta(double a, double b) {
@@ -158,7 +161,15 @@ constexpr double moderate_tail = 1e-10;
 //     1.2e-12 there. Below moderate_first_shape and moderate_first_ratio
 //     only for Boost.Math's tails below moderate_tail. Where the fraction
 //     does not settle, on to 5.
-//  5. Everything else: Boost.Math's ratio. Where it gives NaN, the series
+//  5. Shapes from small_beta_shape to small_beta_largest: the fraction and
+//     factor of 4 in doubles, and beside a shape ½ a series in gamma ratios
+//     (special_beta_small.cpp), two to four times faster than Boost.Math's
+//     ratio at the half-integer shapes of the t and F cumulatives, and
+//     about twice at whole shapes from 100 up. At two whole shapes summing
+//     to 100 or less Boost.Math's finite sums are faster still, and keep
+//     their bits. Where the fraction does not settle or the tail is below
+//     1e-290, on to 6.
+//  6. Everything else: Boost.Math's ratio. Where it gives NaN, the series
 //     of 2 at any small shape. A tail below 1e-250, whose digits
 //     Boost.Math loses, again from the series of 2 where the shapes allow
 //     it (l ≥ 1e5, s² ≤ l), else from the continued fraction
@@ -179,6 +190,12 @@ double beta_ratio(const char* function, double a, double b, double x, bool upper
                               std::max(a, b) >= moderate_first_ratio * std::min(a, b);
   if (moderate_first) {
     if (const double w = incomplete_beta_moderate(a, b, x, upper); !std::isnan(w)) return w;
+  }
+  // At two whole shapes summing to 100 or less (the binomial cumulatives of
+  // small sizes) Boost.Math's finite sums are faster and as exact: they stay.
+  const bool whole = a == std::floor(a) && b == std::floor(b) && a + b <= 100.0;
+  if (!whole && std::min(a, b) >= small_beta_shape && std::max(a, b) <= small_beta_largest) {
+    if (const double w = incomplete_beta_small(a, b, x, upper); !std::isnan(w)) return w;
   }
   const double v = guarded(function, [a, b, x, upper] {
     return upper ? boost::math::ibetac(a, b, x, BoostPolicy())

@@ -152,4 +152,14 @@ inline constexpr double moderate_beta_shape = 1.0;
 // elsewhere or where the fraction does not settle.
 double incomplete_beta_moderate(double a, double b, double x, bool upper);
 
+// Small shapes (special_beta_small.cpp): from small_beta_shape up to
+// small_beta_largest.
+inline constexpr double small_beta_shape = 0.5;
+inline constexpr double small_beta_largest = 1000.0;
+
+// I_x(a, b), or 1 − I_x(a, b) when `upper`, for shapes between
+// small_beta_shape and small_beta_largest and 0 < x < 1, in doubles; NaN
+// where the fraction does not settle or the tail falls below 1e-290.
+double incomplete_beta_small(double a, double b, double x, bool upper);
+
 }  // namespace tabulon::detail::special::internal

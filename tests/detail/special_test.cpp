@@ -401,6 +401,80 @@ TEST(Special, IncompleteBetaModerateShapes) {
   }
 }
 
+// Small shapes: the t and F shapes (half-integers, a shape ½ in both of the
+// t's forms, I_(ν/(ν+t²))(ν/2, ½) = 1 − I_(t²/(ν+t²))(½, ν/2)), whole shapes
+// past 100, on both sides of where the series beside a shape ½ gives way
+// to the fraction (A·ξ = 50), where the deviance's series gives way to its
+// logarithms, and far tails. mpmath's betainc at 60 digits, the upper tail
+// as the lower one of (b, a) at the exact 1 − x.
+TEST(Special, IncompleteBetaSmallShapes) {
+  struct Row {
+    double a, b, x;
+    bool upper;
+    double expected;
+  };
+  const Row rows[] = {
+      {2.5, 5.0, 0.3, false, 0.45899661669289338577},
+      {2.5, 10.0, 0.7, true, 0.00010393749588227070452},
+      {2.5, 0.5, 1e-80, false, 3.395305452627100169e-201},
+      {1.5, 0.5, 0.999, true, 0.04025665811503180298},
+      {500.0, 0.5, 0.9960159362549801, false, 0.045770346493251736508},
+      {0.5, 500.0, 0.00398406374501992, true, 0.045770346493251641933},
+      {15.0, 0.5, 0.8823529411764706, false, 0.054625044962983075307},
+      {0.5, 15.0, 0.11764705882352941, true, 0.054625044962983105709},
+      {250.0, 0.5, 0.82, false, 2.367057931239279864e-23},
+      {0.5, 250.0, 0.18, true, 2.3670579312393202816e-23},
+      {250.0, 0.5, 0.81, false, 1.0727598888219647318e-24},
+      {700.0, 301.0, 0.7, false, 0.51559351981411873418},
+      {110.0, 91.0, 0.45, true, 0.99714119982281095334},
+      {77.5, 0.5, 0.596, false, 3.8060786997689716479e-19},
+      {112.08676723999797, 53.461149514545085, 0.3470270285488255, false,
+       2.8116790658763154781e-18},
+      {0.5, 999.5, 0.004, true, 0.0046518923780909957194},
+      {3.0, 52.3770705228608, 2.0582573991456515e-90, false, 2.2093247197511562554e-265},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.x);
+    const double tail =
+        r.upper ? sf::complIncompleteBeta(r.a, r.b, r.x) : sf::incompleteBeta(r.a, r.b, r.x);
+    EXPECT_REL(r.expected, tail, 5e-14);
+    const double other =
+        r.upper ? sf::incompleteBeta(r.a, r.b, r.x) : sf::complIncompleteBeta(r.a, r.b, r.x);
+    EXPECT_NEAR(1.0 - r.expected, other, 1e-15);
+  }
+}
+
+// Across the points where the small shapes' ratio changes method (the
+// fraction's side at (a + 1)/(a + b + 2), the deviance's series at
+// s·x = 0.6·a or a/0.6, the series beside a shape ½ at A·ξ = 50) it rises
+// with x in steps of 1e-9 of x, far above its rounding.
+TEST(Special, IncompleteBetaSmallShapesMonotone) {
+  const double shapes[][2] = {{2.5, 5.0},   {77.5, 0.5},  {0.5, 77.5}, {250.0, 0.5},
+                              {30.5, 61.0}, {350.0, 4.5}, {0.7, 1.3}};
+  for (const auto& [a, b] : shapes) {
+    const double s = a + b;
+    const double switches[] = {(a + 1.0) / (s + 2.0), 0.6 * a / s,
+                               a / (0.6 * s),         1.0 - 0.6 * b / s,
+                               1.0 - b / (0.6 * s),   std::exp(-50.0 / std::max(a, b))};
+    for (const double centre : switches) {
+      if (!(centre > 0.0 && centre < 1.0)) continue;
+      SCOPED_TRACE(::testing::Message() << a << ", " << b << " near " << centre);
+      double last_lower = -1.0;
+      double last_upper = 2.0;
+      for (int i = -200; i <= 200; ++i) {
+        const double x = centre * (1.0 + 1e-9 * i);
+        if (!(x > 0.0 && x < 1.0)) continue;
+        const double lower = sf::incompleteBeta(a, b, x);
+        const double upper = sf::complIncompleteBeta(a, b, x);
+        EXPECT_GE(lower, last_lower);
+        EXPECT_LE(upper, last_upper);
+        last_lower = lower;
+        last_upper = upper;
+      }
+    }
+  }
+}
+
 // Shapes up to the largest doubles: no NaN from a + b or the deviance
 // overflowing, and quantiles that round to an end give the end.
 TEST(Special, ShapesNearTheLargestDouble) {
