@@ -2,16 +2,16 @@
 
 #include <algorithm>  // std::clamp, std::max, std::min, std::ranges::partition_point
 #include <array>      // std::array
-#include <cmath>      // std::exp, std::fabs, std::frexp, std::isinf, std::log, std::sqrt
+#include <cmath>      // std::fabs, std::isinf, std::log, std::sqrt
 #include <cstddef>    // std::size_t
 #include <cstdint>    // std::int64_t
 #include <limits>     // std::numeric_limits
 #include <map>        // std::map
 #include <memory>     // std::shared_ptr, std::make_shared
 #include <mutex>      // std::mutex, std::lock_guard
-#include <numbers>    // std::numbers::ln2
 #include <ranges>     // std::views::iota
 #include <stdexcept>  // std::length_error, std::out_of_range
+#include <string>     // std::to_string
 #include <utility>    // std::move, std::pair
 #include <vector>     // std::vector
 
@@ -29,9 +29,15 @@ using tabulon::types::PValue;
 using types::PositionTest;
 using types::TestResult;
 namespace special = tabulon::detail::special;
+using exact::above_one;
+using exact::BeyondMemory;
 using exact::Exact;
 using exact::exact_at_least;
 using exact::i128;
+using exact::Lead;
+using exact::lead_of;
+using exact::Level;
+using exact::level_of;
 using exact::margin;
 using exact::pair_exact;
 using exact::pair_lanes;
@@ -39,6 +45,7 @@ using exact::pair_summed;
 using exact::PairChain;
 using exact::Reach;
 using exact::reach;
+using exact::scaled_level;
 using exact::within;
 using exact::within_memory;
 using exact::words_of;
@@ -373,8 +380,9 @@ std::int64_t single_critical(std::int64_t mn, double t) {
 // turn, within most_additions; past that, the exact counts decide.
 std::int64_t pair_critical(std::int64_t R, double t) {
   const std::int64_t mn = 2 * R;
-  const auto reach_at = [R, t](std::int64_t u, double c) {
-    return reach(words_of(pair_exact(R, u)), t, c);
+  const Level level = level_of(t);
+  const auto reach_at = [R, level](std::int64_t u, double c) {
+    return reach(lead_of(words_of(pair_exact(R, u))), level, c);
   };
   // Up to 2^53 every count decides: a count below it is the table's, one
   // past it reaches t.
@@ -401,7 +409,9 @@ std::int64_t pair_critical(std::int64_t R, double t) {
   double budget = most_additions;
   if (const auto u = pair_summed_reaching(R, from, sure, t, budget)) return *u - 1;
   return first_of(from, sure,
-                  [&](std::int64_t u) { return exact_at_least(words_of(pair_exact(R, u)), t); }) -
+                  [&](std::int64_t u) {
+                    return exact_at_least(words_of(pair_exact(R, u)), level);
+                  }) -
          1;
 }
 
@@ -409,7 +419,7 @@ std::int64_t pair_critical(std::int64_t R, double t) {
 double sigma_of(double m, double n) { return std::sqrt(m * n * (m + n + 1.0) / 12.0); }
 
 // The first range of counts to form for the critical value of (m, n) at
-// level q: σ/2 + 64 past the normal approximation of u*, which covers u* + 1
+// level q < 1: σ/2 + 64 past the normal approximation of u*, which covers u* + 1
 // at once for all sizes up to 40 at the levels tried (1e-9 to 0.99).
 std::int64_t first_prefix(std::int64_t m, std::int64_t n, double q) {
   const auto dm = static_cast<double>(m);
@@ -420,38 +430,122 @@ std::int64_t first_prefix(std::int64_t m, std::int64_t n, double q) {
   return std::min(m * n, std::max<std::int64_t>(64, tabulon::detail::floor_to_int64(guess)));
 }
 
-// A group of k ≥ 3: the table's counts where they decide, otherwise exact
-// counts over a growing range, wide enough to hold t (at most 17 words), and
-// the table's sums of doubles from the first u that they leave undecided, as
-// far as most_additions affords.
-std::int64_t group_critical(std::int64_t m, std::int64_t n, double t, double p) {
+// The leads of exact counts, F(N, k, u) for u = 0 … size − 1, kept for
+// later calls with the same sizes: a longer prefix replaces a shorter one, a
+// reader keeps the prefix it was handed, and all entries together hold at
+// most kept_leads (32 MiB); a prefix that would pass that serves its call
+// only.
+using Leads = std::shared_ptr<const std::vector<Lead>>;
+
+constexpr std::size_t kept_leads = std::size_t{1} << 21;
+
+struct LeadTable {
+  std::mutex mutex;
+  std::map<std::pair<std::int64_t, std::int64_t>, Leads> entries;
+  std::size_t held = 0;
+};
+
+LeadTable& lead_table() {
+  static LeadTable table;
+  return table;
+}
+
+Leads kept_leads_of(std::int64_t N, std::int64_t k) {
+  LeadTable& t = lead_table();
+  const std::lock_guard<std::mutex> lock(t.mutex);
+  const auto it = t.entries.find({N, k});
+  return it == t.entries.end() ? nullptr : it->second;
+}
+
+void keep_leads(std::int64_t N, std::int64_t k, const Leads& made) {
+  LeadTable& t = lead_table();
+  const std::lock_guard<std::mutex> lock(t.mutex);
+  const auto it = t.entries.find({N, k});
+  const std::size_t before = it == t.entries.end() ? 0 : it->second->size();
+  if (before >= made->size() || t.held - before + made->size() > kept_leads) return;
+  if (it == t.entries.end()) {
+    t.entries.emplace(std::pair{N, k}, made);
+  } else {
+    it->second = made;
+  }
+  t.held = t.held - before + made->size();
+}
+
+Leads leads_of(const Exact& exact) {
+  std::vector<Lead> l(static_cast<std::size_t>(exact.end()));
+  for (std::int64_t u = 0; u < exact.end(); ++u) l[static_cast<std::size_t>(u)] = lead_of(exact.count(u));
+  return std::make_shared<const std::vector<Lead>>(std::move(l));
+}
+
+// How far the counts that decide may lie from the exact ones: the table's
+// rounding where C(N, n) is a double, nothing beyond.
+struct Decider {
+  std::int64_t k;
+  std::int64_t rest;
+  Level t;
+  bool table;
+
+  Reach operator()(Lead e, std::int64_t u) const {
+    return reach(e, t, table ? margin(k, rest, u) : 0.0);
+  }
+};
+
+// From kept leads, when they decide: the first u whose count is not below t
+// (the counts rise with u, and so do their margins) is found by bisection.
+std::optional<std::int64_t> lead_scan(const std::vector<Lead>& e, std::int64_t mn,
+                                      const Decider& decide) {
+  const std::int64_t last = std::min(static_cast<std::int64_t>(e.size()) - 1, mn - 1);
+  const std::int64_t u = first_of(1, last + 1, [&](std::int64_t v) {
+    return decide(e[static_cast<std::size_t>(v)], v) != Reach::below;
+  });
+  if (u <= last) {
+    if (decide(e[static_cast<std::size_t>(u)], u) == Reach::above) return u - 1;
+    return std::nullopt;
+  }
+  if (last == mn - 1) return mn - 1;
+  return std::nullopt;
+}
+
+// A group of k ≥ 3: kept counts where they decide, otherwise exact counts
+// over a growing range, wide enough to hold t. Where C(N, n) is a double
+// (`table`, with t that double), the table's sums of doubles decide from the
+// first u that the exact counts leave undecided, as far as most_additions
+// affords; beyond that, and where C(N, n) passes the doubles, the exact
+// counts decide.
+std::int64_t group_critical(std::int64_t m, std::int64_t n, Level level, double t, double p,
+                            bool table) {
   const std::int64_t N = m + n;
   const std::int64_t k = std::min(m, n);
   const std::int64_t rest = N - k;
   const std::int64_t mn = m * n;
-  if (const Entry kept = kept_entry(N, k)) {
-    if (const auto c = scan(*kept, mn, t)) return *c;
+  const Decider decide{k, rest, level, table};
+  if (table) {
+    if (const Entry kept = kept_entry(N, k)) {
+      if (const auto c = scan(*kept, mn, t)) return *c;
+    }
   }
-  int bits = 1024;
-  if (!std::isinf(t)) std::frexp(t, &bits);
-  const auto width = static_cast<std::size_t>(bits / 64 + 1);  // 2^(64·width) ≥ 2t
-  // Where C(N, n) overflows, the level the doubles reach is 2^1024/C(N, n).
-  const double q =
-      std::isinf(t) ? std::exp(1024.0 * std::numbers::ln2 - special::logChoose(N, n)) : p;
+  if (const Leads kept = kept_leads_of(N, k)) {
+    if (const auto c = lead_scan(*kept, mn, decide)) return *c;
+  }
+  const auto width = static_cast<std::size_t>(level.e / 64 + 1);  // 2^(64·width) ≥ 2t
   bool summed_tried = false;
   std::int64_t summed_to = 0;  // the last u whose table sum is known below t
-  for (std::int64_t cap = first_prefix(m, n, q);; cap = cap > mn / 2 ? mn : 2 * cap) {
+  for (std::int64_t cap = first_prefix(m, n, p);; cap = cap > mn / 2 ? mn : 2 * cap) {
     const Exact exact(k, rest, cap, width);
     keep(N, k, below_2_53(exact));
+    const Leads leads = leads_of(exact);
+    keep_leads(N, k, leads);
     for (std::int64_t u = 1; u <= std::min(cap, mn - 1); ++u) {
-      Reach r = u < exact.end() ? reach(exact.count(u), t, margin(k, rest, u)) : Reach::above;
-      if (r == Reach::unsure && !summed_tried) {
+      Reach r = u < exact.end() ? decide((*leads)[static_cast<std::size_t>(u)], u) : Reach::above;
+      if (r == Reach::unsure && table && !summed_tried) {
         summed_tried = true;
         if (const auto c = summed_critical(N, k, mn, t, u, summed_to)) return *c;
       }
       if (u <= summed_to) continue;
       // Beyond the sums that most_additions affords, the exact count decides.
-      if (r == Reach::unsure) r = exact_at_least(exact.count(u), t) ? Reach::above : Reach::below;
+      if (r == Reach::unsure) {
+        r = exact_at_least(exact.count(u), level) ? Reach::above : Reach::below;
+      }
       if (r == Reach::above) return u - 1;
     }
     if (cap >= mn - 1) return mn - 1;
@@ -486,6 +580,36 @@ double alookup(std::int64_t N, std::int64_t k, std::int64_t u) {
   return (*summed_prefix(N, k, u))[static_cast<std::size_t>(u)];
 }
 
+namespace {
+
+std::optional<std::int64_t> critical_value(std::int64_t m, std::int64_t n, std::int64_t N,
+                                           std::int64_t mn, double p) {
+  // P(U ≤ u) < 1 for every u below m·n.
+  if (p == 1.0) return mn - 1;
+  const double c = special::choose(N, n);
+  if (!std::isinf(c)) {
+    const double t = c * p;
+    if (!(t > 1.0)) return std::nullopt;
+    switch (std::min(m, n)) {
+      case 1:
+        return single_critical(mn, t);
+      case 2:
+        return pair_critical(std::max(m, n), t);
+      default:
+        return group_critical(m, n, level_of(t), t, p, true);
+    }
+  }
+  // C(N, n) past the doubles (or `choose`'s products past them): t formed
+  // with an exponent of its own, and the exact counts decide. The group has
+  // at least 3 then.
+  if (p == 0.0) return std::nullopt;
+  const Level t = scaled_level(N, n, p);
+  if (!above_one(t)) return std::nullopt;
+  return group_critical(m, n, t, std::numeric_limits<double>::infinity(), p, false);
+}
+
+}  // namespace
+
 std::optional<std::int64_t> mannWhitneyUCriticalValue(std::pair<std::int64_t, std::int64_t> sizes,
                                                       PValue<double> p) {
   const auto [m, n] = sizes;
@@ -495,16 +619,11 @@ std::optional<std::int64_t> mannWhitneyUCriticalValue(std::pair<std::int64_t, st
   if (__builtin_add_overflow(m, n, &N) || __builtin_mul_overflow(m, n, &mn)) {
     throw std::length_error("Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes too large");
   }
-  const double t = special::choose(N, n) * p.pValue();
-  // A NaN t (C(N, n) overflowed and p = 0) is never reached by a count.
-  if (!(t > 1.0)) return std::nullopt;
-  switch (std::min(m, n)) {
-    case 1:
-      return single_critical(mn, t);
-    case 2:
-      return pair_critical(std::max(m, n), t);
-    default:
-      return group_critical(m, n, t, p.pValue());
+  try {
+    return critical_value(m, n, N, mn, p.pValue());
+  } catch (const BeyondMemory& e) {
+    throw BeyondMemory(e.bytes(), "Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes (" +
+                                      std::to_string(m) + ", " + std::to_string(n) + ")");
   }
 }
 
