@@ -433,8 +433,7 @@ std::int64_t first_prefix(std::int64_t m, std::int64_t n, double q) {
 // The leads of exact counts, F(N, k, u) for u = 0 … size − 1, kept for
 // later calls with the same sizes: a longer prefix replaces a shorter one, a
 // reader keeps the prefix it was handed, and all entries together hold at
-// most kept_leads (32 MiB); a prefix that would pass that serves its call
-// only.
+// most kept_leads (32 MiB); a prefix that would pass that is not kept.
 using Leads = std::shared_ptr<const std::vector<Lead>>;
 
 constexpr std::size_t kept_leads = std::size_t{1} << 21;
@@ -533,10 +532,9 @@ std::int64_t group_critical(std::int64_t m, std::int64_t n, Level level, double 
   for (std::int64_t cap = first_prefix(m, n, p);; cap = cap > mn / 2 ? mn : 2 * cap) {
     const Exact exact(k, rest, cap, width);
     keep(N, k, below_2_53(exact));
-    const Leads leads = leads_of(exact);
-    keep_leads(N, k, leads);
+    if (static_cast<std::size_t>(exact.end()) <= kept_leads) keep_leads(N, k, leads_of(exact));
     for (std::int64_t u = 1; u <= std::min(cap, mn - 1); ++u) {
-      Reach r = u < exact.end() ? decide((*leads)[static_cast<std::size_t>(u)], u) : Reach::above;
+      Reach r = u < exact.end() ? decide(lead_of(exact.count(u)), u) : Reach::above;
       if (r == Reach::unsure && table && !summed_tried) {
         summed_tried = true;
         if (const auto c = summed_critical(N, k, mn, t, u, summed_to)) return *c;

@@ -109,12 +109,28 @@ Exact::Exact(std::int64_t k, std::int64_t rest, std::int64_t cap, std::size_t wi
     : m_width(width), m_end(cap + 1) {
   const std::int64_t parts = std::min(k, rest);
   const std::int64_t side = std::max(k, rest);
-  const std::int64_t slots = std::min(side + parts + 1, cap + 1);
-  within_memory(8.0 * static_cast<double>(width) *
-                    (static_cast<double>(cap) + static_cast<double>(slots) + 2.0) +
-                4.0 * static_cast<double>(cap));
-  m_words.assign(static_cast<std::size_t>(m_end) * width, 0);
+  // The ring and the bounds of the halves pay where the ring is short beside
+  // the counts; a group of a few beside many takes its few passes whole.
+  const bool ring = side + parts + 1 <= cap / 4;
+  within_memory(8.0 * static_cast<double>(width) * (static_cast<double>(cap) + 2.0) *
+                    (ring ? 1.25 : 1.0) +
+                (ring ? 4.0 * static_cast<double>(cap) : 0.0));
+  m_words.assign(static_cast<std::size_t>(m_end) * m_width, 0);
   m_words[0] = 1;
+  if (ring) {
+    halves(parts, side, cap);
+  } else {
+    passes(parts, side, cap);
+  }
+  const auto words = static_cast<mp_size_t>(m_width);
+  for (std::int64_t s = 1; s < m_end; ++s) {
+    if (mpn_add_n(at(s), at(s), at(s - 1), words) != 0) m_end = s;
+  }
+}
+
+void Exact::halves(std::int64_t parts, std::int64_t side, std::int64_t cap) {
+  const std::size_t width = m_width;
+  const std::int64_t slots = side + parts + 1;
   std::vector<mp_limb_t> old(static_cast<std::size_t>(slots) * width, 0);
   const auto slot = [&](std::int64_t r) {
     return old.data() + static_cast<std::size_t>(r) * width;
@@ -165,10 +181,24 @@ Exact::Exact(std::int64_t k, std::int64_t rest, std::int64_t cap, std::size_t wi
   for (std::int64_t s = last * side / 2 + 1; s <= std::min(cap, top); ++s) {
     std::memcpy(at(s), at(top - s), width * 8);
   }
-  const auto words = static_cast<mp_size_t>(width);
-  for (std::int64_t s = 1; s < m_end; ++s) {
-    if (mpn_add_n(at(s), at(s), at(s - 1), words) != 0) m_end = s;
+}
+
+// The same counts by two passes over each box's support, in place: the
+// division by 1 − q^i rising, the product by 1 − q^(side + i) falling. The
+// counts between them are not box counts and need not fit C(side + i, i),
+// so all of a pass is formed modulo one 2^(64·w).
+void Exact::passes(std::int64_t parts, std::int64_t side, std::int64_t cap) {
+  mpz_t box;  // C(side + i, i)
+  mpz_init_set_ui(box, 1);
+  for (std::int64_t i = 1; i <= std::min(parts, cap); ++i) {
+    mpz_mul_ui(box, box, static_cast<unsigned long>(side + i));
+    mpz_divexact_ui(box, box, static_cast<unsigned long>(i));
+    const auto w = static_cast<mp_size_t>(std::min(m_width, mpz_size(box)));
+    const std::int64_t top = std::min(cap, i * side);
+    for (std::int64_t s = i; s <= top; ++s) mpn_add_n(at(s), at(s), at(s - i), w);
+    for (std::int64_t s = top; s >= side + i; --s) mpn_sub_n(at(s), at(s), at(s - side - i), w);
   }
+  mpz_clear(box);
 }
 
 std::int64_t Exact::exact_end() const {

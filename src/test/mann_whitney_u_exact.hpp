@@ -90,6 +90,8 @@ class Exact {
 
  private:
   mp_limb_t* at(std::int64_t s) { return m_words.data() + static_cast<std::size_t>(s) * m_width; }
+  void halves(std::int64_t parts, std::int64_t side, std::int64_t cap);
+  void passes(std::int64_t parts, std::int64_t side, std::int64_t cap);
 
   std::size_t m_width;
   std::int64_t m_end;

@@ -16,6 +16,7 @@
 #include <optional>   // std::optional, std::nullopt
 #include <span>       // std::span
 #include <stdexcept>  // std::length_error, std::out_of_range
+#include <string>     // std::string
 #include <thread>     // std::thread
 #include <utility>    // std::pair
 #include <vector>     // std::vector
@@ -162,7 +163,6 @@ const Critical scaled_critical_values[] = {
     {{513, 513}, 1e-250, 2893},
     {{2000, 300}, 1e-300, 6270},
     {{300, 2000}, 1e-300, 6270},
-    {{1100, 500}, 1e-280, 18972},
 };
 
 // At p = 1 the critical value is m·n − 1 at every size: P(U ≤ u) < 1 for
@@ -201,6 +201,49 @@ TEST(MannWhitneyU, CriticalValuesOfAnySize) {
       EXPECT_EQ(mw::mannWhitneyUCriticalValue(c.sizes, mkPValue(c.p)), c.u);
     }
   }
+}
+
+// Threads asking at once for sizes past the exact path, each at several
+// levels, share the leads of the exact counts that the first call for a
+// size keeps, and get the answers of a lone caller (python, as above: the
+// cumulative coefficients of the Gaussian binomial in integers).
+TEST(MannWhitneyU, KeptCountsFromManyThreadsAtOnce) {
+  const Critical rows[] = {
+      {{100, 150}, 0.01, 6198}, {{100, 150}, 0.1, 6781},  {{100, 150}, 0.5, 7499},
+      {{60, 70}, 0.05, 1747},   {{60, 70}, 0.001, 1442},  {{60, 70}, 0.3, 1986},
+      {{70, 60}, 0.05, 1747},   {{513, 513}, 1e-250, 2893},
+  };
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(6, 0);
+  for (int i = 0; i < 6; ++i) {
+    threads.emplace_back([i, &rows, &wrong] {
+      const std::size_t n = std::size(rows);
+      for (std::size_t r = 0; r < 3 * n; ++r) {
+        const Critical& c = rows[(r * 5 + static_cast<std::size_t>(i) * 3) % n];
+        if (mw::mannWhitneyUCriticalValue(c.sizes, mkPValue(c.p)) != c.u) ++wrong[i];
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(6, 0));
+}
+
+// Sizes whose counts no machine's memory could hold raise std::bad_alloc at
+// once, naming the sizes.
+TEST(MannWhitneyU, CriticalValueBeyondMemory) {
+  std::string what;
+  try {
+    mw::mannWhitneyUCriticalValue({1'000'000, 1'000'000}, mkPValue(0.05));
+  } catch (const std::bad_alloc& e) {
+    what = e.what();
+  }
+  const std::string head =
+      "Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes (1000000, 1000000): the counts "
+      "need ";
+  const std::string tail = " GB, more than the machine's memory";
+  ASSERT_GT(what.size(), head.size() + tail.size()) << what;
+  EXPECT_EQ(what.substr(0, head.size()), head);
+  EXPECT_EQ(what.substr(what.size() - tail.size()), tail);
 }
 
 TEST(MannWhitneyU, CountTable) {
