@@ -141,9 +141,8 @@ void Exact::halves(std::int64_t parts, std::int64_t side, std::int64_t cap) {
   // The words that p(s) needs, at most `width`.
   std::vector<std::uint32_t> fits(static_cast<std::size_t>(m_end));
   for (std::int64_t s = 0; s < m_end; ++s) {
-    const double bits = std::numbers::pi * std::sqrt(2.0 * static_cast<double>(s) / 3.0) /
-                            std::numbers::ln2 +
-                        2.0;
+    const double bits =
+        std::numbers::pi * std::sqrt(2.0 * static_cast<double>(s) / 3.0) / std::numbers::ln2 + 2.0;
     fits[static_cast<std::size_t>(s)] =
         static_cast<std::uint32_t>(std::min(static_cast<double>(width), bits / 64.0 + 1.0));
   }
