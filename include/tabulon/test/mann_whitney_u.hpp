@@ -26,24 +26,24 @@
 // A critical value u* comes from exact counts, with work that follows u*:
 // for a group of one (F = u + 1) or two (a closed form), microseconds at any
 // size; for k ≥ 3, the counts up to u* + 1 in k passes over integers of at
-// most w = ⌈log2(t)/64⌉ words (t = C(m + n, n)·p), each within the half of
-// its box below the middle, some k·min(u*, k·(N − k)/4)·w word operations
-// in 8·w·u* bytes, freed when the call returns. Where C(m + n, n) is a
-// double and t lies within the rounding of a count past 2^53, the table's
-// sums decide, formed as the table forms them (k·min(N − k, u)·u/3
-// additions in 8·min(k, N − k, u)·u bytes; for a group of two, chains of
-// min(u, 2n − u)/2 additions) within 2^35 additions (up to half a minute);
-// past that the exact count decides.
+// most w = ⌈log2(t)/64⌉ words (t = C(m + n, n)·p), each pass within the
+// half of its box below the middle, some 3·w·Σ_i min(u*, i·(N − k)/2) word
+// operations (for equal sizes about 3·w·k·u*/2) in 8·w·u* bytes, freed when
+// the call returns. Where C(m + n, n) is a double and t lies within the
+// rounding of a count past 2^53, the table's sums decide, formed as the
+// table forms them (k·min(N − k, u)·u/3 additions in 8·min(k, N − k, u)·u
+// bytes; for a group of two, chains of min(u, 2n − u)/2 additions) within
+// 2^35 additions (up to half a minute); past that the exact count decides.
 //
-// Measured (RelWithDebInfo, one thread, the machine otherwise busy), at
-// 0.05: (3, 150,000) 30 ms; (3, 10^7) 1 s, 90 MB; (10, 10^6) 1.3 s, 100 MB;
-// (200, 200) 60 ms; (520, 520) at 0.01 1 s, 20 MB; (1000, 1000) 10–15 s,
-// 130 MB (at 1e-300: 7 s, 20 MB); (2000, 2000) MEASURE2000;
-// (2, 10^9) 1 s (the table's sums decide among some 20 u), 7 s at 0.5
-// (2^35 additions of them, then the exact counts). Sizes whose counts need
-// more than the machine's memory raise `std::bad_alloc` at once, with a
-// message that names them, and a failure to allocate raises it too; either
-// leaves the table as it was.
+// Measured (one thread, processor time, the machine heavily shared), at
+// 0.05: (3, 150,000) 20 ms; (3, 10^7) 0.6 s, 90 MB; (10, 10^6) 0.5 s,
+// 100 MB; (200, 200) 50 ms; (520, 520) at 0.01 0.7 s, 23 MB; (500, 600)
+// 0.9 s; (1000, 1000) 11 s, 130 MB (at 1e-300: 4 s, 20 MB); (2000, 2000)
+// 2.2 minutes, 1 GB; (2, 10^9) 1 s (the table's sums decide among some 20
+// u), 7 s at 0.5 (2^35 additions of them, then the exact counts). Sizes
+// whose counts need more than the machine's memory raise `std::bad_alloc`
+// at once, with a message that names them, and a failure to allocate raises
+// it too; either leaves the table as it was.
 //
 // A NaN in either sample is refused by the ranking ("Tabulon.Test.Internal.
 // rank: value not equal to itself").
@@ -95,9 +95,10 @@ TABULON_API std::pair<double, double> wilcoxonRankSums(Sample a, Sample b);
 /// `wilcoxonRankSums` of samples of any element type ordered by `<` with
 /// `==`, in any sized random-access storage.
 template <std::ranges::random_access_range A, std::ranges::random_access_range B>
-  requires std::ranges::sized_range<A> && std::ranges::sized_range<B> &&
-           (!std::convertible_to<const A&, Sample> || !std::convertible_to<const B&, Sample>)
-std::pair<double, double> wilcoxonRankSums(const A& a, const B& b) {
+requires std::ranges::sized_range<A> && std::ranges::sized_range<B> &&
+    (!std::convertible_to<const A&, Sample> ||
+     !std::convertible_to<const B&, Sample>)std::pair<double, double> wilcoxonRankSums(const A& a,
+                                                                                       const B& b) {
   return detail::rank_sums(a, b);
 }
 
@@ -107,9 +108,10 @@ TABULON_API std::pair<double, double> mannWhitneyU(Sample a, Sample b);
 
 /// `mannWhitneyU` of samples of any ordered element type and storage.
 template <std::ranges::random_access_range A, std::ranges::random_access_range B>
-  requires std::ranges::sized_range<A> && std::ranges::sized_range<B> &&
-           (!std::convertible_to<const A&, Sample> || !std::convertible_to<const B&, Sample>)
-std::pair<double, double> mannWhitneyU(const A& a, const B& b) {
+requires std::ranges::sized_range<A> && std::ranges::sized_range<B> &&
+    (!std::convertible_to<const A&, Sample> ||
+     !std::convertible_to<const B&, Sample>)std::pair<double, double> mannWhitneyU(const A& a,
+                                                                                   const B& b) {
   return detail::u_values(a, b, detail::rank_sums(a, b));
 }
 
@@ -159,11 +161,11 @@ TABULON_API std::optional<types::TestResult> mannWhitneyUtest(types::PositionTes
 
 /// `mannWhitneyUtest` of samples of any ordered element type and storage.
 template <std::ranges::random_access_range A, std::ranges::random_access_range B>
-  requires std::ranges::sized_range<A> && std::ranges::sized_range<B> &&
-           (!std::convertible_to<const A&, Sample> || !std::convertible_to<const B&, Sample>)
-std::optional<types::TestResult> mannWhitneyUtest(types::PositionTest test,
-                                                  tabulon::types::PValue<double> p, const A& a,
-                                                  const B& b) {
+requires std::ranges::sized_range<A> && std::ranges::sized_range<B> &&
+    (!std::convertible_to<const A&, Sample> || !std::convertible_to<const B&, Sample>)
+        std::optional<types::TestResult> mannWhitneyUtest(types::PositionTest test,
+                                                          tabulon::types::PValue<double> p,
+                                                          const A& a, const B& b) {
   const auto m = static_cast<std::int64_t>(std::ranges::size(a));
   const auto n = static_cast<std::int64_t>(std::ranges::size(b));
   return mannWhitneyUSignificant(test, {m, n}, p, mannWhitneyU(a, b));
