@@ -169,10 +169,11 @@ const Critical scaled_critical_values[] = {
 // every u below m·n, though the table's sums of doubles can reach
 // C(m + n, n) below the top.
 const Critical top_critical_values[] = {
-    {{37, 37}, 1.0, 1368}, {{40, 40}, 1.0, 1599}, {{23, 39}, 1.0, 896},
-    {{21, 42}, 1.0, 881},  {{30, 30}, 1.0, 899},  {{22, 38}, 1.0, 835},
-    {{60, 42}, 1.0, 2519}, {{60, 46}, 1.0, 2759}, {{60, 47}, 1.0, 2819},
-    {{3, 1'000'000}, 1.0, 2'999'999},
+    {{37, 37}, 1.0, 1368}, {{40, 40}, 1.0, 1599},
+    {{23, 39}, 1.0, 896},  {{21, 42}, 1.0, 881},
+    {{30, 30}, 1.0, 899},  {{22, 38}, 1.0, 835},
+    {{60, 42}, 1.0, 2519}, {{60, 46}, 1.0, 2759},
+    {{60, 47}, 1.0, 2819}, {{3, 1'000'000}, 1.0, 2'999'999},
 };
 
 // Where t lies between a count and the table's sum of doubles for it, the
@@ -209,8 +210,8 @@ TEST(MannWhitneyU, CriticalValuesOfAnySize) {
 // cumulative coefficients of the Gaussian binomial in integers).
 TEST(MannWhitneyU, KeptCountsFromManyThreadsAtOnce) {
   const Critical rows[] = {
-      {{100, 150}, 0.01, 6198}, {{100, 150}, 0.1, 6781},  {{100, 150}, 0.5, 7499},
-      {{60, 70}, 0.05, 1747},   {{60, 70}, 0.001, 1442},  {{60, 70}, 0.3, 1986},
+      {{100, 150}, 0.01, 6198}, {{100, 150}, 0.1, 6781},    {{100, 150}, 0.5, 7499},
+      {{60, 70}, 0.05, 1747},   {{60, 70}, 0.001, 1442},    {{60, 70}, 0.3, 1986},
       {{70, 60}, 0.05, 1747},   {{513, 513}, 1e-250, 2893},
   };
   std::vector<std::thread> threads;
