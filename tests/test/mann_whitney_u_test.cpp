@@ -161,6 +161,7 @@ const Critical large_critical_values[] = {
 // with that t as an exact rational).
 const Critical scaled_critical_values[] = {
     {{513, 513}, 1e-250, 2893},
+    {{500, 600}, 1e-250, 5201},
     {{2000, 300}, 1e-300, 6270},
     {{300, 2000}, 1e-300, 6270},
 };
