@@ -3,7 +3,9 @@
 // once, so the plain sort is the floor they are measured against. Also the
 // exact signed-rank counts of the largest size they accept, and the
 // Mann–Whitney critical values: read from the kept count table, formed
-// afresh for an entry the table does not hold yet, and for lopsided sizes.
+// afresh for an entry the table does not hold yet, for lopsided sizes and
+// for sizes whose C(m + n, n) passes the doubles; and a repeated call beside
+// R's qwilcox where its standalone library is installed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +21,11 @@
 #include "tabulon/test/kruskal_wallis.hpp"
 #include "tabulon/test/mann_whitney_u.hpp"
 #include "tabulon/test/wilcoxon_t.hpp"
+
+#ifdef TABULON_BENCH_RMATH
+#define MATHLIB_STANDALONE
+#include <Rmath.h>
+#endif
 
 namespace {
 
@@ -134,6 +141,41 @@ void BM_mannWhitneyUCriticalValueLopsided(benchmark::State& st) {
   }
 }
 
+// A repeated call with the same sizes: after the first, only the scan of
+// the kept counts.
+void BM_mannWhitneyUCriticalValueRepeated(benchmark::State& st) {
+  const std::pair<std::int64_t, std::int64_t> sizes{st.range(0), st.range(1)};
+  const auto p = tabulon::types::mkPValue(0.05);
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(tabulon::test::mann_whitney_u::mannWhitneyUCriticalValue(sizes, p));
+  }
+}
+
+#ifdef TABULON_BENCH_RMATH
+// R's qwilcox(0.05, m, n) − 1, the same critical value; its counts are kept
+// between calls with the same sizes.
+void BM_qwilcoxRepeated(benchmark::State& st) {
+  const auto m = static_cast<double>(st.range(0));
+  const auto n = static_cast<double>(st.range(1));
+  for (auto _ : st) benchmark::DoNotOptimize(qwilcox(0.05, m, n, 1, 0) - 1.0);
+}
+#endif
+
+// Large sizes (m, n + i) at level 10^-range(2) (or 0.05 for range(2) = 0),
+// i counting on as above, so that each call forms its exact counts afresh:
+// C(2000, 1000) and C(1100, 500) pass the doubles, C(1040, 520) does not.
+void BM_mannWhitneyUCriticalValueLarge(benchmark::State& st) {
+  const std::int64_t m = st.range(0);
+  const std::int64_t n = st.range(1);
+  const double level = st.range(2) == 0 ? 0.05 : std::pow(10.0, -static_cast<double>(st.range(2)));
+  const auto p = tabulon::types::mkPValue(level);
+  static std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> next;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(
+        tabulon::test::mann_whitney_u::mannWhitneyUCriticalValue({m, n + next[{m, n}]++}, p));
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_std_sort_copy)->Unit(benchmark::kMillisecond);
@@ -154,3 +196,18 @@ BENCHMARK(BM_mannWhitneyUCriticalValueLopsided)
     ->Args({3, 150'000})
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mannWhitneyUCriticalValueRepeated)
+    ->Args({50, 50})
+    ->Args({520, 520})
+    ->Unit(benchmark::kMicrosecond);
+#ifdef TABULON_BENCH_RMATH
+BENCHMARK(BM_qwilcoxRepeated)->Args({50, 50})->Unit(benchmark::kMicrosecond);
+#endif
+BENCHMARK(BM_mannWhitneyUCriticalValueLarge)
+    ->Args({520, 520, 2})
+    ->Args({500, 600, 0})
+    ->Args({1000, 1000, 0})
+    ->Args({1000, 1000, 300})
+    ->Args({2000, 2000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);

@@ -4,10 +4,13 @@
 
 #include <algorithm>  // std::any_of, std::max, std::min, std::ranges::partition_point
 #include <bit>        // std::countl_zero
-#include <cmath>      // std::ceil, std::frexp, std::isinf, std::ldexp
+#include <cmath>      // std::ceil, std::frexp, std::ldexp, std::sqrt
+#include <cstdio>     // std::snprintf
+#include <cstring>    // std::memcpy
 #include <limits>     // std::numeric_limits
-#include <new>        // std::bad_alloc
+#include <numbers>    // std::numbers::ln2, std::numbers::pi
 #include <ranges>     // std::views::iota
+#include <string>     // std::string
 
 #include "detail/special.hpp"
 
@@ -28,33 +31,173 @@ void within_memory(double bytes) {
     return pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size)
                                  : std::numeric_limits<double>::infinity();
   }();
-  if (bytes > memory) throw std::bad_alloc();
+  if (bytes > memory) throw BeyondMemory(bytes, "Tabulon.Test.MannWhitneyU");
 }
 
-// The running sums of the coefficients of the Gaussian binomial
-// Π_{i=1…k} (1 − q^(N−k+i))/(1 − q^i), each factor applied in place, the
-// division first (walking up: a[s] += a[s − i]) and the product after
-// (walking down: a[s] −= a[s − (N − k + i)]). Every value held at s on the
-// way counts a share of what F(N, k, s) counts, so it lies in
-// [0, F(N, k, s)]: a sum that carries out of the top word at s shows
-// F(N, k, s) ≥ 2^(64·width), and every value below s is exact. Nothing
-// below such an s is ever subtracted from, so no difference borrows.
+BeyondMemory::BeyondMemory(double bytes, const std::string& where) : m_bytes(bytes) {
+  char gb[32];
+  std::snprintf(gb, sizeof gb, "%.3g", bytes / 1e9);
+  m_what = where + ": the counts need " + gb + " GB, more than the machine's memory";
+}
+
+Level level_of(double t) {
+  int e = 0;
+  const double f = std::frexp(t, &e);
+  return {f, e};
+}
+
+// The products of `choose`: whole numbers while they fit 64 bits, then
+// c·(n − m + i)/i in doubles, here scaled by powers of two (which round
+// nothing) to stay in range.
+Level scaled_level(std::int64_t N, std::int64_t n, double p) {
+  const std::int64_t m = std::min(n, N - n);
+  const auto base = static_cast<u128>(N - m);
+  u128 r = 1;
+  std::int64_t i = 1;
+  for (; i <= m; ++i) {
+    const u128 next = r * (base + static_cast<u128>(i)) / static_cast<u128>(i);
+    if (next > std::numeric_limits<std::uint64_t>::max()) break;
+    r = next;
+  }
+  double c = static_cast<double>(static_cast<std::uint64_t>(r));
+  std::int64_t scale = 0;
+  for (; i <= m; ++i) {
+    c = c * static_cast<double>(N - m + i) / static_cast<double>(i);
+    if (c > 0x1p960) {
+      c = std::ldexp(c, -512);
+      scale += 512;
+    }
+  }
+  const Level cl = level_of(c);
+  const Level pl = level_of(p);
+  const Level t = level_of(cl.f * pl.f);
+  return {t.f, t.e + cl.e + pl.e + scale};
+}
+
+bool above_one(Level t) { return t.e > 1 || (t.e == 1 && t.f > 0.5); }
+
+Lead lead_of(std::span<const mp_limb_t> e) {
+  std::size_t n = e.size();
+  while (n > 0 && e[n - 1] == 0) --n;
+  if (n == 0) return {0, 0};
+  const mp_limb_t hi = e[n - 1];
+  const int lead = std::countl_zero(hi);
+  const mp_limb_t lo = n >= 2 ? e[n - 2] : 0;
+  const std::int64_t bits = 64 * static_cast<std::int64_t>(n) - lead;
+  if (bits <= 64) return {hi, bits};
+  return {lead == 0 ? hi : (hi << lead) | (lo >> (64 - lead)), bits};
+}
+
+// The box counts b_i(s), partitions of s into at most i parts of at most
+// `side`, for i = 1 … parts, from the Gaussian binomial's factors:
+// b_i(1 − q^i) = b_(i−1)(1 − q^(side + i)), so that
+// b_i(s) = b_(i−1)(s) − b_(i−1)(s − side − i) + b_i(s − i),
+// formed in place for s rising, the values of b_(i−1) it overwrites kept in
+// a ring until s − side − i passes them. b_i is symmetric about i·side/2, so
+// each pass stops there; b_(i−1) above its own middle is read from the ring
+// at its mirror image, and the last pass is mirrored once it is done.
+//
+// Each b_i(s) lies in [0, b_parts(s)], below both C(side + i, i) and the
+// number of partitions of s, p(s) < exp(π·√(2s/3)), and is formed modulo
+// 2^(64·w) with w words enough for those bounds: that gives every value
+// exactly, whatever the differences on the way, and a value at s reads only
+// values below it. The running sums F(s) = F(s − 1) + b_parts(s) come last;
+// since b_parts(s) ≤ F(s − 1) (take a partition's smallest part away), every
+// b_i(s) is exact while F(s − 1) fits `width` words, and the first F that
+// does not carries out of the top word.
 Exact::Exact(std::int64_t k, std::int64_t rest, std::int64_t cap, std::size_t width)
     : m_width(width), m_end(cap + 1) {
   const std::int64_t parts = std::min(k, rest);
   const std::int64_t side = std::max(k, rest);
-  within_memory(8.0 * static_cast<double>(width) * (static_cast<double>(cap) + 1.0));
-  m_words.assign(static_cast<std::size_t>(m_end) * width, 0);
+  // The ring and the bounds of the halves pay where the ring is short beside
+  // the counts; a group of a few beside many takes its few passes whole.
+  const bool ring = side + parts + 1 <= cap / 4;
+  within_memory(8.0 * static_cast<double>(width) * (static_cast<double>(cap) + 2.0) *
+                    (ring ? 1.25 : 1.0) +
+                (ring ? 4.0 * static_cast<double>(cap) : 0.0));
+  m_words.assign(static_cast<std::size_t>(m_end) * m_width, 0);
   m_words[0] = 1;
-  for (std::int64_t i = 1; i <= parts && i < m_end; ++i) {
-    for (std::int64_t s = i; s < m_end; ++s) {
-      if (add(s, s - i)) m_end = s;
-    }
-    for (std::int64_t s = m_end - 1; s >= side + i; --s) subtract(s, s - side - i);
+  if (ring) {
+    halves(parts, side, cap);
+  } else {
+    passes(parts, side, cap);
   }
+  const auto words = static_cast<mp_size_t>(m_width);
   for (std::int64_t s = 1; s < m_end; ++s) {
-    if (add(s, s - 1)) m_end = s;
+    if (mpn_add_n(at(s), at(s), at(s - 1), words) != 0) m_end = s;
   }
+}
+
+void Exact::halves(std::int64_t parts, std::int64_t side, std::int64_t cap) {
+  const std::size_t width = m_width;
+  const std::int64_t slots = side + parts + 1;
+  std::vector<mp_limb_t> old(static_cast<std::size_t>(slots) * width, 0);
+  const auto slot = [&](std::int64_t r) {
+    return old.data() + static_cast<std::size_t>(r) * width;
+  };
+  // r + 1 and r − 1 modulo slots.
+  const auto up = [slots](std::int64_t& r) { r = r + 1 == slots ? 0 : r + 1; };
+  const auto down = [slots](std::int64_t& r) { r = r == 0 ? slots - 1 : r - 1; };
+  // The words that p(s) needs, at most `width`.
+  std::vector<std::uint32_t> fits(static_cast<std::size_t>(m_end));
+  for (std::int64_t s = 0; s < m_end; ++s) {
+    const double bits =
+        std::numbers::pi * std::sqrt(2.0 * static_cast<double>(s) / 3.0) / std::numbers::ln2 + 2.0;
+    fits[static_cast<std::size_t>(s)] =
+        static_cast<std::uint32_t>(std::min(static_cast<double>(width), bits / 64.0 + 1.0));
+  }
+  mpz_t box;  // C(side + i, i)
+  mpz_init_set_ui(box, 1);
+  // Past i = cap a pass changes no count up to cap.
+  const std::int64_t last = std::min(parts, cap);
+  for (std::int64_t i = 1; i <= last; ++i) {
+    mpz_mul_ui(box, box, static_cast<unsigned long>(side + i));
+    mpz_divexact_ui(box, box, static_cast<unsigned long>(i));
+    const auto wi = static_cast<mp_size_t>(std::min(width, mpz_size(box)));
+    const auto w = [&](std::int64_t x) {
+      return std::min<mp_size_t>(wi, fits[static_cast<std::size_t>(x)]);
+    };
+    const std::int64_t before = (i - 1) * side;  // the top of b_(i−1)
+    const std::int64_t half = std::min(cap, i * side / 2);
+    const std::int64_t shift = side + i;
+    // The slots of s, s − shift and before − s.
+    std::int64_t put = 0;
+    std::int64_t get = (slots - shift % slots) % slots;
+    std::int64_t mirror = before % slots;
+    for (std::int64_t s = 0; s <= half; ++s, up(put), up(get), down(mirror)) {
+      mp_limb_t* x = at(s);
+      const mp_size_t ws = w(s);
+      if (s > before / 2 && s <= before) {
+        std::memcpy(x, slot(mirror), static_cast<std::size_t>(w(before - s)) * 8);
+      }
+      std::memcpy(slot(put), x, static_cast<std::size_t>(ws) * 8);
+      if (s >= shift) mpn_sub(x, x, ws, slot(get), w(s - shift));
+      if (s >= i) mpn_add(x, x, ws, at(s - i), w(s - i));
+    }
+  }
+  mpz_clear(box);
+  const std::int64_t top = last * side;
+  for (std::int64_t s = last * side / 2 + 1; s <= std::min(cap, top); ++s) {
+    std::memcpy(at(s), at(top - s), width * 8);
+  }
+}
+
+// The same counts by two passes over each box's support, in place: the
+// division by 1 − q^i rising, the product by 1 − q^(side + i) falling. The
+// counts between them are not box counts and need not fit C(side + i, i),
+// so all of a pass is formed modulo one 2^(64·w).
+void Exact::passes(std::int64_t parts, std::int64_t side, std::int64_t cap) {
+  mpz_t box;  // C(side + i, i)
+  mpz_init_set_ui(box, 1);
+  for (std::int64_t i = 1; i <= std::min(parts, cap); ++i) {
+    mpz_mul_ui(box, box, static_cast<unsigned long>(side + i));
+    mpz_divexact_ui(box, box, static_cast<unsigned long>(i));
+    const auto w = static_cast<mp_size_t>(std::min(m_width, mpz_size(box)));
+    const std::int64_t top = std::min(cap, i * side);
+    for (std::int64_t s = i; s <= top; ++s) mpn_add_n(at(s), at(s), at(s - i), w);
+    for (std::int64_t s = top; s >= side + i; --s) mpn_sub_n(at(s), at(s), at(s - side - i), w);
+  }
+  mpz_clear(box);
 }
 
 std::int64_t Exact::exact_end() const {
@@ -65,21 +208,6 @@ std::int64_t Exact::exact_end() const {
   };
   return *std::ranges::partition_point(std::views::iota(std::int64_t{0}, m_end),
                                        [&](std::int64_t u) { return !beyond(u); });
-}
-
-// a[s] += a[from]; true when it carries out of the top word.
-bool Exact::add(std::int64_t s, std::int64_t from) {
-  if (m_width == 1) return __builtin_add_overflow(*at(s), *at(from), at(s));
-  return mpn_add_n(at(s), at(s), at(from), static_cast<mp_size_t>(m_width)) != 0;
-}
-
-// a[s] −= a[from].
-void Exact::subtract(std::int64_t s, std::int64_t from) {
-  if (m_width == 1) {
-    *at(s) -= *at(from);
-  } else {
-    mpn_sub_n(at(s), at(s), at(from), static_cast<mp_size_t>(m_width));
-  }
 }
 
 // Partitions of 0 … u into at most two parts of at most R each, by
@@ -158,31 +286,21 @@ double margin(std::int64_t k, std::int64_t rest, std::int64_t u) {
 }
 
 // Below 2^53 F is E. Beyond, F is at least 2^53 (each of its sums rounds a
-// value at least that, or is exact), which reaches every t up to 2^53. For a larger t
-// (+∞ where C(N, n) overflowed: F reaches it where its sums overflow, at
-// 2^1024·(1 − 2^-54) and beyond) only a count farther than c from t
-// decides.
-Reach reach(std::span<const mp_limb_t> e, double t, double c) {
-  std::size_t n = e.size();
-  while (n > 0 && e[n - 1] == 0) --n;
-  if (n == 0 || (n == 1 && e[0] < exact_word_below)) {
-    return (n == 0 ? 0.0 : static_cast<double>(e[0])) >= t ? Reach::above : Reach::below;
+// value at least that, or is exact), which reaches every t up to 2^53. For
+// a larger t only a count farther than c from t decides.
+Reach reach(Lead e, Level t, double c) {
+  if (e.bits <= 53) {
+    const auto v = static_cast<double>(e.top);
+    return t.e <= 53 && v >= std::ldexp(t.f, static_cast<int>(t.e)) ? Reach::above : Reach::below;
   }
-  if (t <= exact_below) return Reach::above;
+  if (t.e <= 53 || (t.e == 54 && t.f == 0.5)) return Reach::above;  // t ≤ 2^53
   if (!(c < 0.25)) return Reach::unsure;
-  // E = f·2^bits within 2^-52, f in [1/2, 1]; t = ft·2^et.
-  const mp_limb_t hi = e[n - 1];
-  const int lead = std::countl_zero(hi);
-  const mp_limb_t lo = n >= 2 ? e[n - 2] : 0;
-  const mp_limb_t top = lead == 0 ? hi : (hi << lead) | (lo >> (64 - lead));
-  const double f = std::ldexp(static_cast<double>(top), -64);
-  const std::int64_t bits = 64 * static_cast<std::int64_t>(n) - lead;
-  int et = 1024;
-  const double ft = std::isinf(t) ? 1.0 - 0x1p-54 : std::frexp(t, &et);
-  // x·2^bits ≥ ft·2^et; a difference of two binades or more decides alone.
+  // E = f·2^bits within 2^-52, f in [1/2, 1].
+  const double f = std::ldexp(static_cast<double>(e.top), e.bits > 64 ? -64 : -e.bits);
+  // x·2^bits ≥ t.f·2^t.e; a difference of two binades or more decides alone.
   const auto at_least = [&](double x) {
-    const std::int64_t d = bits - et;
-    return d >= 2 || (d > -2 && std::ldexp(x, static_cast<int>(d)) >= ft);
+    const std::int64_t d = e.bits - t.e;
+    return d >= 2 || (d > -2 && std::ldexp(x, static_cast<int>(d)) >= t.f);
   };
   const double slack = c + 0x1p-50;
   if (at_least(f * (1.0 - slack))) return Reach::above;
@@ -190,18 +308,13 @@ Reach reach(std::span<const mp_limb_t> e, double t, double c) {
   return Reach::unsure;
 }
 
-bool exact_at_least(std::span<const mp_limb_t> e, double t) {
+bool exact_at_least(std::span<const mp_limb_t> e, Level t) {
   // t = whole·2^shift, exactly, or ⌈t⌉ below 2^53.
-  std::uint64_t whole = (std::uint64_t{1} << 54) - 1;
-  int shift = 970;
-  if (!std::isinf(t)) {
-    int exp = 0;
-    const double f = std::frexp(t, &exp);
-    shift = std::max(0, exp - 53);
-    whole = static_cast<std::uint64_t>(shift == 0 ? std::ceil(t) : std::ldexp(f, 53));
-  }
-  std::array<mp_limb_t, 18> w{};
+  const std::int64_t shift = std::max<std::int64_t>(0, t.e - 53);
+  const auto whole = static_cast<std::uint64_t>(
+      shift == 0 ? std::ceil(std::ldexp(t.f, static_cast<int>(t.e))) : std::ldexp(t.f, 53));
   const auto at = static_cast<std::size_t>(shift / 64);
+  std::vector<mp_limb_t> w(at + 2, 0);
   w[at] = whole << (shift % 64);
   if (shift % 64 != 0) w[at + 1] = whole >> (64 - shift % 64);
   for (std::size_t i = std::max(e.size(), w.size()); i-- > 0;) {

@@ -7,15 +7,18 @@
 // parts of at most N − k each (a part per group member: the others ranked
 // below it). Below 2^53 the table's sums of doubles are these integers
 // exactly, so there any exact method forms the table's counts; the one here
-// takes k passes over u = 0 … cap where the table's grid of cells takes
-// some k·min(N − k, cap)·cap/3 additions.
+// takes min(k, N − k) passes over u = 0 … cap, each within the support of
+// its box, where the table's grid of cells takes some
+// k·min(N − k, cap)·cap/3 additions.
 
 #include <gmp.h>
 
 #include <array>    // std::array
 #include <cstddef>  // std::size_t
-#include <cstdint>  // std::int64_t
+#include <cstdint>  // std::int64_t, std::uint64_t
+#include <new>      // std::bad_alloc
 #include <span>     // std::span
+#include <string>   // std::string
 #include <vector>   // std::vector
 
 namespace tabulon::test::mann_whitney_u::exact {
@@ -24,16 +27,55 @@ __extension__ typedef __int128 i128;
 
 constexpr double exact_below = 0x1p53;
 
-/// Raises std::bad_alloc for a working set larger than the machine's
-/// memory, which could not be had (and which an optimistic allocator might
-/// grant, only for the process to be killed when it is used).
+/// A working set larger than the machine's memory, which could not be had
+/// (and which an optimistic allocator might grant, only for the process to
+/// be killed when it is used).
+class BeyondMemory : public std::bad_alloc {
+ public:
+  BeyondMemory(double bytes, const std::string& where);
+  const char* what() const noexcept override { return m_what.c_str(); }
+  double bytes() const { return m_bytes; }
+
+ private:
+  double m_bytes;
+  std::string m_what;
+};
+
+/// Raises BeyondMemory for more bytes than the machine's memory.
 void within_memory(double bytes);
+
+/// t = f·2^e with f in [1/2, 1): a level of counts, which may lie beyond the
+/// doubles' range.
+struct Level {
+  double f;
+  std::int64_t e;
+};
+
+Level level_of(double t);
+
+/// C(N, n)·p, C formed by the products that `choose` forms and the product
+/// rounded once, as doubles would with an exponent without bound; p > 0.
+Level scaled_level(std::int64_t N, std::int64_t n, double p);
+
+/// Whether t > 1.
+bool above_one(Level t);
+
+/// The leading 64 bits of a count and its bit length: the whole count when
+/// that is at most 64.
+struct Lead {
+  std::uint64_t top;
+  std::int64_t bits;
+};
+
+Lead lead_of(std::span<const mp_limb_t> e);
 
 /// The counts F(N, k, u), u = 0 … cap, as integers of `width` 64-bit words
 /// each (least significant first), for k and rest = N − k of at least 1.
 class Exact {
  public:
   Exact(std::int64_t k, std::int64_t rest, std::int64_t cap, std::size_t width);
+
+  std::size_t width() const { return m_width; }
 
   /// One past the last exact count; F(N, k, end()), when end() ≤ cap, is at
   /// least 2^(64·width).
@@ -48,8 +90,8 @@ class Exact {
 
  private:
   mp_limb_t* at(std::int64_t s) { return m_words.data() + static_cast<std::size_t>(s) * m_width; }
-  bool add(std::int64_t s, std::int64_t from);
-  void subtract(std::int64_t s, std::int64_t from);
+  void halves(std::int64_t parts, std::int64_t side, std::int64_t cap);
+  void passes(std::int64_t parts, std::int64_t side, std::int64_t cap);
 
   std::size_t m_width;
   std::int64_t m_end;
@@ -91,13 +133,11 @@ double margin(std::int64_t k, std::int64_t rest, std::int64_t u);
 
 enum class Reach { below, above, unsure };
 
-/// Whether the table's count, F, reaches t > 1, from the exact count E (in
-/// words) when F lies within relative c of E; t = +∞ (where C(N, n)
-/// overflowed) is reached where F's sums overflow.
-Reach reach(std::span<const mp_limb_t> e, double t, double c);
+/// Whether the table's count, F, reaches t > 1, from the lead of the exact
+/// count E when F lies within relative c of E (c = 0: whether E does).
+Reach reach(Lead e, Level t, double c);
 
-/// Whether the exact count E is at least t > 1, where t = +∞ stands for
-/// 2^1024·(1 − 2^-54), from which a sum of doubles overflows.
-bool exact_at_least(std::span<const mp_limb_t> e, double t);
+/// Whether the exact count E is at least t > 1.
+bool exact_at_least(std::span<const mp_limb_t> e, Level t);
 
 }  // namespace tabulon::test::mann_whitney_u::exact

@@ -16,6 +16,7 @@
 #include <optional>   // std::optional, std::nullopt
 #include <span>       // std::span
 #include <stdexcept>  // std::length_error, std::out_of_range
+#include <string>     // std::string
 #include <thread>     // std::thread
 #include <utility>    // std::pair
 #include <vector>     // std::vector
@@ -111,7 +112,8 @@ TEST(MannWhitneyU, CriticalValues) {
     SCOPED_TRACE(testing::Message() << c.sizes.first << ", " << c.sizes.second << " at " << c.p);
     EXPECT_EQ(mw::mannWhitneyUCriticalValue(c.sizes, mkPValue(c.p)), c.u);
   }
-  // C(2000, 1000) overflows to +∞, and +∞·0 is NaN: no critical value, at once.
+  // At p = 0 no count is below C(m + n, n)·0, at once, though C(2000, 1000)
+  // passes the doubles.
   EXPECT_EQ(mw::mannWhitneyUCriticalValue({1000, 1000}, mkPValue(0.0)), std::nullopt);
   constexpr std::int64_t big = std::numeric_limits<std::int64_t>::max();
   EXPECT_THROW(mw::mannWhitneyUCriticalValue({big, 1}, mkPValue(0.05)), std::length_error);
@@ -150,19 +152,29 @@ const Critical large_critical_values[] = {
     // (u − r + 1 for r = ⌈u/2⌉ … u, onto C(⌈u/2⌉ + 1, 2)) that rounds past
     // 2^53; the exact counts would give 316227764.
     {{2, 1'000'000'000}, 0.05, 316227763},
-    // C(1100, 500) overflows, so t = +∞: u* + 1 is where the table's sums
-    // overflow (python: the first u whose exact count passes
-    // 2^1024·(1 − 2^-54), here by 0.16 %, the count before it 0.02 % short).
-    {{500, 600}, 0.05, 102864},
 };
 
-// At p = 1, t = C(m + n, n) in doubles, and the table's last sums can fall
-// short of it: m·n − 1 then, since F(N, k, m·n) is C(N, k). Where a sum
-// reaches t below the top, that stays the answer. Python: the table's rules
-// in doubles, with `choose` as the library forms it.
+// Where C(m + n, n) passes the doubles (or `choose`'s products do, as for
+// C(1026, 513) ≈ 2^1021), t = C·p is formed with an exponent of its own, C
+// by the products of `choose`, and the exact counts decide (python: the
+// cumulative coefficients of the Gaussian binomial in integers, compared
+// with that t as an exact rational).
+const Critical scaled_critical_values[] = {
+    {{513, 513}, 1e-250, 2893},
+    {{500, 600}, 1e-250, 5201},
+    {{2000, 300}, 1e-300, 6270},
+    {{300, 2000}, 1e-300, 6270},
+};
+
+// At p = 1 the critical value is m·n − 1 at every size: P(U ≤ u) < 1 for
+// every u below m·n, though the table's sums of doubles can reach
+// C(m + n, n) below the top.
 const Critical top_critical_values[] = {
-    {{37, 37}, 1.0, 1368}, {{40, 40}, 1.0, 1599}, {{23, 39}, 1.0, 896},
-    {{21, 42}, 1.0, 881},  {{30, 30}, 1.0, 897},  {{22, 38}, 1.0, 834},
+    {{37, 37}, 1.0, 1368}, {{40, 40}, 1.0, 1599},
+    {{23, 39}, 1.0, 896},  {{21, 42}, 1.0, 881},
+    {{30, 30}, 1.0, 899},  {{22, 38}, 1.0, 835},
+    {{60, 42}, 1.0, 2519}, {{60, 46}, 1.0, 2759},
+    {{60, 47}, 1.0, 2819}, {{3, 1'000'000}, 1.0, 2'999'999},
 };
 
 // Where t lies between a count and the table's sum of doubles for it, the
@@ -183,6 +195,7 @@ const Critical tied_critical_values[] = {
 
 TEST(MannWhitneyU, CriticalValuesOfAnySize) {
   for (const auto& table : {std::span<const Critical>(large_critical_values),
+                            std::span<const Critical>(scaled_critical_values),
                             std::span<const Critical>(top_critical_values),
                             std::span<const Critical>(tied_critical_values)}) {
     for (const Critical& c : table) {
@@ -190,6 +203,49 @@ TEST(MannWhitneyU, CriticalValuesOfAnySize) {
       EXPECT_EQ(mw::mannWhitneyUCriticalValue(c.sizes, mkPValue(c.p)), c.u);
     }
   }
+}
+
+// Threads asking at once for sizes past the exact path, each at several
+// levels, share the leads of the exact counts that the first call for a
+// size keeps, and get the answers of a lone caller (python, as above: the
+// cumulative coefficients of the Gaussian binomial in integers).
+TEST(MannWhitneyU, KeptCountsFromManyThreadsAtOnce) {
+  const Critical rows[] = {
+      {{100, 150}, 0.01, 6198}, {{100, 150}, 0.1, 6781},    {{100, 150}, 0.5, 7499},
+      {{60, 70}, 0.05, 1747},   {{60, 70}, 0.001, 1442},    {{60, 70}, 0.3, 1986},
+      {{70, 60}, 0.05, 1747},   {{513, 513}, 1e-250, 2893},
+  };
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(6, 0);
+  for (int i = 0; i < 6; ++i) {
+    threads.emplace_back([i, &rows, &wrong] {
+      const std::size_t n = std::size(rows);
+      for (std::size_t r = 0; r < 3 * n; ++r) {
+        const Critical& c = rows[(r * 5 + static_cast<std::size_t>(i) * 3) % n];
+        if (mw::mannWhitneyUCriticalValue(c.sizes, mkPValue(c.p)) != c.u) ++wrong[i];
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(6, 0));
+}
+
+// Sizes whose counts no machine's memory could hold raise std::bad_alloc at
+// once, naming the sizes.
+TEST(MannWhitneyU, CriticalValueBeyondMemory) {
+  std::string what;
+  try {
+    mw::mannWhitneyUCriticalValue({1'000'000, 1'000'000}, mkPValue(0.05));
+  } catch (const std::bad_alloc& e) {
+    what = e.what();
+  }
+  const std::string head =
+      "Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes (1000000, 1000000): the counts "
+      "need ";
+  const std::string tail = " GB, more than the machine's memory";
+  ASSERT_GT(what.size(), head.size() + tail.size()) << what;
+  EXPECT_EQ(what.substr(0, head.size()), head);
+  EXPECT_EQ(what.substr(what.size() - tail.size()), tail);
 }
 
 TEST(MannWhitneyU, CountTable) {

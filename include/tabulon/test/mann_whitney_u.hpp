@@ -12,7 +12,12 @@
 // each (N, k) asked for, the counts up to the largest u formed so far:
 // always for k and N − k up to 20 (the exact path; 44,500 counts at most),
 // and for all other entries together at most 2^20 counts (8 MiB); an entry
-// that would pass that is formed for its call and dropped.
+// that would pass that is formed for its call and dropped. Beside it, the
+// leading 64 bits of the exact counts that critical values were found from
+// are kept, all entries together at most 2^21 counts (32 MiB), so that a
+// later call with the same sizes costs a bisection of them (about a
+// microsecond at (50, 50), ten at (520, 520)) unless t lies within 2^-50 of
+// a count, or of the table's rounding of it, or past what they hold.
 //
 // F(N, k, u) counts the partitions of 0 … u into at most k parts of at most
 // N − k each. Below 2^53 the table's sums of doubles are these counts
@@ -20,22 +25,25 @@
 // relatively.
 // A critical value u* comes from exact counts, with work that follows u*:
 // for a group of one (F = u + 1) or two (a closed form), microseconds at any
-// size; for k ≥ 3, the counts up to u* + 1 in k passes over integers of
-// w = ⌈log2(t)/64⌉ words (t = C(m + n, n)·p), some 2·k·w·u* word additions
-// in 8·w·u* bytes, freed when the call returns. Where t lies within the
+// size; for k ≥ 3, the counts up to u* + 1 in k passes over integers of at
+// most w = ⌈log2(t)/64⌉ words (t = C(m + n, n)·p), each pass within the
+// half of its box below the middle, some 3·w·Σ_i min(u*, i·(N − k)/2) word
+// operations (for equal sizes about 3·w·k·u*/2) in 8·w·u* bytes, freed when
+// the call returns. Where C(m + n, n) is a double and t lies within the
 // rounding of a count past 2^53, the table's sums decide, formed as the
 // table forms them (k·min(N − k, u)·u/3 additions in 8·min(k, N − k, u)·u
 // bytes; for a group of two, chains of min(u, 2n − u)/2 additions) within
 // 2^35 additions (up to half a minute); past that the exact count decides.
 //
-// Measured (RelWithDebInfo, one thread, the machine otherwise busy), at
-// 0.05: (3, 150,000) 20 ms; (3, 10^7) 0.5 s, 80 MB; (3, 10^8) 9 s, 1.5 GB;
-// (10, 10^6) 0.5 s, 100 MB; (200, 200) 30 ms; (1000, 1000) 4 s, 23 MB
-// (C(2000, 1000) overflows: u* + 1 is where the table's sums do);
-// (2, 10^9) 1 s (the table's sums decide among some 20 u), 7 s at 0.5
-// (2^35 additions of them, then the exact counts). At p = 1, (200, 200)
-// 1.7 s. A working set larger than the machine's memory, or a failure to
-// allocate, raises `std::bad_alloc` and leaves the table as it was.
+// Measured (one thread, processor time, the machine heavily shared), at
+// 0.05: (3, 150,000) 20 ms; (3, 10^7) 0.6 s, 90 MB; (10, 10^6) 0.5 s,
+// 100 MB; (200, 200) 50 ms; (520, 520) at 0.01 0.7 s, 23 MB; (500, 600)
+// 0.9 s; (1000, 1000) 11 s, 130 MB (at 1e-300: 4 s, 20 MB); (2000, 2000)
+// 2.2 minutes, 1 GB; (2, 10^9) 1 s (the table's sums decide among some 20
+// u), 7 s at 0.5 (2^35 additions of them, then the exact counts). Sizes
+// whose counts need more than the machine's memory raise `std::bad_alloc`
+// at once, with a message that names them, and a failure to allocate raises
+// it too; either leaves the table as it was.
 //
 // A NaN in either sample is refused by the ranking ("Tabulon.Test.Internal.
 // rank: value not equal to itself").
@@ -87,9 +95,10 @@ TABULON_API std::pair<double, double> wilcoxonRankSums(Sample a, Sample b);
 /// `wilcoxonRankSums` of samples of any element type ordered by `<` with
 /// `==`, in any sized random-access storage.
 template <std::ranges::random_access_range A, std::ranges::random_access_range B>
-  requires std::ranges::sized_range<A> && std::ranges::sized_range<B> &&
-           (!std::convertible_to<const A&, Sample> || !std::convertible_to<const B&, Sample>)
-std::pair<double, double> wilcoxonRankSums(const A& a, const B& b) {
+requires std::ranges::sized_range<A> && std::ranges::sized_range<B> &&
+    (!std::convertible_to<const A&, Sample> ||
+     !std::convertible_to<const B&, Sample>)std::pair<double, double> wilcoxonRankSums(const A& a,
+                                                                                       const B& b) {
   return detail::rank_sums(a, b);
 }
 
@@ -99,9 +108,10 @@ TABULON_API std::pair<double, double> mannWhitneyU(Sample a, Sample b);
 
 /// `mannWhitneyU` of samples of any ordered element type and storage.
 template <std::ranges::random_access_range A, std::ranges::random_access_range B>
-  requires std::ranges::sized_range<A> && std::ranges::sized_range<B> &&
-           (!std::convertible_to<const A&, Sample> || !std::convertible_to<const B&, Sample>)
-std::pair<double, double> mannWhitneyU(const A& a, const B& b) {
+requires std::ranges::sized_range<A> && std::ranges::sized_range<B> &&
+    (!std::convertible_to<const A&, Sample> ||
+     !std::convertible_to<const B&, Sample>)std::pair<double, double> mannWhitneyU(const A& a,
+                                                                                   const B& b) {
   return detail::u_values(a, b, detail::rank_sums(a, b));
 }
 
@@ -116,13 +126,18 @@ std::pair<double, double> mannWhitneyU(const A& a, const B& b) {
 TABULON_API double alookup(std::int64_t N, std::int64_t k, std::int64_t u);
 
 /// The critical value u* at level p for sizes (m, n): the largest u below
-/// m·n with F(m + n, min(m, n), u) < C(m + n, n)·p, so that P(U ≤ u*) < p
-/// under the null hypothesis; m·n − 1 where the table's last sums fall short
-/// of C(m + n, n)·p (at p = 1: F(m + n, min(m, n), m·n) is C(m + n, n)).
-/// Nothing when a size is below 1 or C(m + n, n)·p is not above 1 (or NaN).
-/// Any sizes, in the time and memory stated above. Raises
-/// `std::length_error` ("Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue:
-/// sizes too large") for sizes whose m + n or m·n overflows 64 bits.
+/// m·n with F(m + n, min(m, n), u) < t = C(m + n, n)·p, so that
+/// P(U ≤ u*) < p ≤ P(U ≤ u* + 1) under the null hypothesis; C is formed by
+/// `choose`'s products and t rounded once, with an exponent of their own
+/// where they pass the doubles' range. Where C(m + n, n) is a double and t
+/// lies within the table's rounding of a count past 2^53, the table's sums
+/// decide (up to 2^35 additions of them), as above. m·n − 1 at p = 1.
+/// Nothing when a size is below 1 or t is not above 1 (or NaN). Any sizes,
+/// in the time and memory stated above. Raises `std::length_error`
+/// ("Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes too large")
+/// for sizes whose m + n or m·n overflows 64 bits, and `std::bad_alloc`
+/// ("Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes (m, n): the
+/// counts need … GB, more than the machine's memory") beyond it.
 TABULON_API std::optional<std::int64_t> mannWhitneyUCriticalValue(
     std::pair<std::int64_t, std::int64_t> sizes, tabulon::types::PValue<double> p);
 
@@ -146,11 +161,11 @@ TABULON_API std::optional<types::TestResult> mannWhitneyUtest(types::PositionTes
 
 /// `mannWhitneyUtest` of samples of any ordered element type and storage.
 template <std::ranges::random_access_range A, std::ranges::random_access_range B>
-  requires std::ranges::sized_range<A> && std::ranges::sized_range<B> &&
-           (!std::convertible_to<const A&, Sample> || !std::convertible_to<const B&, Sample>)
-std::optional<types::TestResult> mannWhitneyUtest(types::PositionTest test,
-                                                  tabulon::types::PValue<double> p, const A& a,
-                                                  const B& b) {
+requires std::ranges::sized_range<A> && std::ranges::sized_range<B> &&
+    (!std::convertible_to<const A&, Sample> || !std::convertible_to<const B&, Sample>)
+        std::optional<types::TestResult> mannWhitneyUtest(types::PositionTest test,
+                                                          tabulon::types::PValue<double> p,
+                                                          const A& a, const B& b) {
   const auto m = static_cast<std::int64_t>(std::ranges::size(a));
   const auto n = static_cast<std::int64_t>(std::ranges::size(b));
   return mannWhitneyUSignificant(test, {m, n}, p, mannWhitneyU(a, b));
