@@ -98,6 +98,15 @@ double logFactorial(std::int64_t k);
 /// or k > n; +∞ once it overflows.
 double choose(std::int64_t n, std::int64_t k);
 
+/// C(n, k) = c·2^scale, by the products that `choose` forms, kept in range
+/// by powers of two: the value that doubles with an unbounded exponent
+/// would give. {0, 0} for k < 0 or k > n.
+struct ScaledChoose {
+  double c;
+  std::int64_t scale;
+};
+ScaledChoose chooseScaled(std::int64_t n, std::int64_t k);
+
 /// ln C(n, k); −∞ for k < 0 or k > n.
 double logChoose(std::int64_t n, std::int64_t k);
 

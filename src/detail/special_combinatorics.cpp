@@ -3,7 +3,7 @@
 // Factorials and binomial coefficients.
 
 #include <algorithm>  // std::min
-#include <cmath>      // std::log, std::log1p
+#include <cmath>      // std::ldexp, std::log, std::log1p
 #include <cstdint>    // std::int64_t, std::uint64_t, UINT64_MAX
 #include <string>     // std::to_string
 
@@ -23,12 +23,12 @@ double logFactorial(std::int64_t k) {
   return logGamma(static_cast<double>(k) + 1.0);
 }
 
-double choose(std::int64_t n, std::int64_t k) {
-  if (k < 0 || k > n) return 0.0;
+ScaledChoose chooseScaled(std::int64_t n, std::int64_t k) {
+  if (k < 0 || k > n) return {0.0, 0};
   const std::int64_t m = std::min(k, n - k);
   // C(n − m + i, i) for i = 1 … m: each partial result is a whole number,
-  // exact in integers while it fits 64 bits, then carried on in doubles.
-  // It overflows to +∞ before i reaches about 1030, so the loop is short.
+  // exact in integers while it fits 64 bits, then carried on in doubles,
+  // scaled by powers of two (which round nothing) to stay in range.
   const auto base = static_cast<u128>(n - m);
   u128 r = 1;
   std::int64_t i = 1;
@@ -38,10 +38,23 @@ double choose(std::int64_t n, std::int64_t k) {
     r = next;
   }
   double c = static_cast<double>(static_cast<std::uint64_t>(r));
-  for (; i <= m && c != inf; ++i) {
+  std::int64_t scale = 0;
+  for (; i <= m; ++i) {
     c = c * static_cast<double>(n - m + i) / static_cast<double>(i);
+    if (c > 0x1p960) {
+      c = std::ldexp(c, -512);
+      scale += 512;
+    }
   }
-  return c;
+  return {c, scale};
+}
+
+double choose(std::int64_t n, std::int64_t k) {
+  const ScaledChoose s = chooseScaled(n, k);
+  if (s.scale == 0) return s.c;
+  // Past 2^1024 this is +∞; the scaled products never overflow on the way,
+  // so a C just below it stays finite.
+  return s.scale > 2048 ? inf : std::ldexp(s.c, static_cast<int>(s.scale));
 }
 
 double logChoose(std::int64_t n, std::int64_t k) {

@@ -46,32 +46,12 @@ Level level_of(double t) {
   return {f, e};
 }
 
-// The products of `choose`: whole numbers while they fit 64 bits, then
-// c·(n − m + i)/i in doubles, here scaled by powers of two (which round
-// nothing) to stay in range.
 Level scaled_level(std::int64_t N, std::int64_t n, double p) {
-  const std::int64_t m = std::min(n, N - n);
-  const auto base = static_cast<u128>(N - m);
-  u128 r = 1;
-  std::int64_t i = 1;
-  for (; i <= m; ++i) {
-    const u128 next = r * (base + static_cast<u128>(i)) / static_cast<u128>(i);
-    if (next > std::numeric_limits<std::uint64_t>::max()) break;
-    r = next;
-  }
-  double c = static_cast<double>(static_cast<std::uint64_t>(r));
-  std::int64_t scale = 0;
-  for (; i <= m; ++i) {
-    c = c * static_cast<double>(N - m + i) / static_cast<double>(i);
-    if (c > 0x1p960) {
-      c = std::ldexp(c, -512);
-      scale += 512;
-    }
-  }
-  const Level cl = level_of(c);
+  const auto c = tabulon::detail::special::chooseScaled(N, n);
+  const Level cl = level_of(c.c);
   const Level pl = level_of(p);
   const Level t = level_of(cl.f * pl.f);
-  return {t.f, t.e + cl.e + pl.e + scale};
+  return {t.f, t.e + cl.e + pl.e + c.scale};
 }
 
 bool above_one(Level t) { return t.e > 1 || (t.e == 1 && t.f > 0.5); }

@@ -892,6 +892,11 @@ TEST(Special, ChooseIsExactBelow2To53) {
   // Above 2^64 the product goes on in doubles: C(100, 50) exactly is
   // 100891344545564193334812497256.
   EXPECT_REL(1.008913445455642e+29, sf::choose(100, 50), 1e-14);
+  // A coefficient just below 2^1024 stays finite though c·(n − m + i) on the
+  // way passes it; exact values from Python's math.comb.
+  EXPECT_REL(1.790754743041499e+307, sf::choose(1026, 513), 1e-14);
+  EXPECT_REL(1.429820686498904e+308, sf::choose(1029, 514), 1e-14);
+  EXPECT_BITS(inf, sf::choose(1030, 515));
 }
 
 TEST(Special, LogChoose) {
