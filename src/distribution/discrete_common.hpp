@@ -3,9 +3,10 @@
 // Pieces that several discrete distributions share: the integer power whose
 // order of multiplications fixes the last bits of their masses, the
 // thresholded entropy series, an entropy sum that starts at the mode and
-// walks outward, and the saddle-point form of a binomial mass.
+// walks outward, and the saddle-point form of a binomial mass (which the
+// beta density shares: it is a binomial mass at real arguments).
 
-#include <cmath>    // std::log, std::exp, std::log1p
+#include <cmath>    // std::log, std::exp, std::log1p, std::fabs
 #include <cstdint>  // std::int64_t
 
 #include "detail/constants.hpp"
@@ -100,16 +101,32 @@ double entropy_from_mode(std::int64_t lo, std::int64_t hi, std::int64_t mode, Lo
   return sum.total();
 }
 
+/// y·ln(y/μ) + μ − y for y, μ > 0, given d = y − μ as well: near μ the
+/// result is formed from d alone. From a rounded μ it would be off by
+/// |d|·ε, which grows with the spread of the distribution.
+inline double deviance(double y, double mu, double d) {
+  // Within a factor 2 between y and μ the series, beyond it the closed form,
+  // whose terms then cancel in few digits only.
+  if (std::fabs(d) < (y + mu) / 3.0) return tabulon::detail::special::bd0Series(y, mu, d);
+  // y/μ leaves the doubles where μ is as small as a subnormal n·p.
+  const double ratio = y / mu;
+  const double log_ratio =
+      ratio < 0x1p1000 && ratio > 0x1p-1000 ? std::log(ratio) : std::log(y) - std::log(mu);
+  return y * log_ratio - d;
+}
+
 /// ln(C(n, x)·p^x·q^(n − x)) for real 0 < x < n in saddle-point form, from
 /// the deviance terms of x against n·p and of r = n − x against n·q
-/// (special::bd0, or a caller's own exactly formed ones): accurate where the
+/// (special::bd0, or `deviance` of exactly formed deviations): accurate where the
 /// sum of the separate logarithms would cancel.
 inline double saddle_log(double x, double n, double r, double dev_x, double dev_r) {
   namespace sf = tabulon::detail::special;
   const double lc =
       sf::stirlingError(n) - sf::stirlingError(x) - sf::stirlingError(r) - dev_x - dev_r;
-  // ln(2π·x·(n − x)/n)
-  const double lf = tabulon::detail::constants::ln_2pi + std::log(x) + std::log1p(-x / n);
+  // ln(2π·x·r/n), from the smaller of x and r: 1 − x/n rounds where r is
+  // small.
+  const double lf = tabulon::detail::constants::ln_2pi + std::log(x) +
+                    (x <= r ? std::log1p(-x / n) : std::log(r / n));
   return lc - 0.5 * lf;
 }
 
