@@ -1,6 +1,6 @@
 #include "tabulon/distribution/beta.hpp"
 
-#include <cmath>   // std::exp, std::fma, std::log, std::log1p, std::sqrt
+#include <cmath>   // std::exp, std::log, std::log1p, std::sqrt
 #include <limits>  // std::numeric_limits
 
 #include "detail/special.hpp"
@@ -38,27 +38,20 @@ bool saddle_shapes(double a, double b) {
 }
 
 // The density inside (0, 1) is (a + b − 1) times the binomial mass of
-// k = a − 1 in n = a + b − 2 trials at x. ln of that mass in the
-// saddle-point form, for shapes of saddle_shapes; the deviation k − n·x,
-// which decides it, is formed from n and n·x held exactly in two doubles
-// each (n·x rounded would be off by |k − n·x|·ε).
+// k = a − 1 in n = a + b − 2 trials at x: ln of that mass in the
+// saddle-point form, for shapes of saddle_shapes.
 double saddle_log_mass(double a, double b, double x) {
   const double k = a - 1.0;
   const double r = b - 1.0;
-  const double n = k + r;
-  const double t = n - k;
-  const double n_lo = (k - (n - t)) + (r - t);
-  const double h = n * x;
-  const double e = std::fma(n, x, -h);
-  const double d = ((k - h) - e) - n_lo * x;
-  const double nxc = n * (1.0 - x);
-  using distribution::detail::deviance;
-  double lm = distribution::detail::saddle_log(k, n, r, deviance(k, h, d), deviance(r, nxc, -d));
+  double lm = distribution::detail::binomial_saddle_log(k, r, x);
   // Beyond 2^53 a − 1 and b − 1 round: the parts they lose enter to first
   // order, through ∂/∂k ln P = ψ(n + 1) − ψ(k + 1) + ln x ≈ ln(n·x/k).
   const double k_lo = (a - k) - 1.0;
   const double r_lo = (b - r) - 1.0;
-  if (k_lo != 0.0 || r_lo != 0.0) lm += k_lo * std::log(h / k) + r_lo * std::log(nxc / r);
+  if (k_lo != 0.0 || r_lo != 0.0) {
+    const double n = k + r;
+    lm += k_lo * std::log(n * x / k) + r_lo * std::log(n * (1.0 - x) / r);
+  }
   return lm;
 }
 

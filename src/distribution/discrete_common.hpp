@@ -6,7 +6,7 @@
 // walks outward, and the saddle-point form of a binomial mass (which the
 // beta density shares: it is a binomial mass at real arguments).
 
-#include <cmath>    // std::log, std::exp, std::log1p, std::fabs
+#include <cmath>    // std::log, std::exp, std::log1p, std::fabs, std::fma
 #include <cstdint>  // std::int64_t
 
 #include "detail/constants.hpp"
@@ -130,10 +130,18 @@ inline double saddle_log(double x, double n, double r, double dev_x, double dev_
   return lc - 0.5 * lf;
 }
 
-/// saddle_log with the deviance terms of special::bd0.
-inline double binomial_saddle_log(double x, double n, double p, double q) {
-  namespace sf = tabulon::detail::special;
-  return saddle_log(x, n, n - x, sf::bd0(x, n * p), sf::bd0(n - x, n * q));
+/// ln(C(x + y, x)·p^x·(1 − p)^y) for real counts x, y > 0 and 0 < p < 1 in
+/// saddle-point form. The deviation x − (x + y)·p, which decides it, is
+/// formed from x + y and its product with p each held exactly in two
+/// doubles: from them rounded it would be off by |x − (x + y)·p|·ε.
+inline double binomial_saddle_log(double x, double y, double p) {
+  const double n = x + y;
+  const double t = n - x;
+  const double n_lo = (x - (n - t)) + (y - t);
+  const double h = n * p;
+  const double e = std::fma(n, p, -h);
+  const double d = ((x - h) - e) - n_lo * p;
+  return saddle_log(x, n, y, deviance(x, h, d), deviance(y, n * (1.0 - p), -d));
 }
 
 /// The entropy of a lattice distribution of variance v with standardised
