@@ -152,7 +152,9 @@ double probability(const NegativeBinomialDistribution& d, std::int64_t k) {
   if (p == 1.0 && k == 0) return 1.0;
   const auto kd = static_cast<double>(k);
   // The product, whose coefficient also forms (n − k) + 1, at r ≥ 1 only.
-  if (kd + r < 1000.0 && r >= 1.0) {
+  // From k = 50 on that coefficient is a logarithmic form: the saddle-point
+  // form replaces it from r + k = saddle_count on.
+  if (r >= 1.0 && kd + r < (kd >= 50.0 ? saddle_count : 1000.0)) {
     const double q = std::exp(kd * std::log1p(-p));
     if (q >= smallest_normal) {
       const double s = std::pow(p, r);
