@@ -43,7 +43,9 @@ Split split(std::int64_t v) {
 
 // ln P(k) for 0 < k < n and 0 < p < 1 in the saddle-point form. The
 // deviation k − n·p decides the deviance terms; it is formed from the exact
-// product n·p, not from n·p rounded, whose error would be |k − n·p|·ε.
+// product n·p, not from n·p rounded, whose error would be |k − n·p|·ε. Up
+// to 2^53 this is binomial_saddle_log of the counts k and n − k; beyond,
+// the counts as doubles round, and the split keeps the deviation exact.
 double saddle_log_mass(std::int64_t n, double p, double q, std::int64_t k) {
   const Split ns = split(n);
   const Split ks = split(k);
