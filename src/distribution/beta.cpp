@@ -4,6 +4,7 @@
 #include <limits>  // std::numeric_limits
 
 #include "detail/special.hpp"
+#include "distribution/discrete_common.hpp"
 #include "distribution/probability.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/text.hpp"
@@ -21,6 +22,37 @@ bool improper(double a, double b) { return a <= 0.0 || b <= 0.0; }
 // The log density inside (0, 1), for proper shapes.
 double log_density_inside(double a, double b, double x) {
   return ((a - 1.0) * std::log(x) + (b - 1.0) * std::log1p(-x)) - sf::logBeta(a, b);
+}
+
+// From shapes that sum to saddle_sum on, the logarithmic form loses more
+// than 1e-14 of the density (its terms grow with the shapes and cancel),
+// also where one shape is small: the saddle-point form takes over, which
+// holds a few ulps wherever both shapes are at least 2 (measured against
+// mpmath). Below 2, a − 1 or b − 1 nears 0, where it has no advantage.
+constexpr double saddle_sum = 100.0;
+constexpr double saddle_min_shape = 2.0;
+
+bool saddle_shapes(double a, double b) {
+  const double s = a + b;
+  return a >= saddle_min_shape && b >= saddle_min_shape && s >= saddle_sum && s < inf;
+}
+
+// The density inside (0, 1) is (a + b − 1) times the binomial mass of
+// k = a − 1 in n = a + b − 2 trials at x: ln of that mass in the
+// saddle-point form, for shapes of saddle_shapes.
+double saddle_log_mass(double a, double b, double x) {
+  const double k = a - 1.0;
+  const double r = b - 1.0;
+  double lm = distribution::detail::binomial_saddle_log(k, r, x);
+  // Beyond 2^53 a − 1 and b − 1 round: the parts they lose enter to first
+  // order, through ∂/∂k ln P = ψ(n + 1) − ψ(k + 1) + ln x ≈ ln(n·x/k).
+  const double k_lo = (a - k) - 1.0;
+  const double r_lo = (b - r) - 1.0;
+  if (k_lo != 0.0 || r_lo != 0.0) {
+    const double n = k + r;
+    lm += k_lo * std::log(n * x / k) + r_lo * std::log(n * (1.0 - x) / r);
+  }
+  return lm;
 }
 
 }  // namespace
@@ -78,13 +110,19 @@ double BetaDistribution::complCumulative(double x) const {
 double BetaDistribution::density(double x) const {
   if (improper(m_bdAlpha, m_bdBeta)) return nan;
   if (x <= 0.0 || x >= 1.0) return 0.0;
-  return std::exp(log_density_inside(m_bdAlpha, m_bdBeta, x));
+  const double a = m_bdAlpha;
+  const double b = m_bdBeta;
+  if (saddle_shapes(a, b)) return ((a + b) - 1.0) * std::exp(saddle_log_mass(a, b, x));
+  return std::exp(log_density_inside(a, b, x));
 }
 
 double BetaDistribution::logDensity(double x) const {
   if (improper(m_bdAlpha, m_bdBeta)) return nan;
   if (x <= 0.0 || x >= 1.0) return -inf;
-  return log_density_inside(m_bdAlpha, m_bdBeta, x);
+  const double a = m_bdAlpha;
+  const double b = m_bdBeta;
+  if (saddle_shapes(a, b)) return std::log((a + b) - 1.0) + saddle_log_mass(a, b, x);
+  return log_density_inside(a, b, x);
 }
 
 double BetaDistribution::quantile(double p) const {

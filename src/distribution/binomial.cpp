@@ -1,6 +1,6 @@
 #include "tabulon/distribution/binomial.hpp"
 
-#include <cmath>   // std::exp, std::log, std::log1p, std::sqrt, std::isnan
+#include <cmath>   // std::exp, std::fma, std::log, std::log1p, std::sqrt, std::isnan
 #include <limits>  // std::numeric_limits
 
 #include "detail/constants.hpp"
@@ -24,17 +24,47 @@ double times(double log, std::int64_t count) {
   return count == 0 ? 0.0 : log * static_cast<double>(count);
 }
 
-double log_mass(std::int64_t n, double p, std::int64_t k) {
-  return (sf::logChoose(n, k) + times(std::log(p), k)) + times(std::log1p(-p), n - k);
+// From this many trials on, the logarithmic form below loses more than
+// 1e-14 of the mass (its terms grow with n and cancel): the saddle-point
+// form takes over. Measured against mpmath.
+constexpr std::int64_t saddle_trials = 100;
+
+__extension__ typedef __int128 i128;
+
+// v as the nearest double and the integer that this rounds off (0 up to
+// 2^53).
+struct Split {
+  double hi, lo;
+};
+Split split(std::int64_t v) {
+  const double hi = static_cast<double>(v);
+  return {hi, static_cast<double>(static_cast<i128>(v) - static_cast<i128>(hi))};
 }
 
-// ln P(k) from the saddle-point form, exact in its last digits also where
-// the logarithmic form cancels (large n); for the entropy only.
-double accurate_log_mass(std::int64_t n, double p, double q, std::int64_t k) {
-  const double dn = static_cast<double>(n);
-  if (k == 0) return dn * std::log1p(-p);
-  if (k == n) return dn * std::log(p);
-  return distribution::detail::binomial_saddle_log(static_cast<double>(k), dn, p, q);
+// ln P(k) for 0 < k < n and 0 < p < 1 in the saddle-point form. The
+// deviation k − n·p decides the deviance terms; it is formed from the exact
+// product n·p, not from n·p rounded, whose error would be |k − n·p|·ε. Up
+// to 2^53 this is binomial_saddle_log of the counts k and n − k; beyond,
+// the counts as doubles round, and the split keeps the deviation exact.
+double saddle_log_mass(std::int64_t n, double p, double q, std::int64_t k) {
+  const Split ns = split(n);
+  const Split ks = split(k);
+  const double h = ns.hi * p;
+  const double e = std::fma(ns.hi, p, -h);
+  const double d = ((ks.hi - h) + (ks.lo - ns.lo * p)) - e;
+  const double np = h + (e + ns.lo * p);
+  const auto r = static_cast<double>(n - k);
+  using distribution::detail::deviance;
+  return distribution::detail::saddle_log(ks.hi, ns.hi, r, deviance(ks.hi, np, d),
+                                          deviance(r, ns.hi * q, -d));
+}
+
+// ln P(k) for 0 ≤ k ≤ n, n > 0.
+double log_mass(std::int64_t n, double p, std::int64_t k) {
+  if (n < saddle_trials || k == 0 || k == n || p == 0.0 || p == 1.0) {
+    return (sf::logChoose(n, k) + times(std::log(p), k)) + times(std::log1p(-p), n - k);
+  }
+  return saddle_log_mass(n, p, 1.0 - p, k);
 }
 
 }  // namespace
@@ -142,7 +172,7 @@ double BinomialDistribution::entropy() const {
   if (mode > n) mode = n;
   const double odds = p / q;
   return distribution::detail::entropy_from_mode(
-      0, n, mode, [&](std::int64_t k) { return accurate_log_mass(n, p, q, k); },
+      0, n, mode, [&](std::int64_t k) { return log_mass(n, p, k); },
       [&](std::int64_t k) {
         return static_cast<double>(n - k) / (static_cast<double>(k) + 1.0) * odds;
       },

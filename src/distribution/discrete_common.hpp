@@ -3,9 +3,10 @@
 // Pieces that several discrete distributions share: the integer power whose
 // order of multiplications fixes the last bits of their masses, the
 // thresholded entropy series, an entropy sum that starts at the mode and
-// walks outward, and the saddle-point form of a binomial mass.
+// walks outward, and the saddle-point form of a binomial mass (which the
+// beta density shares: it is a binomial mass at real arguments).
 
-#include <cmath>    // std::log, std::exp, std::log1p
+#include <cmath>    // std::log, std::exp, std::log1p, std::fabs, std::fma
 #include <cstdint>  // std::int64_t
 
 #include "detail/constants.hpp"
@@ -100,23 +101,47 @@ double entropy_from_mode(std::int64_t lo, std::int64_t hi, std::int64_t mode, Lo
   return sum.total();
 }
 
+/// y·ln(y/μ) + μ − y for y, μ > 0, given d = y − μ as well: near μ the
+/// result is formed from d alone. From a rounded μ it would be off by
+/// |d|·ε, which grows with the spread of the distribution.
+inline double deviance(double y, double mu, double d) {
+  // Within a factor 2 between y and μ the series, beyond it the closed form,
+  // whose terms then cancel in few digits only.
+  if (std::fabs(d) < (y + mu) / 3.0) return tabulon::detail::special::bd0Series(y, mu, d);
+  // y/μ leaves the doubles where μ is as small as a subnormal n·p.
+  const double ratio = y / mu;
+  const double log_ratio =
+      ratio < 0x1p1000 && ratio > 0x1p-1000 ? std::log(ratio) : std::log(y) - std::log(mu);
+  return y * log_ratio - d;
+}
+
 /// ln(C(n, x)·p^x·q^(n − x)) for real 0 < x < n in saddle-point form, from
 /// the deviance terms of x against n·p and of r = n − x against n·q
-/// (special::bd0, or a caller's own exactly formed ones): accurate where the
+/// (special::bd0, or `deviance` of exactly formed deviations): accurate where the
 /// sum of the separate logarithms would cancel.
 inline double saddle_log(double x, double n, double r, double dev_x, double dev_r) {
   namespace sf = tabulon::detail::special;
   const double lc =
       sf::stirlingError(n) - sf::stirlingError(x) - sf::stirlingError(r) - dev_x - dev_r;
-  // ln(2π·x·(n − x)/n)
-  const double lf = tabulon::detail::constants::ln_2pi + std::log(x) + std::log1p(-x / n);
+  // ln(2π·x·r/n), from the smaller of x and r: 1 − x/n rounds where r is
+  // small.
+  const double lf = tabulon::detail::constants::ln_2pi + std::log(x) +
+                    (x <= r ? std::log1p(-x / n) : std::log(r / n));
   return lc - 0.5 * lf;
 }
 
-/// saddle_log with the deviance terms of special::bd0.
-inline double binomial_saddle_log(double x, double n, double p, double q) {
-  namespace sf = tabulon::detail::special;
-  return saddle_log(x, n, n - x, sf::bd0(x, n * p), sf::bd0(n - x, n * q));
+/// ln(C(x + y, x)·p^x·(1 − p)^y) for real counts x, y > 0 and 0 < p < 1 in
+/// saddle-point form. The deviation x − (x + y)·p, which decides it, is
+/// formed from x + y and its product with p each held exactly in two
+/// doubles: from them rounded it would be off by |x − (x + y)·p|·ε.
+inline double binomial_saddle_log(double x, double y, double p) {
+  const double n = x + y;
+  const double t = n - x;
+  const double n_lo = (x - (n - t)) + (y - t);
+  const double h = n * p;
+  const double e = std::fma(n, p, -h);
+  const double d = ((x - h) - e) - n_lo * p;
+  return saddle_log(x, n, y, deviance(x, h, d), deviance(y, n * (1.0 - p), -d));
 }
 
 /// The entropy of a lattice distribution of variance v with standardised

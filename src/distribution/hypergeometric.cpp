@@ -1,6 +1,6 @@
 #include "tabulon/distribution/hypergeometric.hpp"
 
-#include <cmath>    // std::exp, std::fabs, std::log, std::log1p, std::sqrt, std::isnan
+#include <cmath>    // std::exp, std::log, std::log1p, std::sqrt, std::isnan
 #include <limits>   // std::numeric_limits
 #include <utility>  // std::swap
 
@@ -18,9 +18,15 @@ namespace sf = tabulon::detail::special;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-// Above this many items the logarithms of the coefficients lose their
-// leading digits: masses and entropy take the saddle-point form instead.
+// Above this many items the entropy and the tails leave the plain sums of
+// masses, which would walk the whole support, for the forms below.
 constexpr std::int64_t large_population = 10000;
+
+// From this many items on the log masses take the saddle-point form, and so
+// do the masses from 1000 on (below, products of exact coefficients): the
+// logarithms of the coefficients lose 1e-14 of the mass at 100 items and
+// 1e-12 at 10^4 (measured against mpmath).
+constexpr std::int64_t saddle_population = 100;
 
 double coefficient_log_mass(std::int64_t m, std::int64_t l, std::int64_t k, std::int64_t x) {
   return (sf::logChoose(m, x) + sf::logChoose(l - m, k - x)) - sf::logChoose(l, k);
@@ -31,16 +37,6 @@ double coefficient_log_mass(std::int64_t m, std::int64_t l, std::int64_t k, std:
 
 __extension__ typedef unsigned __int128 u128;
 __extension__ typedef __int128 i128;
-
-// y·ln(y/μ) + μ − y for y, μ > 0, given d = y − μ as well: near μ the
-// result is formed from d alone. From a rounded μ it would be off by
-// |d|·ε, which grows with the spread of the distribution.
-double deviance(double y, double mu, double d) {
-  // Within a factor 2 between y and μ the series, beyond it the closed form,
-  // whose terms then cancel in few digits only.
-  if (std::fabs(d) < (y + mu) / 3.0) return sf::bd0Series(y, mu, d);
-  return y * std::log(y / mu) - d;
-}
 
 // ln(C(n, x)·p^x·q^(n − x)) with p = k/l for integers 0 ≤ x ≤ n ≤ l and
 // k ≤ l/2, in saddle-point form: the means n·k/l and n·(l − k)/l and the
@@ -56,6 +52,7 @@ double binomial_log(std::int64_t x, std::int64_t n, std::int64_t k, std::int64_t
   const double d = static_cast<double>(static_cast<i128>(x) * l - nk) / ld;
   const double mu = static_cast<double>(nk) / ld;
   const double nu = static_cast<double>(static_cast<i128>(n) * (l - k)) / ld;
+  using distribution::detail::deviance;
   return distribution::detail::saddle_log(xd, nd, rd, deviance(xd, mu, d), deviance(rd, nu, -d));
 }
 
@@ -136,7 +133,7 @@ class SaddleLogMass {
 
 // ln P(x) for x inside the support.
 double log_mass(std::int64_t m, std::int64_t l, std::int64_t k, std::int64_t x) {
-  if (l <= large_population) return coefficient_log_mass(m, l, k, x);
+  if (l < saddle_population) return coefficient_log_mass(m, l, k, x);
   const Folded f = fold(m, l, k, x);
   return SaddleLogMass(f.m, l, f.k)(f.x);
 }

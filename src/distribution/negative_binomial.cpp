@@ -29,21 +29,35 @@ double log_form(double r, double p, double kd) {
          r * std::log(p);
 }
 
-// ---------------------------------------------------------------------------
-// Entropy
-
-// ln P(k) by the saddle-point form, exact in its last digits also for large
-// k.
-double accurate_log_mass(double r, double p, double q, std::int64_t k) {
+// ln P(k) in the saddle-point form, r/(r + k) times the binomial mass of r
+// successes in r + k trials: it keeps its digits where the logarithms of the
+// logarithmic form, of the size of r and k, cancel.
+double saddle_log_mass(double r, double p, std::int64_t k) {
   if (k == 0) return r * std::log(p);
   const double kd = static_cast<double>(k);
-  return std::log(r / (r + kd)) + distribution::detail::binomial_saddle_log(r, r + kd, p, q);
+  return std::log(r / (r + kd)) + distribution::detail::binomial_saddle_log(r, kd, p);
 }
+
+// The logarithmic form holds its digits only at r ≥ 1 and r + k below
+// saddle_count: beyond, its logarithms, of the size of r and k, cancel, and
+// at r < 1 the shape (n − k) + 1 of its beta function loses the digits of r
+// to n = k + r − 1 (to all of them at r = 1e-12). The saddle-point form
+// holds a few ulps everywhere (measured against mpmath).
+constexpr double saddle_count = 100.0;
+
+double log_mass_at(double r, double p, std::int64_t k) {
+  const auto kd = static_cast<double>(k);
+  if (p == 1.0 || (r >= 1.0 && r + kd < saddle_count)) return log_form(r, p, kd);
+  return saddle_log_mass(r, p, k);
+}
+
+// ---------------------------------------------------------------------------
+// Entropy
 
 double sum_from_mode(double r, double p, double q) {
   const std::int64_t mode = r <= 1.0 ? 0 : tabulon::detail::floor_to_int64((r - 1.0) * q / p);
   return distribution::detail::entropy_from_mode(
-      0, INT64_MAX, mode, [&](std::int64_t k) { return accurate_log_mass(r, p, q, k); },
+      0, INT64_MAX, mode, [&](std::int64_t k) { return saddle_log_mass(r, p, k); },
       [&](std::int64_t k) {
         const double kd = static_cast<double>(k);
         return (kd + r) / (kd + 1.0) * q;
@@ -65,7 +79,7 @@ double sum_and_integral(double r, double p, double q) {
     const double kd = static_cast<double>(k);
     double lk = 0.0;
     if (k % 128 == 0) {
-      lk = accurate_log_mass(r, p, q, k);
+      lk = saddle_log_mass(r, p, k);
       pk = std::exp(lk);
     } else {
       pk = pk * ((kd - 1.0 + r) / kd * q);
@@ -137,7 +151,10 @@ double probability(const NegativeBinomialDistribution& d, std::int64_t k) {
   // p = 1 is the unit mass at 0; the forms below would give 0·∞ there.
   if (p == 1.0 && k == 0) return 1.0;
   const auto kd = static_cast<double>(k);
-  if (kd + r < 1000.0) {
+  // The product, whose coefficient also forms (n − k) + 1, at r ≥ 1 only.
+  // From k = 50 on that coefficient is a logarithmic form: the saddle-point
+  // form replaces it from r + k = saddle_count on.
+  if (r >= 1.0 && kd + r < (kd >= 50.0 ? saddle_count : 1000.0)) {
     const double q = std::exp(kd * std::log1p(-p));
     if (q >= smallest_normal) {
       const double s = std::pow(p, r);
@@ -156,13 +173,13 @@ double probability(const NegativeBinomialDistribution& d, std::int64_t k) {
       }
     }
   }
-  return std::exp(log_form(r, p, kd));
+  return std::exp(log_mass_at(r, p, k));
 }
 
 double logProbability(const NegativeBinomialDistribution& d, std::int64_t k) {
   if (k < 0) return -inf;
   if (d.nbdProbability() == 1.0 && k == 0) return 0.0;
-  return log_form(d.nbdSuccesses(), d.nbdProbability(), static_cast<double>(k));
+  return log_mass_at(d.nbdSuccesses(), d.nbdProbability(), k);
 }
 
 double NegativeBinomialDistribution::probability(std::int64_t k) const {

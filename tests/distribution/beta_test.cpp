@@ -155,6 +155,41 @@ TEST(Beta, Density) {
   }
 }
 
+// At large shapes the density x^(a−1)·(1 − x)^(b−1)/B(a, b) keeps its
+// digits, also where one shape is small and the other huge; the logarithms
+// of its factors, each of the size of the shapes, would cancel to about
+// (a + b)·ε. Values: mpmath at 60 digits, x**(a−1)·(1−x)**(b−1)/beta(a, b)
+// with the double x taken exactly; x at the mode and a few standard
+// deviations from it.
+TEST(Beta, DensityAtLargeShapes) {
+  struct Row {
+    double a, b, x, density, logDensity;
+  };
+  const Row rows[] = {
+      {1000, 1000, 0.5, 35.67802229170864146, 3.5745348771315220801},
+      {1000, 1000, 0.5223550917004948, 4.8333253565169398918, 1.5755347103812516151},
+      {2500, 700, 0.7741191081941076, 33.381630411047179214, 3.5080057609907476756},
+      {20, 1e4, 0.0023424391983445747, 579.22939496752525038, 6.3616985907635625222},
+      {50, 60, 0.47733439665415994, 7.4288498777589126706, 2.0053710523680925647},
+      {3, 1e12, 3.732050807558217e-12, 166746231477.89900374, 25.839738921654074556},
+      {1e6, 1e6, 0.5, 1128.3790260481255024, 7.0285373916173822744},
+      {1e6, 2e6, 0.33414971866699317, 16.343486685474559594, 2.7938294501128233474},
+      {2.5e8, 7e8, 0.2631293207269774, 3778.7404668169664256, 8.237146023250119295},
+      {1e10, 1e10, 0.5000035355339059, 68439.656065505807102, 11.133707702650221098},
+      {20, 1e15, 1.8999999999999657e-14, 91123132468414.888401, 32.143232811873588464},
+      {1e12, 3e12, 0.249999999999875, 1842635.463847263313, 14.426707422105458834},
+      {1e15, 1e15, 0.50000000559017, 31489680.056459284008, 17.265170432862343416},
+      {1e15, 1e16, 0.09090907994504194, 48825.082368121891888, 10.795999442750561489},
+      {2.5e15, 7e14, 0.7812500000000002, 54590366.367468316488, 17.815367984991479983},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << " " << r.b << " " << r.x);
+    const BetaDistribution d = betaDistr(r.a, r.b);
+    EXPECT_REL(r.density, d.density(r.x), 1e-13);
+    EXPECT_NEAR(r.logDensity, d.logDensity(r.x), 1e-13);
+  }
+}
+
 TEST(Beta, Quantile) {
   const BetaDistribution d = betaDistr(2.0, 3.0);
   EXPECT_BITS(0.0, d.quantile(0.0));

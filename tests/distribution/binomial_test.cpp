@@ -109,9 +109,8 @@ TEST(Binomial, CumulativeAtHugeTrials) {
 }
 
 TEST(Binomial, Values) {
-  // R: dbinom, pbinom (lower and upper tails); -1 where not checked.
-  // The logarithmic form (n ≥ 1000, or a power below 2^−1022) adds terms of
-  // size n, so its relative error grows with n: the last column.
+  // R: dbinom, pbinom (lower and upper tails); -1 where not checked. The
+  // last column is the relative tolerance of the mass.
   struct Row {
     std::int64_t n;
     double p;
@@ -122,11 +121,11 @@ TEST(Binomial, Values) {
       {10, 0.3, 0, 0.02824752489999998, -1, -1, 1e-15},
       {10, 0.3, 3, 0.26682793199999993, 0.64961071840000018, 0.35038928159999977, 1e-15},
       {10, 0.3, 10, 5.9048999999999949e-06, -1, -1, 1e-15},
-      {999, 0.45, 900, 9.8250109109006277e-200, -1, -1, 1e-12},
-      // 0.3^600 is subnormal: the logarithmic form keeps the full precision.
-      {999, 0.3, 600, 5.8193418086061718e-86, -1, -1, 1e-12},
-      {1000, 0.5, 500, 0.025225018178360804, -1, -1, 1e-12},
-      {1000000, 0.3, 300000, 0.00087056315463668028, -1, -1, 2e-10},
+      {999, 0.45, 900, 9.8250109109006277e-200, -1, -1, 1e-13},
+      // 0.3^600 is subnormal: the product cannot be formed.
+      {999, 0.3, 600, 5.8193418086061718e-86, -1, -1, 1e-13},
+      {1000, 0.5, 500, 0.025225018178360804, -1, -1, 1e-13},
+      {1000000, 0.3, 300000, 0.00087056315463668028, -1, -1, 1e-13},
       {1000000, 0.3, 299500, -1, 0.13785089222414654, 0.86214910777585341, 0},
   };
   for (const auto& r : rows) {
@@ -146,6 +145,46 @@ TEST(Binomial, Values) {
   }
   const auto d = binomial(10, 0.3);
   EXPECT_NEAR(d.cumulative(3.0), td::sumProbabilities(d, 0, 3), 1e-15);
+}
+
+// From 1000 trials up to the largest n the mass keeps its digits, where
+// ln C(n, k), k·ln p and (n − k)·ln(1 − p), each of the size of n, would
+// cancel to about n·ε. Values: mpmath at 60 digits, binomial(n, k)·p^k·
+// (1 − p)^(n − k) in logarithms with the double p taken exactly; k at the
+// mean and some standard deviations from it. The log mass is held to the
+// same 1e-13, absolutely.
+TEST(Binomial, MassAtLargeTrials) {
+  struct Row {
+    std::int64_t n;
+    double p;
+    std::int64_t k;
+    double mass, logMass;
+  };
+  const Row rows[] = {
+      {1000, 0.3, 300, 0.027521003821268385527, -3.5928057905186981179},
+      {1000, 0.5, 540, 0.0010280073555079840375, -6.8801329568113531497},
+      {100000, 0.9, 89715, 0.000047307709027841347087, -9.9588372941853106929},
+      {1000000, 0.3, 300000, 0.00087056315463668078156, -7.0463702515465391},
+      {1000000, 0.3, 300458, 0.00052816661743740331385, -7.5460987607092322413},
+      {100000000, 0.5, 50003500, 0.000062450786657734349853, -9.6811317248709935125},
+      {100000000, 0.001, 101264, 4.3661876940032046792e-7, -14.644205403831748363},
+      {10000000000, 0.25, 2499913397, 1.2468366931133021116e-6, -13.594900859655269045},
+      {1000000000000, 0.3, 300000000000, 8.7056342755109039224e-7, -13.954125217036926152},
+      {1000000000000, 0.3, 300001374773, 9.6710929707758378122e-9, -18.454124506900762955},
+      {10000000000000, 1e-09, 10200, 0.00054169002739581033495, -7.5208166252985522826},
+      {100000000000000, 0.7, 69999993126136, 2.8263051820107930369e-8, -17.38171047471708073},
+      {1000000000000000, 0.25, 250000000000000, 2.9134624815788764694e-8, -17.35133851387417996},
+      {1000000000000000, 0.25, 250000082158384, 4.4372020773217663572e-16, -35.351337472861973985},
+      {1000000000000000, 0.999999999999999, 999999999999999, 0.36787932359982677877, -1.0000003195928371424},
+      {9007199254740994, 0.5, 4503599674823630, 5.0991517150014805236e-9, -19.094191641442431341},
+      {9223372036854775807, 0.25, 2305843011843813376, 4.1055912425739062843e-11, -23.916086260541754894},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << ", " << r.p << ", " << r.k);
+    const auto d = binomial(r.n, r.p);
+    EXPECT_REL(r.mass, d.probability(r.k), 1e-13);
+    EXPECT_NEAR(r.logMass, d.logProbability(r.k), 1e-13);
+  }
 }
 
 TEST(Binomial, Moments) {

@@ -182,8 +182,8 @@ TEST(Hypergeometric, EntropyLargePopulation) {
 }
 
 TEST(Hypergeometric, LargePopulationMasses) {
-  // Above 10^4 items the masses come from binomial masses in saddle-point
-  // form. Values: python3 mpmath at 50 digits from exact integer binomial
+  // From 1000 items on the masses, and from 100 on their logarithms, come
+  // from binomial masses in saddle-point form. Values: python3 mpmath at 50 digits from exact integer binomial
   // coefficients (as C(s, x)·t!/(t − x)!·(l − t)!/(l − t − s + x)! over
   // l!/(l − s)!, s the least of m, k, l − m, l − k after the swaps that keep
   // the masses); the rows marked "log-gamma" from ln Γ at 80 digits.
@@ -199,6 +199,14 @@ TEST(Hypergeometric, LargePopulationMasses) {
       {10, 1000000000000000, 500000000000000, 0, 0.00097656249999995605469, -6.9314718055994980942},
       {10, 1000000000000000, 500000000000000, 10, 0.00097656249999995605469,
        -6.9314718055994980942},
+      // Where the logarithms of the coefficients would lose 1e-13 of the mass
+      // (of the log mass where the mass is a product of coefficients).
+      {100, 1000, 333, 33, 0.088944243954978362743, -2.4197455779818099078},
+      {100, 1000, 333, 50, 0.00011371475873416366132, -9.0818173614613112564},
+      {1000, 10000, 3333, 333, 0.028201163543798307501, -3.5683920414708770988},
+      {11, 10000, 5000, 6, 0.22569880948591550928, -1.4885538699358926866},
+      {5000, 10000, 5000, 2578, 0.00012280589530286105024, -9.0049055360512593902},
+      {250, 500, 250, 140, 0.001958311523910497366, -6.235672644408592421},
       {5000, 10001, 5000, 2500, 0.015954899582152320471, -4.1379893130885762013},
       {5000, 10001, 5000, 2200, 8.317671604906938515e-34, -76.16951080131065879},
       {1, 10001, 1, 0, 0.99990000999900009999, -0.000099995000333308335333},

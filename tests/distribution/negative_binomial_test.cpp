@@ -52,7 +52,7 @@ TEST(NegativeBinomial, Mass) {
   EXPECT_BITS(0.1875, d.probability(2));
   EXPECT_BITS(0.0, d.probability(-1));
   EXPECT_BITS(-inf, d.logProbability(-1));
-  // The log mass always takes the logarithmic form.
+  // At r ≥ 1 and r + k < 100 the log mass takes the logarithmic form.
   EXPECT_NEAR(std::log(0.25), d.logProbability(1), 1e-15);
   EXPECT_BITS(d.probability(3), td::negative_binomial::probability(d, 3));
   EXPECT_BITS(d.logProbability(3), td::negative_binomial::logProbability(d, 3));
@@ -81,8 +81,8 @@ TEST(NegativeBinomial, Mass) {
 
 TEST(NegativeBinomial, Values) {
   // R: dnbinom(k, size = r, prob = p). The rows cover the running product
-  // (k < 50), the logBeta coefficient (k ≥ 50) and the logarithmic form
-  // (k + r ≥ 1000).
+  // (k < 50), the logBeta coefficient (k ≥ 50) and the exponential of the
+  // log mass (k + r ≥ 1000, or r < 1).
   struct Row {
     double r, p;
     std::int64_t k;
@@ -136,6 +136,39 @@ TEST(NegativeBinomial, Values) {
   EXPECT_NEAR(0.55618373470826832, d.cumulative(5.0), 1e-14);
   EXPECT_NEAR(0.44381626529173168, d.complCumulative(5.0), 1e-14);
   EXPECT_NEAR(d.cumulative(5.0), td::sumProbabilities(d, 0, 5), 1e-15);
+}
+
+// At large r or k, and at r below 1, the mass keeps its digits, where the
+// logarithms of the coefficient and the powers, of the size of r and k,
+// would cancel, and where n = k + r − 1 would round off the digits of a
+// small r. Values: mpmath at 60 digits, exp(loggamma(k + r) − loggamma(r) −
+// loggamma(k + 1) + r·ln p + k·ln(1 − p)) with the doubles r and p taken
+// exactly. The log mass is held to the same 1e-13, absolutely.
+TEST(NegativeBinomial, MassAtLargeAndSmallSuccesses) {
+  struct Row {
+    double r, p;
+    std::int64_t k;
+    double mass, logMass;
+  };
+  const Row rows[] = {
+      {1e-12, 0.5, 3, 4.1666666666700284696e-14, -30.809074946275686995},
+      {1e-12, 0.05, 200, 1.7526333124464929733e-19, -43.187997359983814877},
+      {0.001, 0.3, 60, 8.4963642326983876651e-15, -32.399138060249722042},
+      {0.3, 0.05, 700, 3.5373815202931760542e-19, -42.48572999697502685},
+      {50, 0.5, 60, 0.021975851876184862074, -3.8178110704655720396},
+      {1e3, 0.01, 99000, 0.00012678161323544588602, -8.973044532505145889},
+      {1e6, 0.5, 1002828, 0.000038227341904545373241, -10.17195954171989021},
+      {1e10, 0.99, 101000000, 0.00002395590824914719417, -10.639295573543211414},
+      {1e12, 0.01, 99000000000000, 4.0095207790915046196e-9, -19.334594109230370835},
+      {1e14, 0.01, 9900000994987438, 2.4318971184532175961e-10, -22.137179269998936175},
+      {1e15, 0.5, 1000000134164079, 9.9099160767192274417e-11, -23.034900143173446327},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.r << ", " << r.p << ", " << r.k);
+    const auto d = negativeBinomial(r.r, r.p);
+    EXPECT_REL(r.mass, d.probability(r.k), 1e-13);
+    EXPECT_NEAR(r.logMass, d.logProbability(r.k), 1e-13);
+  }
 }
 
 TEST(NegativeBinomial, Cumulative) {
