@@ -11,7 +11,8 @@
 // (special_beta.cpp) keeps Boost.Math's ratio where it is right.
 
 #include <algorithm>  // std::min, std::max
-#include <cmath>      // std::exp, std::fma, std::isnan, std::log, std::log1p
+#include <cmath>      // std::exp, std::fabs, std::fma, std::isnan, std::log, std::log1p
+#include <limits>     // std::numeric_limits
 
 #include "detail/constants.hpp"
 #include "detail/special_internal.hpp"
@@ -21,13 +22,76 @@ namespace tabulon::detail::special::internal {
 using constants::ln_sqrt_2pi;
 using constants::smallest_normal;
 
-long double log_beta_power(double a, double b, double x, double xc, double log_x, double log_xc) {
-  using real = long double;
+namespace {
+
+// d = a − (a + b)·x, from the smaller of x and xc = 1 − x, which is exact,
+// with a fused multiply-add and the rounding of a + b put back.
+double mean_distance(double a, double b, double x, double xc) {
   const double s = a + b;
   const double b_part = s - a;
   const double s_err = (a - (s - b_part)) + (b - b_part);  // a + b − s exactly
-  // d = a − (a + b)·x, from the smaller of x and xc, which is exact.
-  const double d = x <= xc ? std::fma(-s, x, a) - s_err * x : std::fma(s, xc, -b) + s_err * xc;
+  return x <= xc ? std::fma(-s, x, a) - s_err * x : std::fma(s, xc, -b) + s_err * xc;
+}
+
+// The continued fraction of beta_lower_fraction with its steps taken in
+// pairs (its even part), written in λ = a − (a + b)·x:
+//   h = 1/(β₀ + α₁/(β₁ + α₂/(β₂ + …))),  β₀ = (λ + 1)/(a + 1),
+//   β_m = ((a − 1)(λ + 1) + 2m(a + m)(2 − x))/((a + 2m − 1)(a + 2m + 1)),
+//   α_m = m(b − m)(a + m − 1)(a + b + m − 1)·x²/((a + 2m − 2)(a + 2m − 1)²(a + 2m)).
+// Below (a + 1)/(a + b + 2) λ + 1 > 2x > 0, so up to m = b every element
+// is positive: nothing cancels (the plain form's 1 + d_m·D did, near the
+// mean, which long double had to absorb), the convergents bracket h, and
+// doubles keep its digits given λ as exactly as the caller has it.
+// Forward recurrence of the convergents, one division a step; NaN if it
+// does not settle.
+double paired_fraction(double a, double b, double x, double lambda) {
+  constexpr double big = 0x1p500;
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  const double lead = (a - 1.0) * (lambda + 1.0);
+  const double slope = 2.0 - x;
+  const double xx = x * x;
+  const double s = a + b;
+  double p_last = 1.0;  // numerators and denominators of the convergents of 1/h
+  double q_last = 0.0;
+  double p = (lambda + 1.0) / (a + 1.0);
+  double q = 1.0;
+  double h = q / p;
+  for (int m = 1; m <= 5000; ++m) {
+    const double k = m;
+    const double c = a + 2.0 * k;
+    const double beta = (lead + 2.0 * k * (a + k) * slope) / ((c - 1.0) * (c + 1.0));
+    const double alpha =
+        (k * (b - k) * (a + k - 1.0) * (s + k - 1.0) * xx) / ((c - 2.0) * (c - 1.0) * (c - 1.0) * c);
+    const double p_next = beta * p + alpha * p_last;
+    const double q_next = beta * q + alpha * q_last;
+    p_last = p;
+    q_last = q;
+    p = p_next;
+    q = q_next;
+    if (std::fabs(p) > big) {  // powers of two: the scaling is exact
+      p /= big;
+      q /= big;
+      p_last /= big;
+      q_last /= big;
+    } else if (std::fabs(p) < 1.0 / big) {
+      p *= big;
+      q *= big;
+      p_last *= big;
+      q_last *= big;
+    }
+    const double next = q / p;
+    if (std::fabs(next - h) <= eps * next) return next;
+    h = next;
+  }
+  return nan;
+}
+
+}  // namespace
+
+long double log_beta_power(double a, double b, double x, double xc, double log_x, double log_xc) {
+  using real = long double;
+  const double s = a + b;
+  const double d = mean_distance(a, b, x, xc);
   // Near np the series keeps the deviance to its last bits. Far from it
   // the closed form and the sum are in long double: there the deviance
   // (up to 745, and more below the normal doubles) outgrows what one ulp
@@ -58,10 +122,10 @@ double incomplete_beta_moderate(double a, double b, double x, bool upper) {
   // the upper one as the lower tail of I_(1−x)(b, a), 1 − x exact in long
   // double.
   const bool lower = x < (a + 1.0) / (a + b + 2.0);
-  const double fraction =
-      lower ? beta_lower_fraction(a, b, x) : beta_lower_fraction(b, a, 1.0L - x);
-  if (std::isnan(fraction)) return nan;
   const double xc = 1.0 - x;
+  const double d = mean_distance(a, b, x, xc);
+  const double fraction = lower ? paired_fraction(a, b, x, d) : paired_fraction(b, a, xc, -d);
+  if (std::isnan(fraction)) return nan;
   const long double log_power = log_beta_power(a, b, x, xc, std::log(x), std::log1p(-x));
   // In long double the factor stays normal where the tail does not.
   const double tail = static_cast<double>(
