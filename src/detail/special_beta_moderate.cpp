@@ -36,16 +36,20 @@ double mean_distance(double a, double b, double x, double xc) {
 // The continued fraction of beta_lower_fraction with its steps taken in
 // pairs (its even part), written in λ = a − (a + b)·x:
 //   h = 1/(β₀ + α₁/(β₁ + α₂/(β₂ + …))),  β₀ = (λ + 1)/(a + 1),
-//   β_m = ((a − 1)(λ + 1) + 2m(a + m)(2 − x))/((a + 2m − 1)(a + 2m + 1)),
-//   α_m = m(b − m)(a + m − 1)(a + b + m − 1)·x²/((a + 2m − 2)(a + 2m − 1)²(a + 2m)).
-// Below (a + 1)/(a + b + 2) λ + 1 > 2x > 0, so up to m = b every element
-// is positive: nothing cancels (the plain form's 1 + d_m·D did, near the
-// mean, which long double had to absorb), the convergents bracket h, and
-// doubles keep its digits given λ as exactly as the caller has it.
-// Forward recurrence of the convergents, one division a step; NaN if it
-// does not settle.
+//   β_m = ((a − 1)(λ + 1) + 2m(a + m)(2 − x))/((c − 1)(c + 1)),
+//   α_m = m(b − m)(a + m − 1)(a + b + m − 1)·x²/((c − 2)(c − 1)²c),
+// c = a + 2m. Below (a + 1)/(a + b + 2) λ + 1 > 2x > 0, so up to m = b
+// every element is positive: nothing cancels (the plain form's 1 + d_m·D
+// did, near the mean, which long double had to absorb), the convergents
+// bracket h, and doubles keep its digits given λ as exactly as the caller
+// has it. Scaled by (c − 1)c(c + 1) from m = 1 on, the elements lose their
+// divisions: β'_m = c·N_m with N_m the numerator of β_m, α'_m = (c + 1)(c −
+// 3)·M_m with M_m that of α_m (α'₁ = (a + 3)·M₁/(a(a + 1))). The forward
+// recurrence of the convergents carries their determinant, −α'_m times the
+// last one, which is the step of the value without its rounding: the loop
+// divides nowhere. NaN if it does not settle.
 double paired_fraction(double a, double b, double x, double lambda) {
-  constexpr double big = 0x1p500;
+  constexpr double big = 0x1p400;  // keeps the products of the test finite
   constexpr double eps = std::numeric_limits<double>::epsilon();
   const double lead = (a - 1.0) * (lambda + 1.0);
   const double slope = 2.0 - x;
@@ -55,35 +59,78 @@ double paired_fraction(double a, double b, double x, double lambda) {
   double q_last = 0.0;
   double p = (lambda + 1.0) / (a + 1.0);
   double q = 1.0;
-  double h = q / p;
+  double det = -1.0;  // q·p_last − q_last·p
   for (int m = 1; m <= 5000; ++m) {
     const double k = m;
     const double c = a + 2.0 * k;
-    const double beta = (lead + 2.0 * k * (a + k) * slope) / ((c - 1.0) * (c + 1.0));
-    const double alpha =
-        (k * (b - k) * (a + k - 1.0) * (s + k - 1.0) * xx) / ((c - 2.0) * (c - 1.0) * (c - 1.0) * c);
+    const double beta = c * (lead + 2.0 * k * (a + k) * slope);
+    const double top = k * (b - k) * (a + k - 1.0) * (s + k - 1.0) * xx;
+    const double alpha = m == 1 ? (a + 3.0) * top / (a * (a + 1.0)) : (c + 1.0) * (c - 3.0) * top;
     const double p_next = beta * p + alpha * p_last;
     const double q_next = beta * q + alpha * q_last;
     p_last = p;
     q_last = q;
     p = p_next;
     q = q_next;
+    det *= -alpha;
     if (std::fabs(p) > big) {  // powers of two: the scaling is exact
       p /= big;
       q /= big;
       p_last /= big;
       q_last /= big;
+      det /= big * big;
     } else if (std::fabs(p) < 1.0 / big) {
       p *= big;
       q *= big;
       p_last *= big;
       q_last *= big;
+      det *= big * big;
     }
-    const double next = q / p;
-    if (std::fabs(next - h) <= eps * next) return next;
-    h = next;
+    // |h_m − h_(m−1)| = |det|/(p·p_last) against eps·h_m = eps·q/p.
+    if (std::fabs(det) <= eps * std::fabs(q * p_last)) return q / p;
   }
   return nan;
+}
+
+// Stirling's error δ(n) for the factor below: from n = 15 on its series
+// in one division (stirlingError divides at each of its seven terms).
+double stirling_error_fast(double n) {
+  if (n < 15.0) return stirlingError(n);
+  const double r = 1.0 / n;
+  const double r2 = r * r;
+  return (1.0 / 12 -
+          r2 * (1.0 / 360 -
+                r2 * (1.0 / 1260 -
+                      r2 * (1.0 / 1680 -
+                            r2 * (1.0 / 1188 - r2 * (691.0 / 360360 - r2 * (1.0 / 156))))))) *
+         r;
+}
+
+// Where doubles keep the deviances: their series, whose terms are all of
+// one sign, up to a total of central_deviance (its rounding then stays
+// under 2e-14 of the factor), and the closed form up to closed_deviance,
+// where its terms, at most eight times the value, leave under 3e-14.
+// Beyond either, log_beta_power's long double.
+constexpr double central_deviance = 40.0;
+constexpr double closed_deviance = 4.0;
+
+// The deviance of `shape` from np = shape − shift in doubles; NaN where
+// they would not keep it.
+double deviance_in_doubles(double shape, double shift, double np) {
+  if (std::fabs(shift) < 0.5 * shape) return bd0Series(shape, np, shift);
+  if (!(np >= smallest_normal)) return nan;
+  const double v = shape * std::log(shape / np) - shift;
+  return v < closed_deviance ? v : nan;
+}
+
+// log_beta_power in doubles where deviance_in_doubles keeps both
+// deviances; NaN elsewhere.
+double central_log_beta_power(double a, double b, double x, double xc, double d) {
+  const double s = a + b;
+  const double deviance = deviance_in_doubles(a, d, s * x) + deviance_in_doubles(b, -d, s * xc);
+  if (!(deviance < central_deviance)) return nan;
+  return -deviance + (0.5 * std::log(a * (b / s)) - ln_sqrt_2pi +
+                      (stirling_error_fast(s) - stirling_error_fast(a) - stirling_error_fast(b)));
 }
 
 }  // namespace
@@ -126,10 +173,16 @@ double incomplete_beta_moderate(double a, double b, double x, bool upper) {
   const double d = mean_distance(a, b, x, xc);
   const double fraction = lower ? paired_fraction(a, b, x, d) : paired_fraction(b, a, xc, -d);
   if (std::isnan(fraction)) return nan;
-  const long double log_power = log_beta_power(a, b, x, xc, std::log(x), std::log1p(-x));
-  // In long double the factor stays normal where the tail does not.
-  const double tail = static_cast<double>(
-      std::exp(log_power + std::log(static_cast<long double>(fraction) / (lower ? a : b))));
+  const double shape = lower ? a : b;
+  double tail;
+  if (const double central = central_log_beta_power(a, b, x, xc, d); !std::isnan(central)) {
+    tail = std::exp(central) * (fraction / shape);
+  } else {
+    // In long double the factor stays normal where the tail does not.
+    const long double log_power = log_beta_power(a, b, x, xc, std::log(x), std::log1p(-x));
+    tail = static_cast<double>(
+        std::exp(log_power + std::log(static_cast<long double>(fraction) / shape)));
+  }
   return lower != upper ? tail : 1.0 - tail;
 }
 
