@@ -108,11 +108,12 @@ double stirling_error_fast(double n) {
 
 // Where doubles keep the deviances: their series, whose terms are all of
 // one sign, up to a total of central_deviance (its rounding then stays
-// under 2e-14 of the factor), and the closed form up to closed_deviance,
-// where its terms, at most eight times the value, leave under 3e-14.
-// Beyond either, log_beta_power's long double.
+// under 2e-14 of the factor), and the closed form shape·ln(shape/np) −
+// shift while its two terms stay below closed_terms in size (there shape
+// ≤ 2|shift|, and the rounding of the terms and of shape/np leaves under
+// 2e-14). Beyond either, log_beta_power's long double.
 constexpr double central_deviance = 40.0;
-constexpr double closed_deviance = 4.0;
+constexpr double closed_terms = 32.0;
 
 // The deviance of `shape` from np = shape − shift in doubles; NaN where
 // they would not keep it.
@@ -120,7 +121,7 @@ double deviance_in_doubles(double shape, double shift, double np) {
   if (std::fabs(shift) < 0.5 * shape) return bd0Series(shape, np, shift);
   if (!(np >= smallest_normal)) return nan;
   const double v = shape * std::log(shape / np) - shift;
-  return v < closed_deviance ? v : nan;
+  return v + std::fabs(shift) < closed_terms ? v : nan;
 }
 
 // log_beta_power in doubles where deviance_in_doubles keeps both
