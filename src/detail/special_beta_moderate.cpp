@@ -5,9 +5,12 @@
 // x^a (1 − x)^b/B(a, b) in the saddle-point form. Boost.Math's ratio was
 // off by up to 1.2e-12 here (at shapes 600 to 3000) and by 1e-13 to 5e-13
 // from shapes of 5 on, 10 to 140 times what one ulp of x changes, most of
-// it in its factor x^a (1 − x)^b/B(a, b). The price is time: near the
-// mean the fraction takes up to about 100 steps at shapes of 3000, 1.5 µs
-// against Boost.Math's 0.6; below shapes of 400 the dispatcher
+// it in its factor x^a (1 − x)^b/B(a, b). Both pieces run in doubles
+// wherever doubles keep their digits: the fraction in pairs of steps, whose
+// elements are then all positive, and the factor while its deviances are
+// small (long double beyond, in far tails). Near the mean the fraction
+// takes up to about 70 paired steps at shapes of 3000, about 0.3 µs, half
+// of Boost.Math's time there; below shapes of 400 the dispatcher
 // (special_beta.cpp) keeps Boost.Math's ratio where it is right.
 
 #include <algorithm>  // std::min, std::max
