@@ -95,20 +95,6 @@ double paired_fraction(double a, double b, double x, double lambda) {
   return nan;
 }
 
-// Stirling's error δ(n) for the factor below: from n = 15 on its series
-// in one division (stirlingError divides at each of its seven terms).
-double stirling_error_fast(double n) {
-  if (n < 15.0) return stirlingError(n);
-  const double r = 1.0 / n;
-  const double r2 = r * r;
-  return (1.0 / 12 -
-          r2 * (1.0 / 360 -
-                r2 * (1.0 / 1260 -
-                      r2 * (1.0 / 1680 -
-                            r2 * (1.0 / 1188 - r2 * (691.0 / 360360 - r2 * (1.0 / 156))))))) *
-         r;
-}
-
 // Where doubles keep the deviances: their series, whose terms are all of
 // one sign, up to a total of central_deviance (its rounding then stays
 // under 2e-14 of the factor), and the closed form shape·ln(shape/np) −
