@@ -97,18 +97,20 @@ double paired_fraction(double a, double b, double x, double lambda) {
 
 // Where doubles keep the deviances: their series, whose terms are all of
 // one sign, up to a total of central_deviance (its rounding then stays
-// under 2e-14 of the factor), and the closed form shape·ln(shape/np) −
-// shift while its two terms stay below closed_terms in size (there shape
-// ≤ 2|shift|, and the rounding of the terms and of shape/np leaves under
-// 2e-14). Beyond either, log_beta_power's long double.
+// under 2e-14 of the factor) and while its ratio (shift/(shape + np))²
+// stays below a quarter (26 terms at most), and beyond that the closed form
+// shape·ln(shape/np) − shift while its two terms stay below closed_terms
+// in size (there shape ≤ 3|shift|, and the rounding of the terms and of
+// shape/np leaves under 2e-14). Beyond either, log_beta_power's long
+// double.
 constexpr double central_deviance = 40.0;
 constexpr double closed_terms = 32.0;
 
 // The deviance of `shape` from np = shape − shift in doubles; NaN where
 // they would not keep it.
 double deviance_in_doubles(double shape, double shift, double np) {
-  if (std::fabs(shift) < 0.5 * shape) return bd0Series(shape, np, shift);
   if (!(np >= smallest_normal)) return nan;
+  if (std::fabs(shift) < 0.5 * (shape + np)) return bd0Series(shape, np, shift);
   const double v = shape * std::log(shape / np) - shift;
   return v + std::fabs(shift) < closed_terms ? v : nan;
 }
