@@ -161,8 +161,8 @@ std::vector<Case> cases() {
   }
   // The ratio's moderate and large shapes over mean ± 6 sd, where its
   // paths change from the tails to the centre.
-  const std::pair<double, double> wide_betas[] = {{350, 400},   {500, 600}, {2000, 2500},
-                                                  {1500, 1e5}, {5, 3e4}};
+  const std::pair<double, double> wide_betas[] = {
+      {350, 400}, {500, 600}, {2000, 2500}, {1500, 1e5}, {5, 3e4}};
   for (const auto& [a, b] : wide_betas) {
     const std::string n = "betaWide/" + std::to_string(a) + "," + std::to_string(b);
     const double m = a / (a + b);
