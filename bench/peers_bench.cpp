@@ -54,6 +54,18 @@ std::vector<double> around(double mean, double sd, bool integer) {
   return v;
 }
 
+// Mean ± 6 sd, more densely near the centre.
+std::vector<double> wide(double mean, double sd, bool integer) {
+  std::vector<double> v;
+  for (double z : {-6.0, -4.5, -3.0, -2.0, -1.0, -0.3, 0.0, 0.3, 1.0, 2.0, 3.0, 4.5, 6.0}) {
+    double x = mean + z * sd;
+    if (integer) x = std::floor(x);
+    if (x < 0.0) x = 0.0;
+    v.push_back(x);
+  }
+  return v;
+}
+
 const std::vector<double> probabilities = {0.001, 0.05, 0.25, 0.5, 0.75, 0.95, 0.999};
 
 void run(benchmark::State& st, const std::vector<double>& points, const Fn& f) {
@@ -185,6 +197,35 @@ std::vector<Case> cases() {
           TB(td::binomial::binomial(nn, p), d.cumulative(x)), RM(pbinom(x, nd, p, 1, 0)),
           GS(gsl_cdf_binomial_P(static_cast<u>(x), p, static_cast<u>(nn))));
     }
+  }
+  // The ratio's moderate and large shapes over mean ± 6 sd, where its
+  // paths change from the tails to the centre.
+  const std::pair<double, double> wide_betas[] = {
+      {350, 400}, {500, 600}, {2000, 2500}, {1500, 1e5}, {5, 3e4}};
+  for (const auto& [a, b] : wide_betas) {
+    const std::string n = "betaWide/" + std::to_string(a) + "," + std::to_string(b);
+    const double m = a / (a + b);
+    const auto pts = wide(m, std::sqrt(m * (1 - m) / (a + b + 1)), false);
+    add(n + "/cumulative", pts, TB(td::beta::betaDistr(a, b), d.cumulative(x)),
+        RM(pbeta(x, a, b, 1, 0)), GS(gsl_cdf_beta_P(x, a, b)));
+  }
+  const std::pair<double, double> wide_fs[] = {{50, 60}, {800, 1000}};
+  for (const auto& [a, b] : wide_fs) {
+    const std::string n = "FWide/" + std::to_string(a) + "," + std::to_string(b);
+    const double m = b / (b - 2);
+    const double sd = m * std::sqrt(2 * (a + b - 2) / (a * (b - 4)));
+    add(n + "/cumulative", wide(m, sd, false),
+        TB(td::f_distribution::fDistributionReal(a, b), d.cumulative(x)), RM(pf(x, a, b, 1, 0)),
+        GS(gsl_cdf_fdist_P(x, a, b)));
+  }
+  const std::pair<std::int64_t, double> wide_binomials[] = {
+      {200, 0.45}, {1000, 0.3}, {1000, 0.01}, {5000, 0.3}};
+  for (const auto& [ni, p] : wide_binomials) {
+    const auto nn = static_cast<double>(ni);
+    const std::string n = "binomialWide/" + std::to_string(ni) + "," + std::to_string(p);
+    add(n + "/cumulative", wide(nn * p, std::sqrt(nn * p * (1 - p)), true),
+        TB(td::binomial::binomial(ni, p), d.cumulative(x)), RM(pbinom(x, nn, p, 1, 0)),
+        GS(gsl_cdf_binomial_P(static_cast<u>(x), p, static_cast<u>(nn))));
   }
   // Discrete: GSL counts in unsigned int, so it sits out the extreme sizes.
   for (const double lam : {2.0, 100.0, 1e12}) {

@@ -125,12 +125,13 @@ double refine_far_tail(double a, double b, double x, double boost_value) {
   return std::isnan(log_i) ? boost_value : std::exp(log_i);
 }
 
-// Below both of these (shapes under 400 within a factor 100 of each other)
-// Boost.Math's ratio is right to 1e-13 down to tails of 1e-10, and three to
-// seven times faster near the mean than the path of the moderate shapes
-// (binomial(20, p), beta(20, 30)): it is kept there but for tails below
-// moderate_tail.
-constexpr double moderate_first_shape = 400.0;
+// Below both of these (shapes under 40 within a factor 100 of each other)
+// Boost.Math's ratio is right to 1e-13 down to tails of 1e-10, and near the
+// mean faster than the path of the moderate shapes (beta(20, 30): 60 ns
+// against 110): it is kept there but for tails below moderate_tail. From
+// shapes of about 40 on it takes twice the moderate path's time near the
+// mean and is off by up to 7e-14 (the moderate path by 2e-14 at most).
+constexpr double moderate_first_shape = 40.0;
 constexpr double moderate_first_ratio = 100.0;
 constexpr double moderate_tail = 1e-10;
 

@@ -5,13 +5,17 @@
 // x^a (1 − x)^b/B(a, b) in the saddle-point form. Boost.Math's ratio was
 // off by up to 1.2e-12 here (at shapes 600 to 3000) and by 1e-13 to 5e-13
 // from shapes of 5 on, 10 to 140 times what one ulp of x changes, most of
-// it in its factor x^a (1 − x)^b/B(a, b). The price is time: near the
-// mean the fraction takes up to about 100 steps at shapes of 3000, 1.5 µs
-// against Boost.Math's 0.6; below shapes of 400 the dispatcher
+// it in its factor x^a (1 − x)^b/B(a, b). Both pieces run in doubles
+// wherever doubles keep their digits: the fraction in pairs of steps, whose
+// elements are then all positive, and the factor while its deviances are
+// small (long double beyond, in far tails). Near the mean the fraction
+// takes up to about 70 paired steps at shapes of 3000, about 0.3 µs, half
+// of Boost.Math's time there; below shapes of 400 the dispatcher
 // (special_beta.cpp) keeps Boost.Math's ratio where it is right.
 
 #include <algorithm>  // std::min, std::max
-#include <cmath>      // std::exp, std::fma, std::isnan, std::log, std::log1p
+#include <cmath>      // std::exp, std::fabs, std::fma, std::isnan, std::log, std::log1p
+#include <limits>     // std::numeric_limits
 
 #include "detail/constants.hpp"
 #include "detail/special_internal.hpp"
@@ -21,13 +25,112 @@ namespace tabulon::detail::special::internal {
 using constants::ln_sqrt_2pi;
 using constants::smallest_normal;
 
-long double log_beta_power(double a, double b, double x, double xc, double log_x, double log_xc) {
-  using real = long double;
+namespace {
+
+// d = a − (a + b)·x, from the smaller of x and xc = 1 − x, which is exact,
+// with a fused multiply-add and the rounding of a + b put back.
+double mean_distance(double a, double b, double x, double xc) {
   const double s = a + b;
   const double b_part = s - a;
   const double s_err = (a - (s - b_part)) + (b - b_part);  // a + b − s exactly
-  // d = a − (a + b)·x, from the smaller of x and xc, which is exact.
-  const double d = x <= xc ? std::fma(-s, x, a) - s_err * x : std::fma(s, xc, -b) + s_err * xc;
+  return x <= xc ? std::fma(-s, x, a) - s_err * x : std::fma(s, xc, -b) + s_err * xc;
+}
+
+// The continued fraction of beta_lower_fraction with its steps taken in
+// pairs (its even part), written in λ = a − (a + b)·x:
+//   h = 1/(β₀ + α₁/(β₁ + α₂/(β₂ + …))),  β₀ = (λ + 1)/(a + 1),
+//   β_m = ((a − 1)(λ + 1) + 2m(a + m)(2 − x))/((c − 1)(c + 1)),
+//   α_m = m(b − m)(a + m − 1)(a + b + m − 1)·x²/((c − 2)(c − 1)²c),
+// c = a + 2m. Below (a + 1)/(a + b + 2) λ + 1 > 2x > 0, so up to m = b
+// every element is positive: nothing cancels (the plain form's 1 + d_m·D
+// did, near the mean, which long double had to absorb), the convergents
+// bracket h, and doubles keep its digits given λ as exactly as the caller
+// has it. Scaled by (c − 1)c(c + 1) from m = 1 on, the elements lose their
+// divisions: β'_m = c·N_m with N_m the numerator of β_m, α'_m = (c + 1)(c −
+// 3)·M_m with M_m that of α_m (α'₁ = (a + 3)·M₁/(a(a + 1))). The forward
+// recurrence of the convergents carries their determinant, −α'_m times the
+// last one, which is the step of the value without its rounding: the loop
+// divides nowhere. NaN if it does not settle.
+double paired_fraction(double a, double b, double x, double lambda) {
+  constexpr double big = 0x1p400;  // keeps the products of the test finite
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  const double lead = (a - 1.0) * (lambda + 1.0);
+  const double slope = 2.0 - x;
+  const double xx = x * x;
+  const double s = a + b;
+  double p_last = 1.0;  // numerators and denominators of the convergents of 1/h
+  double q_last = 0.0;
+  double p = (lambda + 1.0) / (a + 1.0);
+  double q = 1.0;
+  double det = -1.0;  // q·p_last − q_last·p
+  for (int m = 1; m <= 5000; ++m) {
+    const double k = m;
+    const double c = a + 2.0 * k;
+    const double beta = c * (lead + 2.0 * k * (a + k) * slope);
+    const double top = k * (b - k) * (a + k - 1.0) * (s + k - 1.0) * xx;
+    const double alpha = m == 1 ? (a + 3.0) * top / (a * (a + 1.0)) : (c + 1.0) * (c - 3.0) * top;
+    const double p_next = beta * p + alpha * p_last;
+    const double q_next = beta * q + alpha * q_last;
+    p_last = p;
+    q_last = q;
+    p = p_next;
+    q = q_next;
+    det *= -alpha;
+    if (std::fabs(p) > big) {  // powers of two: the scaling is exact
+      p /= big;
+      q /= big;
+      p_last /= big;
+      q_last /= big;
+      det /= big * big;
+    } else if (std::fabs(p) < 1.0 / big) {
+      p *= big;
+      q *= big;
+      p_last *= big;
+      q_last *= big;
+      det *= big * big;
+    }
+    // |h_m − h_(m−1)| = |det|/(p·p_last) against eps·h_m = eps·q/p.
+    if (std::fabs(det) <= eps * std::fabs(q * p_last)) return q / p;
+  }
+  return nan;
+}
+
+// Where doubles keep the deviances: their series, whose terms are all of
+// one sign, up to a total of central_deviance (its rounding then stays
+// under 2e-14 of the factor) and while its ratio (shift/(shape + np))²
+// stays below a quarter (26 terms at most), and beyond that the closed form
+// shape·ln(shape/np) − shift while its two terms stay below closed_terms
+// in size (there shape ≤ 3|shift|, and the rounding of the terms and of
+// shape/np leaves under 2e-14). Beyond either, log_beta_power's long
+// double.
+constexpr double central_deviance = 40.0;
+constexpr double closed_terms = 32.0;
+
+// The deviance of `shape` from np = shape − shift in doubles; NaN where
+// they would not keep it.
+double deviance_in_doubles(double shape, double shift, double np) {
+  if (!(np >= smallest_normal)) return nan;
+  if (std::fabs(shift) < 0.5 * (shape + np)) return bd0Series(shape, np, shift);
+  const double v = shape * std::log(shape / np) - shift;
+  return v + std::fabs(shift) < closed_terms ? v : nan;
+}
+
+// log_beta_power in doubles where deviance_in_doubles keeps both
+// deviances; NaN elsewhere.
+double central_log_beta_power(double a, double b, double x, double xc, double d) {
+  const double s = a + b;
+  const double deviance = deviance_in_doubles(a, d, s * x) + deviance_in_doubles(b, -d, s * xc);
+  if (!(deviance < central_deviance)) return nan;
+  return -deviance + (0.5 * std::log(a * (b / s)) - ln_sqrt_2pi +
+                      (stirling_error_fast(s) - stirling_error_fast(a) - stirling_error_fast(b)));
+}
+
+}  // namespace
+
+long double log_beta_power(double a, double b, double x, double xc, double log_x, double log_xc) {
+  using real = long double;
+  const double s = a + b;
+  const double d = mean_distance(a, b, x, xc);
   // Near np the series keeps the deviance to its last bits. Far from it
   // the closed form and the sum are in long double: there the deviance
   // (up to 745, and more below the normal doubles) outgrows what one ulp
@@ -58,14 +161,20 @@ double incomplete_beta_moderate(double a, double b, double x, bool upper) {
   // the upper one as the lower tail of I_(1−x)(b, a), 1 − x exact in long
   // double.
   const bool lower = x < (a + 1.0) / (a + b + 2.0);
-  const double fraction =
-      lower ? beta_lower_fraction(a, b, x) : beta_lower_fraction(b, a, 1.0L - x);
-  if (std::isnan(fraction)) return nan;
   const double xc = 1.0 - x;
-  const long double log_power = log_beta_power(a, b, x, xc, std::log(x), std::log1p(-x));
-  // In long double the factor stays normal where the tail does not.
-  const double tail = static_cast<double>(
-      std::exp(log_power + std::log(static_cast<long double>(fraction) / (lower ? a : b))));
+  const double d = mean_distance(a, b, x, xc);
+  const double fraction = lower ? paired_fraction(a, b, x, d) : paired_fraction(b, a, xc, -d);
+  if (std::isnan(fraction)) return nan;
+  const double shape = lower ? a : b;
+  double tail;
+  if (const double central = central_log_beta_power(a, b, x, xc, d); !std::isnan(central)) {
+    tail = std::exp(central) * (fraction / shape);
+  } else {
+    // In long double the factor stays normal where the tail does not.
+    const long double log_power = log_beta_power(a, b, x, xc, std::log(x), std::log1p(-x));
+    tail = static_cast<double>(
+        std::exp(log_power + std::log(static_cast<long double>(fraction) / shape)));
+  }
   return lower != upper ? tail : 1.0 - tail;
 }
 

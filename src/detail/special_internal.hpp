@@ -142,6 +142,10 @@ double beta_lower_fraction(double a, double b, long double x);
 // ln B(a, b) (special_beta_moderate.cpp). Long double: see there.
 long double log_beta_power(double a, double b, double x, double xc, double log_x, double log_xc);
 
+// stirlingError(n) to its rounding, faster: from n > 15 on its series in
+// one division (special_saddle_point.cpp).
+double stirling_error_fast(double n);
+
 // From this smaller shape up to large_beta_shape the ratio can be the
 // continued fraction of the tail on x's side times the factor of
 // log_beta_power; special_beta.cpp's map of regions says where it is.

@@ -31,7 +31,26 @@ constexpr std::array<double, 30> stirling_error_halves = {
     0.0057462165130101155, 0.005554733551962801,
 };
 
+// The asymptotic series of stirlingError, 1/(12n) − 1/(360n³) + 1/(1260n⁵)
+// − …, seven terms: the first one left out is below 1e-19 for n > 15.
+constexpr double s0 = 1.0 / 12.0;
+constexpr double s1 = 1.0 / 360.0;
+constexpr double s2 = 1.0 / 1260.0;
+constexpr double s3 = 1.0 / 1680.0;
+constexpr double s4 = 1.0 / 1188.0;
+constexpr double s5 = 691.0 / 360360.0;
+constexpr double s6 = 1.0 / 156.0;
+
 }  // namespace
+
+// The same series in one division (stirlingError divides at each term,
+// and its bits are fixed): for the beta factor's three calls a value.
+double internal::stirling_error_fast(double n) {
+  if (!(n > 15.0)) return stirlingError(n);
+  const double r = 1.0 / n;
+  const double r2 = r * r;
+  return (s0 - r2 * (s1 - r2 * (s2 - r2 * (s3 - r2 * (s4 - r2 * (s5 - r2 * s6)))))) * r;
+}
 
 double stirlingError(double n) {
   if (std::isnan(n) || n < 0.0) return nan;
@@ -43,15 +62,6 @@ double stirlingError(double n) {
     }
     return logGamma(n + 1.0) - (n + 0.5) * std::log(n) + n - ln_sqrt_2pi;
   }
-  // The asymptotic series 1/(12n) − 1/(360n³) + 1/(1260n⁵) − …, seven
-  // terms: the first one left out is below 1e-19 for n > 15.
-  constexpr double s0 = 1.0 / 12.0;
-  constexpr double s1 = 1.0 / 360.0;
-  constexpr double s2 = 1.0 / 1260.0;
-  constexpr double s3 = 1.0 / 1680.0;
-  constexpr double s4 = 1.0 / 1188.0;
-  constexpr double s5 = 691.0 / 360360.0;
-  constexpr double s6 = 1.0 / 156.0;
   const double nn = n * n;
   return (s0 - (s1 - (s2 - (s3 - (s4 - (s5 - s6 / nn) / nn) / nn) / nn) / nn) / nn) / n;
 }

@@ -475,6 +475,39 @@ TEST(Special, IncompleteBetaSmallShapesMonotone) {
   }
 }
 
+// Near the mean of moderate shapes the fraction's elements, written in
+// a − (a + b)·x, are all positive and the factor's deviances small: both
+// tails keep their digits in doubles, to a few ulps. The rows include a
+// small shape of binomial(1000, 0.01) and a fraction that runs past
+// m = b (b = 2.5). mpmath, 50 digits, the positive series
+// x^a (1 − x)^b/(a·B(a, b))·2F1(a + b, 1; a + 1; x) of the smaller tail.
+TEST(Special, IncompleteBetaModerateShapesNearTheMean) {
+  struct Row {
+    double a, b, x, lower, upper;
+  };
+  const Row rows[] = {
+      {500.0, 600.0, 0.4545, 0.4995245463983489823475474, 0.5004754536016510176524526},
+      {500.0, 600.0, 0.46, 0.642384335256035675161199, 0.357615664743964324838801},
+      {2000.0, 2500.0, 0.4444, 0.4980497559297176763133269, 0.5019502440702823236866731},
+      {2000.0, 2500.0, 0.43, 0.02538395614669344823897533, 0.9746160438533065517610247},
+      {1500.0, 1e5, 0.0148, 0.5261575506686258351917367, 0.4738424493313741648082633},
+      {1500.0, 1e5, 0.0152, 0.866819487976780167775231, 0.133180512023219832224769},
+      {5.0, 3e4, 1.6e-4, 0.5238693975245532918643244, 0.4761306024754467081356756},
+      {5.0, 3e4, 4e-4, 0.9924165827564162083038015, 0.00758341724358379169619849},
+      {1000.0, 1.0, 0.99, 0.0000431712474106578636778217, 0.9999568287525893421363222},
+      {997.0, 4.0, 0.99, 0.01007265477201431422227213, 0.9899273452279856857777279},
+      {994.0, 7.0, 0.99, 0.1288766261698877941632596, 0.8711233738301122058367404},
+      {700.0, 2.5, 0.995, 0.2187824069130629289371831, 0.7812175930869370710628169},
+      {3500.0, 1501.0, 0.7, 0.5069759971560987856228031, 0.4930240028439012143771969},
+      {3500.0, 1501.0, 0.695, 0.2261200579614993767042628, 0.7738799420385006232957372},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.x);
+    EXPECT_REL(r.lower, sf::incompleteBeta(r.a, r.b, r.x), 2e-15);
+    EXPECT_REL(r.upper, sf::complIncompleteBeta(r.a, r.b, r.x), 2e-15);
+  }
+}
+
 // Shapes up to the largest doubles: no NaN from a + b or the deviance
 // overflowing, and quantiles that round to an end give the end.
 TEST(Special, ShapesNearTheLargestDouble) {
