@@ -123,23 +123,6 @@ double small_fraction(double p, double q, double z) {
   return nan;
 }
 
-// stirlingError, past 15 from its asymptotic series in 1/z² with a single
-// division (the shared one divides six times in a row, a third of this
-// ratio's time at the t's shapes).
-double stirling_error(double z) {
-  if (z <= 15.0) return stirlingError(z);
-  const double r = 1.0 / z;
-  const double r2 = r * r;
-  constexpr double c0 = 1.0 / 12.0;
-  constexpr double c1 = 1.0 / 360.0;
-  constexpr double c2 = 1.0 / 1260.0;
-  constexpr double c3 = 1.0 / 1680.0;
-  constexpr double c4 = 1.0 / 1188.0;
-  constexpr double c5 = 691.0 / 360360.0;
-  constexpr double c6 = 1.0 / 156.0;
-  return r * (c0 - r2 * (c1 - r2 * (c2 - r2 * (c3 - r2 * (c4 - r2 * (c5 - r2 * c6))))));
-}
-
 // The series of the deviance, d·v + 2c·Σ_(j≥1) v^(2j+1)/(2j+1), v =
 // d/(c + np), for |v| ≤ ¼, with the reciprocals of the odd numbers at hand.
 constexpr auto odd_reciprocals = [] {
@@ -214,7 +197,7 @@ double half_shape_tail(double big, double xi) {
   }
   if (!settled) return nan;
   // ln G = −bd0(A, A + ½) + δ(A + ½) − δ(A).
-  return std::exp(stirling_error(big + 0.5) - stirling_error(big) -
+  return std::exp(stirling_error_fast(big + 0.5) - stirling_error_fast(big) -
                   near_deviance(big, -0.5, big + 0.5)) *
          sum;
 }
@@ -280,7 +263,7 @@ double incomplete_beta_small(double a, double b, double x, bool upper) {
   // rounding is at most a few ulps of the shapes; e^(hi + lo) = e^hi·(1 + lo).
   const Pair big = two_sum(-dev_a.hi, -dev_b.hi);
   const double rest = (0.5 * std::log(a * (b / s)) - ln_sqrt_2pi +
-                       (stirling_error(s) - stirling_error(a) - stirling_error(b))) -
+                       (stirling_error_fast(s) - stirling_error_fast(a) - stirling_error_fast(b))) -
                       (dev_a.lo + dev_b.lo);
   const Pair sum = two_sum(big.hi, rest);
   const double tail = std::exp(sum.hi) * (1.0 + (sum.lo + big.lo)) * (h / p);
