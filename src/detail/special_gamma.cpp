@@ -89,6 +89,27 @@ double polynomial(const std::array<double, N>& c, double x) {
   return even + x * odd;
 }
 
+// 1/(2j + 1) for j = 0, 1, …
+constexpr auto odd_reciprocals = [] {
+  std::array<double, 64> r{};
+  for (std::size_t j = 0; j < r.size(); ++j) r[j] = 1.0 / static_cast<double>(2 * j + 1);
+  return r;
+}();
+
+// Σ_(j≥first) u^(j−first+1)/(2j + 1), a tail of the series of atanh(√u)/√u,
+// for 0 ≤ u ≤ 1/16: its terms shrink by u at least.
+double atanh_tail(double u, std::size_t first) {
+  double sum = 0.0;
+  double power = 1.0;
+  for (std::size_t j = first; j < odd_reciprocals.size(); ++j) {
+    power *= u;
+    const double term = power * odd_reciprocals[j];
+    sum += term;
+    if (term <= 0x1p-56 * sum) break;
+  }
+  return sum;
+}
+
 // A value as the unevaluated sum hi + lo, |lo| within an ulp of hi.
 struct Split {
   double hi;
@@ -120,14 +141,7 @@ Split log_split(double r, double r_err) {
   const double w = num / den;
   const double w_err = (std::fma(-w, den, num) - w * den_err) / den;
   const double w2 = w * w;
-  double tail = 0.0;  // Σ_(j≥1) w^(2j)/(2j + 1)
-  double power = 1.0;
-  for (int j = 1; j < 100; ++j) {
-    power *= w2;
-    const double next = tail + power / (2 * j + 1);
-    if (next == tail) break;
-    tail = next;
-  }
+  const double tail = atanh_tail(w2, 1);  // Σ_(j≥1) w^(2j)/(2j + 1)
   const double scaled = e;
   const double p = scaled * ln2_hi;
   const double p_err = std::fma(scaled, ln2_hi, -p) + scaled * ln2_lo;
@@ -158,29 +172,24 @@ Split gamma_deviance(double a, double x) {
     const auto [h, e] = two_sum(prod, t);
     return two_sum(h, e + (prod_err + t_err));
   }
+  const double d = a - x;  // exact: x is within a factor 2 of a
   const auto [s, s_err] = two_sum(a, x);
-  const auto [d, d_err] = two_sum(a, -x);
   const double v = d / s;
-  const double v_err = (std::fma(-v, s, d) + d_err - v * s_err) / s;
   const double lin = d * v;
-  const double lin_err = std::fma(d, v, -lin) + (d * v_err + d_err * v);
   const double u = v * v;
-  const double u_err = std::fma(v, v, -u) + 2.0 * v * v_err;
   const double w = (2.0 * a) * v;
+  // Up to a deviance of 4 (2.8 standard deviations) the roundings move the
+  // ratio by 7e-16 at most; they are left as they fall.
+  if (lin < 4.0) return {lin + w * atanh_tail(u, 1), 0.0};
+  const double v_err = (std::fma(-v, s, d) - v * s_err) / s;
+  const double lin_err = std::fma(d, v, -lin) + d * v_err;
+  const double u_err = std::fma(v, v, -u) + 2.0 * v * v_err;
   const double w_err = std::fma(2.0 * a, v, -w) + 2.0 * a * v_err;
   const double cube = w * u;  // 2a·v³
   const double cube_err = std::fma(w, u, -cube) + (w * u_err + w_err * u);
   const double third = cube / 3.0;
   const double third_err = (std::fma(-third, 3.0, cube) + cube_err) / 3.0;
-  double rest = 0.0;
-  double power = 1.0;
-  for (int j = 2; j < 200; ++j) {
-    power *= u;
-    const double next = rest + power / (2 * j + 1);
-    if (next == rest) break;
-    rest = next;
-  }
-  rest *= cube;  // Σ_(j≥2) 2a·v^(2j+1)/(2j + 1)
+  const double rest = cube * atanh_tail(u, 2);  // Σ_(j≥2) 2a·v^(2j+1)/(2j + 1)
   const auto [h1, e1] = two_sum(lin, third);
   const auto [h2, e2] = two_sum(h1, rest);
   return two_sum(h2, ((e1 + e2) + (lin_err + third_err)));
@@ -259,10 +268,19 @@ double internal::incomplete_gamma_large(double a, double x, bool upper, double* 
   const double root = std::sqrt(dev.hi);  // |η|·√(a/2)
   const double eta = (x < a ? -root : root) * std::sqrt(2.0 / a);
   const double ia = 1.0 / a;
-  double s = polynomial(temme_c0, eta) +
-             ia * (polynomial(temme_c1, eta) +
-                   ia * (polynomial(temme_c2, eta) +
-                         ia * (polynomial(temme_c3, eta) + ia * polynomial(temme_c4, eta))));
+  // The c_k/a^k left out at the larger shapes are below 1e-18 of c_0.
+  const double c0 = polynomial(temme_c0, eta);
+  const double c1 = polynomial(temme_c1, eta);
+  const double c2 = a < 1e8 ? polynomial(temme_c2, eta) : 0.0;
+  double s = 0.0;
+  if (a < 1e4) {
+    const double c34 = polynomial(temme_c3, eta) + ia * polynomial(temme_c4, eta);
+    s = c0 + ia * (c1 + ia * (c2 + ia * c34));
+  } else if (a < 2e5) {
+    s = c0 + ia * (c1 + ia * (c2 + ia * polynomial(temme_c3, eta)));
+  } else {
+    s = c0 + ia * (c1 + ia * c2);
+  }
   if (x < a) s = -s;
   // The small tail is ½·erfc(√dev) ± e^(−dev)·s/√(2πa). Far out, erfc is
   // e^(−dev) times its asymptotic series in 1/(2·dev), whose terms shrink
