@@ -150,16 +150,15 @@ Split log_split(double r, double r_err) {
   return two_sum(h2, (e1 + e2) + (p_err + 2.0 * w_err + r_err / r));
 }
 
-// The deviance a·ln(a/x) + x − a, to about a tenth of an ulp. Far in the
-// tails it decides the ratio's digits (e^−dev at dev = 700 moves by 7e-14
-// an ulp of dev), and in doubles, by its series or its closed form, it
-// was off by up to a few ulps. With S = a + x, d = a − x and v = d/S,
-// ln(a/x) = 2·atanh v gives
+// The deviance a·ln(a/x) + x − a, beyond 4 to about a tenth of an ulp.
+// Far in the tails it decides the ratio's digits (e^−dev at dev = 700
+// moves by 7e-14 an ulp of dev), and in doubles, by its series or its
+// closed form, it was off by up to a few ulps. With S = a + x, d = a − x
+// and v = d/S, ln(a/x) = 2·atanh v gives
 //   dev = d·v + 2a·v³/3 + 2a·v⁵·(1/5 + v²/7 + …);
-// the first two terms carry the roundings of S, d and v along, the rest
-// is at most v³/5 of the whole. Where |v| > ½ the series is slow, and the
-// closed form, which cancels there by a factor of 2.5 at most, takes
-// a·ln(a/x) from log_split.
+// the first two terms carry the roundings of S and v along, the rest is
+// below 1% of the whole. Where |v| > ¼ the closed form, whose terms cancel
+// there to a fifth at most, takes a·ln(a/x) from log_split.
 Split gamma_deviance(double a, double x) {
   // Beyond these the deviance is far above 750 anyway, or a·x overflows.
   if (!(x > 0x1p-900 * a && x < 0x1p900 * a) || a > 1e300) return {bd0(a, x), 0.0};
@@ -214,17 +213,17 @@ double lower_series(double a, double x) {
   return sum;
 }
 
-// Q(a, x) = D·a·F with Legendre's continued fraction
-//   F = 1/(x + 1 − a − 1·(1 − a)/(x + 3 − a − 2·(2 − a)/(x + 5 − a − …))),
-// for x > a, where its partial denominators stay positive; by the
-// modified Lentz method, its convergents as running products.
-double upper_fraction(double a, double x) {
+}  // namespace
+
+double internal::upper_gamma_fraction(double a, double x) {
+  // By the modified Lentz method: the convergents as running products, their
+  // partial denominators x + 2k + 1 − a positive for x > a.
   constexpr double tiny = 1e-300;
   double b = x + 1.0 - a;
   double c = 1.0 / tiny;
   double d = 1.0 / b;
   double f = d;
-  for (int k = 1; k < 100000; ++k) {
+  for (int k = 1; k <= 10000; ++k) {
     const double an = k * (a - k);
     b += 2.0;
     d = an * d + b;
@@ -234,12 +233,10 @@ double upper_fraction(double a, double x) {
     d = 1.0 / d;
     const double step = d * c;
     f *= step;
-    if (std::fabs(step - 1.0) <= 0x1p-54) break;
+    if (std::fabs(step - 1.0) <= 0x1p-54) return f;
   }
-  return f;
+  return nan;
 }
-
-}  // namespace
 
 double internal::incomplete_gamma_large(double a, double x, bool upper, double* density) {
   const Split dev = gamma_deviance(a, x);  // a·η²/2
@@ -263,7 +260,7 @@ double internal::incomplete_gamma_large(double a, double x, bool upper, double* 
   if (2.0 * dev.hi > temme_eta * temme_eta * a) {
     const double factor = std::exp(-stirlingError(a)) / root_2pi_a;  // D·e^dev
     return from_small(x < a ? tilted(factor * lower_series(a, x))
-                            : tilted(factor * a * upper_fraction(a, x)));
+                            : tilted(factor * a * upper_gamma_fraction(a, x)));
   }
   const double root = std::sqrt(dev.hi);  // |η|·√(a/2)
   const double eta = (x < a ? -root : root) * std::sqrt(2.0 / a);

@@ -63,6 +63,11 @@ inline constexpr double moderate_gamma_shape = 120.0;  // measured: see the benc
 // finite x > 0; with `density`, also the derivative in x.
 double incomplete_gamma_large(double a, double x, bool upper = false, double* density = nullptr);
 
+// Legendre's continued fraction F of the upper ratio, Q(a, x) =
+// x^a·e^(−x)/Γ(a)·F = x^a·e^(−x)/Γ(a)·1/(x + 1 − a − 1·(1 − a)/(x + 3 − a −
+// 2·(2 − a)/(x + 5 − a − …))), for x > a; NaN where it does not settle.
+double upper_gamma_fraction(double a, double x);
+
 // Q(a, y) = 1 − P(a, y) for a > 0 and finite y > 0, arguments unchecked; a
 // failure inside Boost.Math is reported as `function`'s.
 double upper_gamma_ratio(const char* function, double a, double y);
