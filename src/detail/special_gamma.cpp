@@ -195,8 +195,8 @@ Split gamma_deviance(double a, double x) {
 }
 
 // Up to this |η| the ratio comes from Temme's expansion; beyond it (at
-// shapes below about 1e4, where |η| reaches it before e^−750) from the
-// series of P or the fraction of Q. The Taylor series of the c_k lose
+// shapes below 6000, where |η| reaches it before e^−750) from the series
+// of P or the fraction of Q. The Taylor series of the c_k lose
 // nothing up to here (they shrink by about η/3.5 a term).
 constexpr double temme_eta = 0.5;
 
