@@ -5,6 +5,7 @@
 // library; divide the times to get tabulon ÷ best peer.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -113,6 +114,17 @@ std::vector<Case> cases() {
         GS(gsl_ran_gamma_pdf(x, k, 1)));
     add(n + "/quantile", P, TB(td::gamma::gammaDistr(k, 1), d.quantile(x)),
         RM(qgamma(x, k, 1, 1, 0)), GS(gsl_cdf_gamma_Pinv(x, k, 1)));
+  }
+  // Moderate and large shapes over mean ± 6 sd, where the ratio's paths
+  // change from the tails to the centre.
+  for (const double k : {30.0, 200.0, 1000.0, 5000.0, 3e4}) {
+    std::vector<double> pts;
+    for (double z : {-6.0, -4.5, -3.0, -2.0, -1.0, -0.3, 0.0, 0.3, 1.0, 2.0, 3.0, 4.5, 6.0}) {
+      pts.push_back(std::max(k + z * std::sqrt(k), 0.0));
+    }
+    add("gammaWide/" + std::to_string(k) + "/cumulative", pts,
+        TB(td::gamma::gammaDistr(k, 1), d.cumulative(x)), RM(pgamma(x, k, 1, 1, 0)),
+        GS(gsl_cdf_gamma_P(x, k, 1)));
   }
   for (const double k : {3.0, 100.0, 1e8}) {
     const std::string n = "chiSquared/" + std::to_string(k);

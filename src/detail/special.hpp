@@ -10,7 +10,8 @@
 // through the static library.
 //
 // The definitions, by family:
-//   special_gamma.cpp          ln Γ, ψ, P(a, x) (Temme's expansion at large a)
+//   special_gamma.cpp          ln Γ, ψ, P(a, x) (our own from a = 120: Temme's
+//                              expansion, the series, Legendre's fraction)
 //   special_beta.cpp           ln B, I_x(a, b) and the map of its regions
 //   special_beta_large.cpp     I_x(a, b) at two large shapes (Temme)
 //   special_beta_lopsided.cpp  I_x(a, b) at one small and one large shape

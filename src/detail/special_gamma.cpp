@@ -1,7 +1,10 @@
 #include "detail/special.hpp"
 
 // The gamma family: ln Γ, ψ and the regularised incomplete gamma ratio, by
-// Boost.Math except at large shapes, where Temme's expansion takes over.
+// Boost.Math except from moderate shapes on, where the ratio is our own:
+// Temme's expansion near the mean, the series of P and the continued
+// fraction of Q in the tails, all on one deviance carried to twice the
+// doubles' digits.
 
 #include <array>    // std::array
 #include <cmath>    // std::erfc, std::exp, std::floor, std::fma, std::frexp, std::log1p, ...
@@ -20,7 +23,7 @@ namespace tabulon::detail::special {
 using internal::check_shape;
 using internal::guarded;
 using internal::inf;
-using internal::large_gamma_shape;
+using internal::moderate_gamma_shape;
 using internal::nan;
 using internal::show;
 
@@ -29,18 +32,20 @@ namespace {
 using constants::ln_sqrt_2pi;
 using constants::sqrt_2pi;
 
+// 1/√π.
+constexpr double inv_sqrt_pi = 0.5641895835477563;
+
 bool is_nonpositive_integer(double x) { return x <= 0.0 && std::floor(x) == x; }
 
 // Uniform asymptotic expansion of the incomplete gamma ratio for a large
 // shape (Temme): with λ = x/a and η = sign(λ − 1)·√(2(λ − 1 − ln λ)),
 //   P(a, x) = ½·erfc(−η·√(a/2)) − e^(−aη²/2)/√(2πa) · Σ_k c_k(η)/a^k.
-// a·η²/2 is the deviance term bd0(a, x), free of cancellation. The c_k are
-// kept as Taylor series in η (exact rationals from the recursion
+// a·η²/2 is the deviance a·ln(a/x) + x − a. The c_k are kept as Taylor
+// series in η (exact rationals from the recursion
 // c_k = c'_(k−1)/η + (−1)^k·g_k/(λ − 1), g_k those of Stirling's series,
-// rounded to double). Beyond e^(−750) the ratio is 0 or 1, so only
-// |η| ≤ √(1500/a) is ever evaluated: below 0.4 from the shape where this
-// path starts, where the series shrink by about 0.11 per term and five
-// c_k leave a relative error below 1e-18.
+// rounded to double). They serve up to |η| = temme_eta, where the series
+// shrink by about 0.14 per term; five c_k leave a relative error of 6e-15
+// at a = 120 (measured against mpmath), below 1e-18 from a = 1e4.
 constexpr std::array<double, 20> temme_c0 = {
     -3.3333333333333333e-1,  8.3333333333333333e-2,   -1.4814814814814815e-2,
     1.1574074074074074e-3,   3.527336860670194e-4,    -1.7875514403292181e-4,
@@ -70,31 +75,230 @@ constexpr std::array<double, 10> temme_c4 = {
     6.6414982154651222e-5,  -3.9683650471794347e-5, 1.1375726970678419e-5,  2.5074972262375328e-10,
     -1.6954149536558306e-6, 8.9075075322053097e-7};
 
+// Σ c_i·x^i, as E(x²) + x·O(x²) over the even and odd coefficients: two
+// chains of half the length, which the processor runs side by side.
 template <std::size_t N>
-double horner(const std::array<double, N>& c, double x) {
-  double r = c[N - 1];
-  for (std::size_t i = N - 1; i-- > 0;) r = r * x + c[i];
+double polynomial(const std::array<double, N>& c, double x) {
+  const double x2 = x * x;
+  constexpr std::size_t top_even = (N - 1) / 2 * 2;
+  constexpr std::size_t top_odd = (N - 2) / 2 * 2 + 1;
+  double even = c[top_even];
+  double odd = c[top_odd];
+  for (std::size_t i = top_even; i >= 2; i -= 2) even = even * x2 + c[i - 2];
+  for (std::size_t i = top_odd; i >= 3; i -= 2) odd = odd * x2 + c[i - 2];
+  return even + x * odd;
+}
+
+// 1/(2j + 1) for j = 0, 1, …
+constexpr auto odd_reciprocals = [] {
+  std::array<double, 64> r{};
+  for (std::size_t j = 0; j < r.size(); ++j) r[j] = 1.0 / static_cast<double>(2 * j + 1);
   return r;
+}();
+
+// Σ_(j≥first) u^(j−first+1)/(2j + 1), a tail of the series of atanh(√u)/√u,
+// for 0 ≤ u ≤ 1/16: its terms shrink by u at least.
+double atanh_tail(double u, std::size_t first) {
+  double sum = 0.0;
+  double power = 1.0;
+  for (std::size_t j = first; j < odd_reciprocals.size(); ++j) {
+    power *= u;
+    const double term = power * odd_reciprocals[j];
+    sum += term;
+    if (term <= 0x1p-56 * sum) break;
+  }
+  return sum;
+}
+
+// A value as the unevaluated sum hi + lo, |lo| within an ulp of hi.
+struct Split {
+  double hi;
+  double lo;
+};
+
+// hi + lo = a + b exactly.
+Split two_sum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// ln r as hi + lo, for a normal r > 0 given as r + r_err: with r = 2^e·m,
+// m in [√½, √2), ln m = 2·atanh w, w = (m − 1)/(m + 1), |w| < 0.18, whose
+// series past its first term 2w is below 1.1% of it.
+Split log_split(double r, double r_err) {
+  constexpr double sqrt_half = 0.7071067811865476;
+  constexpr double ln2_hi = 0.6931471805599453;
+  constexpr double ln2_lo = 2.3190468138462996e-17;
+  int e = 0;
+  double m = std::frexp(r, &e);
+  if (m < sqrt_half) {
+    m *= 2.0;
+    --e;
+  }
+  const double num = m - 1.0;  // exact
+  const auto [den, den_err] = two_sum(m, 1.0);
+  const double w = num / den;
+  const double w_err = (std::fma(-w, den, num) - w * den_err) / den;
+  const double w2 = w * w;
+  const double tail = atanh_tail(w2, 1);  // Σ_(j≥1) w^(2j)/(2j + 1)
+  const double scaled = e;
+  const double p = scaled * ln2_hi;
+  const double p_err = std::fma(scaled, ln2_hi, -p) + scaled * ln2_lo;
+  const auto [h1, e1] = two_sum(p, 2.0 * w);
+  const auto [h2, e2] = two_sum(h1, 2.0 * w * tail);
+  return two_sum(h2, (e1 + e2) + (p_err + 2.0 * w_err + r_err / r));
+}
+
+// The deviance a·ln(a/x) + x − a, beyond 4 to about a tenth of an ulp.
+// Far in the tails it decides the ratio's digits (e^−dev at dev = 700
+// moves by 7e-14 an ulp of dev), and in doubles, by its series or its
+// closed form, it was off by up to a few ulps. With S = a + x, d = a − x
+// and v = d/S, ln(a/x) = 2·atanh v gives
+//   dev = d·v + 2a·v³/3 + 2a·v⁵·(1/5 + v²/7 + …);
+// the first two terms carry the roundings of S and v along, the rest is
+// below 1% of the whole. Where |v| > ¼ the closed form, whose terms cancel
+// there to a fifth at most, takes a·ln(a/x) from log_split.
+Split gamma_deviance(double a, double x) {
+  // Beyond these the deviance is far above 750 anyway, or a·x overflows.
+  if (!(x > 0x1p-900 * a && x < 0x1p900 * a) || a > 1e300) return {bd0(a, x), 0.0};
+  if (!(x > 0.6 * a && x < (5.0 / 3.0) * a)) {
+    const double r = a / x;
+    const Split log_r = log_split(r, std::fma(-r, x, a) / x);
+    const double prod = a * log_r.hi;
+    const double prod_err = std::fma(a, log_r.hi, -prod) + a * log_r.lo;
+    const auto [t, t_err] = two_sum(x, -a);
+    const auto [h, e] = two_sum(prod, t);
+    return two_sum(h, e + (prod_err + t_err));
+  }
+  const double d = a - x;  // exact: x is within a factor 2 of a
+  const auto [s, s_err] = two_sum(a, x);
+  const double v = d / s;
+  const double lin = d * v;
+  const double u = v * v;
+  const double w = (2.0 * a) * v;
+  // Up to a deviance of 4 (2.8 standard deviations) the roundings move the
+  // ratio by 7e-16 at most; they are left as they fall.
+  if (lin < 4.0) return {lin + w * atanh_tail(u, 1), 0.0};
+  const double v_err = (std::fma(-v, s, d) - v * s_err) / s;
+  const double lin_err = std::fma(d, v, -lin) + d * v_err;
+  const double u_err = std::fma(v, v, -u) + 2.0 * v * v_err;
+  const double w_err = std::fma(2.0 * a, v, -w) + 2.0 * a * v_err;
+  const double cube = w * u;  // 2a·v³
+  const double cube_err = std::fma(w, u, -cube) + (w * u_err + w_err * u);
+  const double third = cube / 3.0;
+  const double third_err = (std::fma(-third, 3.0, cube) + cube_err) / 3.0;
+  const double rest = cube * atanh_tail(u, 2);  // Σ_(j≥2) 2a·v^(2j+1)/(2j + 1)
+  const auto [h1, e1] = two_sum(lin, third);
+  const auto [h2, e2] = two_sum(h1, rest);
+  return two_sum(h2, ((e1 + e2) + (lin_err + third_err)));
+}
+
+// Up to this |η| the ratio comes from Temme's expansion; beyond it (at
+// shapes below 6000, where |η| reaches it before e^−750) from the series
+// of P or the fraction of Q. The Taylor series of the c_k lose
+// nothing up to here (they shrink by about η/3.5 a term).
+constexpr double temme_eta = 0.5;
+
+// P(a, x) = D·Σ_k x^k/((a + 1)…(a + k)) with D = x^a·e^(−x)/Γ(a + 1): the
+// sum, for x < a, where its terms shrink by x/(a + k) < 1.
+double lower_series(double a, double x) {
+  double term = 1.0;
+  double sum = 1.0;
+  for (int k = 1; k < 100000; ++k) {
+    term *= x / (a + k);
+    sum += term;
+    if (term <= 0x1p-56 * sum) break;
+  }
+  return sum;
 }
 
 }  // namespace
 
+double internal::upper_gamma_fraction(double a, double x) {
+  // By the modified Lentz method: the convergents as running products, their
+  // partial denominators x + 2k + 1 − a positive for x > a.
+  constexpr double tiny = 1e-300;
+  double b = x + 1.0 - a;
+  double c = 1.0 / tiny;
+  double d = 1.0 / b;
+  double f = d;
+  for (int k = 1; k <= 10000; ++k) {
+    const double an = k * (a - k);
+    b += 2.0;
+    d = an * d + b;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = b + an / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    const double step = d * c;
+    f *= step;
+    if (std::fabs(step - 1.0) <= 0x1p-54) return f;
+  }
+  return nan;
+}
+
 double internal::incomplete_gamma_large(double a, double x, bool upper, double* density) {
-  const double dev = bd0(a, x);  // a·η²/2
+  const Split dev = gamma_deviance(a, x);  // a·η²/2
   if (density != nullptr) *density = 0.0;
-  if (dev > 750.0) return (x < a) != upper ? 0.0 : 1.0;
-  const double y = std::copysign(std::sqrt(dev), x - a);  // η·√(a/2)
-  const double eta = y * std::sqrt(2.0 / a);
-  const double ia = 1.0 / a;
-  const double s = horner(temme_c0, eta) +
-                   ia * (horner(temme_c1, eta) +
-                         ia * (horner(temme_c2, eta) +
-                               ia * (horner(temme_c3, eta) + ia * horner(temme_c4, eta))));
-  const double scale = std::exp(-dev) / (sqrt_2pi * std::sqrt(a));
+  if (dev.hi > 750.0) return (x < a) != upper ? 0.0 : 1.0;
+  const double root_2pi_a = sqrt_2pi * std::sqrt(a);
+  // e^(−dev)·g; among the subnormals (from dev = 708) rounded only once,
+  // so that the ratio keeps falling there as x moves away from a.
+  const auto tilted = [&dev](double g) {
+    if (dev.hi < 700.0) return std::exp(-dev.hi) * (g * (1.0 - dev.lo));
+    const double half = std::exp(-0.5 * dev.hi);
+    return (half * (g * (1.0 - dev.lo))) * half;
+  };
   // x^(a−1)·e^(−x)/Γ(a), with Γ(a) in Stirling's form.
-  if (density != nullptr) *density = scale * std::exp(-stirlingError(a)) * a / x;
-  if (upper) return 0.5 * std::erfc(y) + scale * s;
-  return 0.5 * std::erfc(-y) - scale * s;
+  if (density != nullptr) *density = tilted(std::exp(-stirlingError(a)) / root_2pi_a * a / x);
+  // The tail on x's side, and the other one as its complement: the sum
+  // that gives the tail near 1 wobbles by an ulp as x grows.
+  const auto from_small = [upper, x, a](double small) {
+    return (x < a) != upper ? small : 1.0 - small;
+  };
+  if (2.0 * dev.hi > temme_eta * temme_eta * a) {
+    const double factor = std::exp(-stirlingError(a)) / root_2pi_a;  // D·e^dev
+    return from_small(x < a ? tilted(factor * lower_series(a, x))
+                            : tilted(factor * a * upper_gamma_fraction(a, x)));
+  }
+  const double root = std::sqrt(dev.hi);  // |η|·√(a/2)
+  const double eta = (x < a ? -root : root) * std::sqrt(2.0 / a);
+  const double ia = 1.0 / a;
+  // The c_k/a^k left out at the larger shapes are below 1e-18 of c_0.
+  const double c0 = polynomial(temme_c0, eta);
+  const double c1 = polynomial(temme_c1, eta);
+  const double c2 = a < 1e8 ? polynomial(temme_c2, eta) : 0.0;
+  double s = 0.0;
+  if (a < 1e4) {
+    const double c34 = polynomial(temme_c3, eta) + ia * polynomial(temme_c4, eta);
+    s = c0 + ia * (c1 + ia * (c2 + ia * c34));
+  } else if (a < 2e5) {
+    s = c0 + ia * (c1 + ia * (c2 + ia * polynomial(temme_c3, eta)));
+  } else {
+    s = c0 + ia * (c1 + ia * c2);
+  }
+  if (x < a) s = -s;
+  // The small tail is ½·erfc(√dev) ± e^(−dev)·s/√(2πa). Far out, erfc is
+  // e^(−dev) times its asymptotic series in 1/(2·dev), whose terms shrink
+  // by (2k − 1)/(2·dev) at most.
+  if (dev.hi >= 500.0) {
+    const double step = 0.5 / dev.hi;
+    double term = 1.0;
+    double series = 1.0;
+    for (int k = 1; k < 30; ++k) {
+      term *= -(2 * k - 1) * step;
+      const double next = series + term;
+      if (next == series) break;
+      series = next;
+    }
+    return from_small(tilted(0.5 * inv_sqrt_pi / root * series + s / root_2pi_a));
+  }
+  // erfc at √dev rounded to doubles would carry 2·dev times the rounding
+  // of the root (1e-13 at dev = 500): the root's residue δ moves it back,
+  // erfc(r + δ) = erfc(r) − (2/√π)·e^(−dev)·δ.
+  const double residue = root > 0.0 ? (std::fma(-root, root, dev.hi) + dev.lo) / (2.0 * root) : 0.0;
+  return from_small(0.5 * std::erfc(root) + tilted(s / root_2pi_a - residue * inv_sqrt_pi));
 }
 
 // With P(a, x) = x^a·e^(−x)/Γ(a + 1) · Σ_k x^k/((a + 1)…(a + k)), whose
@@ -132,7 +336,7 @@ double internal::log_lower_gamma_ratio(double a, double x, double p, double* slo
 }
 
 double internal::upper_gamma_ratio(const char* function, double a, double y) {
-  return a >= large_gamma_shape
+  return a >= moderate_gamma_shape
              ? incomplete_gamma_large(a, y, true)
              : guarded(function, [a, y] { return boost::math::gamma_q(a, y, BoostPolicy()); });
 }
@@ -153,7 +357,7 @@ double incompleteGamma(double a, double x) {
   if (std::isinf(a)) return 0.0;
   // (Boost.Math gives NaN at subnormal shapes.)
   if (a < internal::tiny_gamma_shape) return x > 0.0 ? 1.0 : 0.0;
-  if (a >= large_gamma_shape && x > 0.0) return internal::incomplete_gamma_large(a, x);
+  if (a >= moderate_gamma_shape && x > 0.0) return internal::incomplete_gamma_large(a, x);
   return guarded("incompleteGamma", [a, x] { return boost::math::gamma_p(a, x, BoostPolicy()); });
 }
 

@@ -50,12 +50,23 @@ inline void check_probability(const char* function, double p) {
 }
 
 // The gamma ratio at a large shape (special_gamma.cpp): from this shape on,
-// Temme's expansion replaces Boost.Math's ratio.
-inline constexpr double large_gamma_shape = 1.0e4;  // measured: see the benchmarks
+// Temme's expansion covers every x where the ratio is not 0 or 1, and the
+// inverses solve on it.
+inline constexpr double large_gamma_shape = 1.0e4;
 
-// P(a, x), or 1 − P(a, x) when `upper`, for a ≥ large_gamma_shape and
+// From this shape on, the library's own ratio replaces Boost.Math's:
+// Temme's expansion near the mean, the series and the continued fraction
+// in the tails.
+inline constexpr double moderate_gamma_shape = 120.0;  // measured: see the benchmarks
+
+// P(a, x), or 1 − P(a, x) when `upper`, for a ≥ moderate_gamma_shape and
 // finite x > 0; with `density`, also the derivative in x.
 double incomplete_gamma_large(double a, double x, bool upper = false, double* density = nullptr);
+
+// Legendre's continued fraction F of the upper ratio, Q(a, x) =
+// x^a·e^(−x)/Γ(a)·F = x^a·e^(−x)/Γ(a)·1/(x + 1 − a − 1·(1 − a)/(x + 3 − a −
+// 2·(2 − a)/(x + 5 − a − …))), for x > a; NaN where it does not settle.
+double upper_gamma_fraction(double a, double x);
 
 // Q(a, y) = 1 − P(a, y) for a > 0 and finite y > 0, arguments unchecked; a
 // failure inside Boost.Math is reported as `function`'s.

@@ -1,4 +1,5 @@
 #include "detail/special.hpp"
+#include "detail/special_internal.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -136,6 +137,102 @@ TEST(Special, IncompleteGammaLargeShape) {
   EXPECT_BITS(1.0, sf::incompleteGamma(1e6, 1.1e6));
   EXPECT_BITS(0.0, sf::incompleteGamma(1e6, 0.0));
   EXPECT_BITS(1.0, sf::incompleteGamma(1e6, inf));
+}
+
+// From a shape of 120 on the ratio is the library's own: Temme's expansion
+// for |η| ≤ ½, beyond it the series of P below the mean and the continued
+// fraction of Q above. The tail on x's side is right to 1e-14 relative
+// down to 1e-302, across the switches (the first row of each shape lies
+// on the one at |η| = ½) and just below a shape of 1e4 (Boost.Math's
+// ratio was 1.4e-12 off at the last row). References: mpmath 1.3 at 50
+// digits, gammainc(a, 0, x) and gammainc(a, x, inf), regularised, at the
+// x that the table gives (for the shapes from 1e4 on where gammainc does
+// not converge, x^a·e^(−x)/Γ(a + 1)·1F1(1; a + 1; x) and its complement).
+TEST(Special, IncompleteGammaTailsFromModerateShapes) {
+  struct Row {
+    double a, x;
+    bool upper;  // the tail: Q(a, x) = 1 − P(a, x) above a, P below
+    double expected;
+  };
+  const Row rows[] = {
+      {120.0, 69.55482399647494, false, 2.582246923821981582687e-8},
+      {120.0, 190.3898454551036, true, 1.831328236762528214522e-8},
+      {120.0, 60.17818981528288, false, 7.373140114486990958777e-12},
+      {120.0, 210.35867933758684, true, 4.839581664092518731102e-12},
+      {120.0, 6.876641815561478, false, 4.99671916676122313738e-102},
+      {120.0, 527.7315086235424, true, 1.382683654623215836969e-102},
+      {120.0, 0.14067035912918496, false, 7.912806057062800704562e-302},
+      {120.0, 1072.8723649417593, true, 9.941677088772489512e-303},
+      {1000.0, 579.6235333039579, false, 1.545309770681214396162e-56},
+      {1000.0, 1586.5820454591967, true, 1.105990983469390166251e-56},
+      {1000.0, 800.5752388229859, false, 6.368219809277497293197e-12},
+      {1000.0, 1230.075765257963, true, 5.503383378539187842788e-12},
+      {1000.0, 465.62472975101605, false, 3.052057411496003503527e-102},
+      {1000.0, 1839.486404868771, true, 1.940893781556410097145e-102},
+      {1000.0, 232.91399765064963, false, 3.569980056752473904542e-302},
+      {1000.0, 2673.3218303331614, true, 1.635640963086386005768e-302},
+      {9999.999999999998, 9801.331105177815, false, 0.02293100498658555103281},
+      {9999.999999999998, 10201.335549637073, true, 0.02257105861115416777621},
+      {9999.999999999998, 9337.012884948606, false, 6.051454634778191757705e-12},
+      {9999.999999999998, 10693.65221442514, true, 5.778472181223134235058e-12},
+      {9999.999999999998, 8005.752388229857, false, 2.585396044318945625138e-102},
+      {9999.999999999998, 12300.757652579627, true, 2.240272805837063051697e-102},
+      {9999.999999999998, 6730.20477723588, false, 2.648015406158964914722e-302},
+      {9999.999999999998, 14188.387681476954, true, 2.06688554555921086332e-302},
+      {100000.0, 99368.87709797846, false, 0.02280713351322480757306},
+      {100000.0, 100633.78956750302, true, 0.02269331035304741166542},
+      {100000.0, 97870.54479062557, false, 5.95603516397693028506e-12},
+      {100000.0, 102160.1217193015, true, 5.86972645392050816824e-12},
+      {100000.0, 93370.12884948608, false, 2.458986983053514108938e-102},
+      {100000.0, 106936.52214425142, true, 2.350049643885040791972e-102},
+      {100000.0, 88708.08569354271, false, 2.424644236658439783587e-302},
+      {100000.0, 112211.77327072645, true, 2.241879453634077771098e-302},
+      {9999.999999999998, 6742.444880693823, false, 9.999999999986324845286e-300},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.x);
+    const double got = r.upper ? sf::internal::upper_gamma_ratio("incompleteGamma", r.a, r.x)
+                               : sf::incompleteGamma(r.a, r.x);
+    EXPECT_REL(r.expected, got, 1e-14);
+    if (r.upper) {
+      EXPECT_BITS(1.0 - got, sf::incompleteGamma(r.a, r.x));
+    }
+  }
+}
+
+// The ratio never falls as x grows, and stays in [0, 1], over runs of
+// neighbouring doubles across each switch of its methods (|η| = ½, the
+// deviance's forms at (a − x)²/(a + x) = 4, x = 0.6a and 5a/3, the mean)
+// and out to where it is subnormal.
+TEST(Special, IncompleteGammaMonotoneAcrossItsMethods) {
+  for (const double a : {120.0, 333.3, 1000.0, 9999.999999999998, 1e5}) {
+    SCOPED_TRACE(a);
+    // λ − 1 − ln λ = 1/8, that is |η| = ½, at λ = 0.5796… and 1.5866…
+    const double root = std::sqrt(4.0 + 8.0 * a);
+    for (const double edge : {0.57962353330396 * a, 1.5865820454592 * a, a + 2.0 - root,
+                              a + 2.0 + root, 0.6 * a, (5.0 / 3.0) * a, a}) {
+      double x = edge;
+      for (int i = 0; i < 200; ++i) x = std::nextafter(x, 0.0);
+      double previous = sf::incompleteGamma(a, x);
+      for (int i = 0; i < 400; ++i) {
+        x = std::nextafter(x, inf);
+        const double p = sf::incompleteGamma(a, x);
+        EXPECT_LE(previous, p) << x;
+        previous = p;
+      }
+    }
+    double previous = 0.0;
+    double previous_q = 1.0;
+    for (double x = 0.05 * a; x < 20.0 * a; x *= 1.0 + 1e-3) {
+      const double p = sf::incompleteGamma(a, x);
+      const double q = sf::internal::upper_gamma_ratio("incompleteGamma", a, x);
+      EXPECT_LE(previous, p) << x;
+      EXPECT_GE(previous_q, q) << x;
+      EXPECT_TRUE(p >= 0.0 && p <= 1.0 && q >= 0.0 && q <= 1.0) << x;
+      previous = p;
+      previous_q = q;
+    }
+  }
 }
 
 TEST(Special, InvIncompleteGamma) {

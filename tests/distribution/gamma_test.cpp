@@ -240,6 +240,28 @@ TEST(Gamma, FarLowerTail) {
   }
 }
 
+// Far in the lower tail at moderate shapes: just below k = 1e4 the
+// cumulative was 1.4e-12 off and jumped by 2.4e-12 between neighbouring
+// doubles of x (the true steps are 4.4e-13); it is now right to 1e-14.
+// References: mpmath 1.3 at 50 digits, gammainc(k, 0, x/θ), regularised.
+TEST(Gamma, FarLowerTailAtModerateShapes) {
+  struct Row {
+    double k, theta, x, expected;
+  };
+  const Row rows[] = {
+      {9999.999999999998, 1.0, 6742.4448806938217, 9.999999999981927911125e-300},
+      {9999.999999999998, 1.0, 6742.4448806938226, 9.999999999986324845286e-300},
+      {9999.999999999998, 1.0, 6742.4448806938235, 9.999999999990721779447e-300},
+      {1e4, 1.0, 6742.4448806938226, 9.999999999979150403996e-300},
+      {5000.5, 1.0, 3371.0, 3.644528545522554518799e-151},
+      {1000.0, 2.0, 931.2494595020321, 3.052057411496003503527e-102},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.k << ", " << r.theta << ", " << r.x);
+    EXPECT_REL(r.expected, gammaDistr(r.k, r.theta).cumulative(r.x), 1e-14);
+  }
+}
+
 TEST(Gamma, MomentsAndEntropy) {
   const GammaDistribution d = gammaDistr(3.0, 1.5);
   EXPECT_BITS(4.5, td::mean(d));
