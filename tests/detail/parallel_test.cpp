@@ -173,7 +173,9 @@ TEST(Parallel, FailureStopsTheOthersAndReachesTheCaller) {
                                       }
                                     }),
                      std::runtime_error, "worker failed");
-    EXPECT_GE(started.load(), failing + 1);
+    // Taken in turn, the workers before the failing one have started; on
+    // threads of their own, one may see the stop before it starts.
+    EXPECT_GE(started.load(), w <= t ? 1 : failing + 1);
     EXPECT_LE(started.load(), std::min(w, t));
   }
 }
