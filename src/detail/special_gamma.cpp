@@ -215,7 +215,7 @@ double lower_series(double a, double x) {
 
 }  // namespace
 
-double internal::upper_gamma_fraction(double a, double x) {
+double internal::upper_gamma_fraction(double a, double x, double tolerance) {
   // By the modified Lentz method: the convergents as running products, their
   // partial denominators x + 2k + 1 − a positive for x > a.
   constexpr double tiny = 1e-300;
@@ -233,7 +233,7 @@ double internal::upper_gamma_fraction(double a, double x) {
     d = 1.0 / d;
     const double step = d * c;
     f *= step;
-    if (std::fabs(step - 1.0) <= 0x1p-54) return f;
+    if (std::fabs(step - 1.0) <= tolerance) return f;
   }
   return nan;
 }

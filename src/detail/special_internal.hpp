@@ -66,7 +66,8 @@ double incomplete_gamma_large(double a, double x, bool upper = false, double* de
 // Legendre's continued fraction F of the upper ratio, Q(a, x) =
 // x^a·e^(−x)/Γ(a)·F = x^a·e^(−x)/Γ(a)·1/(x + 1 − a − 1·(1 − a)/(x + 3 − a −
 // 2·(2 − a)/(x + 5 − a − …))), for x > a; NaN where it does not settle.
-double upper_gamma_fraction(double a, double x);
+// It ends at the first step within `tolerance` of 1.
+double upper_gamma_fraction(double a, double x, double tolerance = 0x1p-54);
 
 // Q(a, y) = 1 − P(a, y) for a > 0 and finite y > 0, arguments unchecked; a
 // failure inside Boost.Math is reported as `function`'s.

@@ -30,6 +30,7 @@ using internal::inf;
 using internal::large_gamma_shape;
 using internal::nan;
 using internal::newton_inverse;
+using internal::upper_gamma_fraction;
 using internal::normal_quantile;
 using internal::show;
 
@@ -142,30 +143,11 @@ namespace {
 // *slope. NaN where y ≤ a + 1 or the fraction does not settle.
 double log_upper_gamma(double a, double y, double* slope) {
   if (!(y > a + 1.0)) return nan;
-  // Modified Lentz evaluation of the fraction.
-  constexpr double tiny = 1e-300;
-  double b = y + 1.0 - a;
-  double c = 1.0 / tiny;
-  double d = 1.0 / b;
-  double h = d;
-  for (int i = 1; i <= 10000; ++i) {
-    const double an = -i * (i - a);
-    b += 2.0;
-    d = an * d + b;
-    if (std::fabs(d) < tiny) d = tiny;
-    c = b + an / c;
-    if (std::fabs(c) < tiny) c = tiny;
-    d = 1.0 / d;
-    const double delta = d * c;
-    h *= delta;
-    if (std::fabs(delta - 1.0) <= 1e-16) {
-      // Q = y^a e^(−y)/Γ(a)·h, and d ln Q/d ln y = −y^a e^(−y)/(Γ(a)·Q).
-      *slope = -1.0 / h;
-      return std::log(a) - bd0(a, y) - stirlingError(a) - 0.5 * std::log(a) - ln_sqrt_2pi +
-             std::log(h);
-    }
-  }
-  return nan;
+  const double h = upper_gamma_fraction(a, y, 1e-16);
+  if (std::isnan(h)) return nan;
+  // Q = y^a e^(−y)/Γ(a)·h, and d ln Q/d ln y = −y^a e^(−y)/(Γ(a)·Q).
+  *slope = -1.0 / h;
+  return std::log(a) - bd0(a, y) - stirlingError(a) - 0.5 * std::log(a) - ln_sqrt_2pi + std::log(h);
 }
 
 // Q(a, y) among the subnormals keeps 12 digits down to here.

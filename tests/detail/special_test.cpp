@@ -24,6 +24,16 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // printed with 17 significant digits. Tolerance: relative 1e-13 unless a row
 // states its own (deep tails, or R's own accuracy).
 
+// I_x(a, b), or its upper tail, to `tol` relative, and the other tail as
+// its complement, formed without cancellation.
+void expect_beta_tails(double a, double b, double x, bool upper, double expected, double tol) {
+  SCOPED_TRACE(::testing::Message() << a << ", " << b << ", " << x);
+  const double tail = upper ? sf::complIncompleteBeta(a, b, x) : sf::incompleteBeta(a, b, x);
+  EXPECT_REL(expected, tail, tol);
+  const double other = upper ? sf::incompleteBeta(a, b, x) : sf::complIncompleteBeta(a, b, x);
+  EXPECT_NEAR(1.0 - expected, other, 1e-15);
+}
+
 TEST(Special, LogGamma) {
   struct Row {
     double x, expected;
@@ -391,16 +401,7 @@ TEST(Special, IncompleteBetaLargeShapes) {
       {1e15, 1e15 + 1, 0.5, false, 0.50000000892062058076, 1e-15},
       {1e15, 1e15 + 1, 0.5000000559016995, true, 2.8665153143293584981e-7, 1e-14},
   };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.x);
-    const double tail =
-        r.upper ? sf::complIncompleteBeta(r.a, r.b, r.x) : sf::incompleteBeta(r.a, r.b, r.x);
-    EXPECT_REL(r.expected, tail, r.tol);
-    // The other tail is its complement, formed without cancellation.
-    const double other =
-        r.upper ? sf::incompleteBeta(r.a, r.b, r.x) : sf::complIncompleteBeta(r.a, r.b, r.x);
-    EXPECT_NEAR(1.0 - r.expected, other, 1e-15);
-  }
+  for (const auto& r : rows) expect_beta_tails(r.a, r.b, r.x, r.upper, r.expected, r.tol);
   // Beyond e^-750 from the centre the ratio is 0 or 1, on the right side.
   EXPECT_BITS(0.0, sf::incompleteBeta(1e6, 2e6, 0.3));
   EXPECT_BITS(1.0, sf::complIncompleteBeta(1e6, 2e6, 0.3));
@@ -487,15 +488,7 @@ TEST(Special, IncompleteBetaModerateShapes) {
       {9.592394408395357, 1024.1298310089085, 1e-30, false, 9.4443585689709092473e-266},
       {43.927165118156935, 43389.41707214145, 1e-10, false, 1.3814621063365550708e-290},
   };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.x);
-    const double tail =
-        r.upper ? sf::complIncompleteBeta(r.a, r.b, r.x) : sf::incompleteBeta(r.a, r.b, r.x);
-    EXPECT_REL(r.expected, tail, 5e-14);
-    const double other =
-        r.upper ? sf::incompleteBeta(r.a, r.b, r.x) : sf::complIncompleteBeta(r.a, r.b, r.x);
-    EXPECT_NEAR(1.0 - r.expected, other, 1e-15);
-  }
+  for (const auto& r : rows) expect_beta_tails(r.a, r.b, r.x, r.upper, r.expected, 5e-14);
 }
 
 // Small shapes: the t and F shapes (half-integers, a shape ½ in both of the
@@ -530,15 +523,7 @@ TEST(Special, IncompleteBetaSmallShapes) {
       {0.5, 999.5, 0.004, true, 0.0046518923780909957194},
       {3.0, 52.3770705228608, 2.0582573991456515e-90, false, 2.2093247197511562554e-265},
   };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.x);
-    const double tail =
-        r.upper ? sf::complIncompleteBeta(r.a, r.b, r.x) : sf::incompleteBeta(r.a, r.b, r.x);
-    EXPECT_REL(r.expected, tail, 5e-14);
-    const double other =
-        r.upper ? sf::incompleteBeta(r.a, r.b, r.x) : sf::complIncompleteBeta(r.a, r.b, r.x);
-    EXPECT_NEAR(1.0 - r.expected, other, 1e-15);
-  }
+  for (const auto& r : rows) expect_beta_tails(r.a, r.b, r.x, r.upper, r.expected, 5e-14);
 }
 
 // Across the points where the small shapes' ratio changes method (the
