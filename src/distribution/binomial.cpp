@@ -55,8 +55,10 @@ double saddle_log_mass(std::int64_t n, double p, double q, std::int64_t k) {
   const double np = h + (e + ns.lo * p);
   const auto r = static_cast<double>(n - k);
   using distribution::detail::deviance;
-  return distribution::detail::saddle_log(ks.hi, ns.hi, r, deviance(ks.hi, np, d),
-                                          deviance(r, ns.hi * q, -d));
+  using distribution::detail::stirling_error;
+  return distribution::detail::saddle_log(
+      ks.hi, ns.hi, r, {stirling_error(n), stirling_error(k), stirling_error(n - k)},
+      deviance(ks.hi, np, d), deviance(r, ns.hi * q, -d));
 }
 
 // ln P(k) for 0 ≤ k ≤ n, n > 0.
@@ -94,7 +96,11 @@ double probability(const BinomialDistribution& d, std::int64_t k) {
   const double p = d.bdProbability();
   if (k < 0 || k > n) return 0.0;
   if (n == 0) return 1.0;
-  if (n < 1000) {
+  // Below saddle_trials the product, whose coefficient costs a step per
+  // count of the smaller side; from there the saddle-point form, which costs
+  // the same at every n and is as exact. At k = 0 and k = n the product is a
+  // power alone, closer than e^(n·ln(1 − p)).
+  if (n < 1000 && (n < saddle_trials || k == 0 || k == n)) {
     const double p1 = k == 0 ? 1.0 : integer_power(p, k);
     if (p1 >= smallest_normal) {
       const double p2 = k == n ? 1.0 : integer_power(1.0 - p, n - k);

@@ -6,8 +6,10 @@
 // walks outward, and the saddle-point form of a binomial mass (which the
 // beta density shares: it is a binomial mass at real arguments).
 
+#include <atomic>   // std::atomic
 #include <cmath>    // std::log, std::exp, std::log1p, std::fabs, std::fma
-#include <cstdint>  // std::int64_t
+#include <cstdint>  // std::int64_t, std::uint64_t
+#include <mutex>    // std::mutex, std::lock_guard
 
 #include "detail/constants.hpp"
 #include "detail/integer_power.hpp"
@@ -115,19 +117,60 @@ inline double deviance(double y, double mu, double d) {
   return y * log_ratio - d;
 }
 
+/// The Stirling errors of n, x and r = n − x, which `saddle_log` takes.
+struct StirlingErrors {
+  double n, x, r;
+};
+
 /// ln(C(n, x)·p^x·q^(n − x)) for real 0 < x < n in saddle-point form, from
 /// the deviance terms of x against n·p and of r = n − x against n·q
 /// (special::bd0, or `deviance` of exactly formed deviations): accurate where the
-/// sum of the separate logarithms would cancel.
-inline double saddle_log(double x, double n, double r, double dev_x, double dev_r) {
-  namespace sf = tabulon::detail::special;
-  const double lc =
-      sf::stirlingError(n) - sf::stirlingError(x) - sf::stirlingError(r) - dev_x - dev_r;
+/// sum of the separate logarithms would cancel. `se` holds special::stirlingError
+/// of n, x and r.
+inline double saddle_log(double x, double n, double r, StirlingErrors se, double dev_x,
+                         double dev_r) {
+  const double lc = se.n - se.x - se.r - dev_x - dev_r;
   // ln(2π·x·r/n), from the smaller of x and r: 1 − x/n rounds where r is
   // small.
   const double lf = tabulon::detail::constants::ln_2pi + std::log(x) +
                     (x <= r ? std::log1p(-x / n) : std::log(r / n));
   return lc - 0.5 * lf;
+}
+
+inline double saddle_log(double x, double n, double r, double dev_x, double dev_r) {
+  namespace sf = tabulon::detail::special;
+  return saddle_log(x, n, r, {sf::stirlingError(n), sf::stirlingError(x), sf::stirlingError(r)},
+                    dev_x, dev_r);
+}
+
+/// special::stirlingError of a count c ≥ 0 (as a double, so c's own
+/// rounding beyond 2^53 included), the same bits, looked up below 2^14: the
+/// saddle-point masses of the counting distributions take three or more of
+/// them per mass, and each costs a chain of divisions. The table is filled
+/// in blocks of 256, each the first time a count in it is asked for.
+inline double stirling_error(std::int64_t c) {
+  constexpr std::int64_t block = 256;
+  constexpr std::int64_t blocks = 64;
+  if (static_cast<std::uint64_t>(c) >= static_cast<std::uint64_t>(block * blocks)) {
+    return tabulon::detail::special::stirlingError(static_cast<double>(c));
+  }
+  struct Table {
+    double v[block * blocks];
+    std::atomic<bool> ready[blocks] = {};
+    std::mutex fill;
+  };
+  static Table table;
+  const std::int64_t b = c / block;
+  if (!table.ready[b].load(std::memory_order_acquire)) {
+    const std::lock_guard lock(table.fill);
+    if (!table.ready[b].load(std::memory_order_relaxed)) {
+      for (std::int64_t i = b * block; i < (b + 1) * block; ++i) {
+        table.v[i] = tabulon::detail::special::stirlingError(static_cast<double>(i));
+      }
+      table.ready[b].store(true, std::memory_order_release);
+    }
+  }
+  return table.v[c];
 }
 
 /// ln(C(x + y, x)·p^x·(1 − p)^y) for real counts x, y > 0 and 0 < p < 1 in

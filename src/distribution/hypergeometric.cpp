@@ -1,8 +1,9 @@
 #include "tabulon/distribution/hypergeometric.hpp"
 
-#include <cmath>    // std::exp, std::log, std::log1p, std::sqrt, std::isnan
-#include <limits>   // std::numeric_limits
-#include <utility>  // std::swap
+#include <cmath>     // std::exp, std::log, std::log1p, std::sqrt, std::isnan
+#include <limits>    // std::numeric_limits
+#include <optional>  // std::optional
+#include <utility>   // std::swap
 
 #include "detail/special.hpp"
 #include "distribution/discrete_common.hpp"
@@ -53,7 +54,10 @@ double binomial_log(std::int64_t x, std::int64_t n, std::int64_t k, std::int64_t
   const double mu = static_cast<double>(nk) / ld;
   const double nu = static_cast<double>(static_cast<i128>(n) * (l - k)) / ld;
   using distribution::detail::deviance;
-  return distribution::detail::saddle_log(xd, nd, rd, deviance(xd, mu, d), deviance(rd, nu, -d));
+  using distribution::detail::stirling_error;
+  return distribution::detail::saddle_log(
+      xd, nd, rd, {stirling_error(n), stirling_error(x), stirling_error(n - x)},
+      deviance(xd, mu, d), deviance(rd, nu, -d));
 }
 
 // The parameters turned into m ≤ k ≤ l/2 (support 0 … m) and x carried
@@ -250,6 +254,40 @@ double wide_range(std::int64_t m, std::int64_t l, std::int64_t k, std::int64_t a
   return r >= 1.0 ? 1.0 : r;
 }
 
+// The masses of one distribution, P(x) for lo ≤ x ≤ hi as `probability`
+// gives them, with what they share formed once: the sums of masses of the
+// tails take one mass per term.
+class Masses {
+ public:
+  Masses(std::int64_t m, std::int64_t l, std::int64_t k) noexcept : m_(m), l_(l), k_(k) {
+    if (l >= 1000) {
+      const Folded f = fold(m, l, k, 0);
+      saddle_.emplace(f.m, l, f.k);
+    }
+  }
+
+  double operator()(std::int64_t x) const {
+    if (!saddle_) return (sf::choose(m_, x) * sf::choose(l_ - m_, k_ - x)) / sf::choose(l_, k_);
+    return std::exp((*saddle_)(fold(m_, l_, k_, x).x));
+  }
+
+  // The compensated sum of the masses from a to b, capped at 1, as
+  // sumProbabilities forms it.
+  double sum(std::int64_t a, std::int64_t b) const {
+    tabulon::detail::KBNSum s;
+    for (std::int64_t x = a;; ++x) {
+      s.add((*this)(x));
+      if (x == b) break;
+    }
+    const double r = s.total();
+    return r >= 1.0 ? 1.0 : r;
+  }
+
+ private:
+  std::int64_t m_, l_, k_;
+  std::optional<SaddleLogMass> saddle_;
+};
+
 }  // namespace
 
 std::string errMsg(std::int64_t m, std::int64_t l, std::int64_t k) {
@@ -318,7 +356,7 @@ double HypergeometricDistribution::cumulative(double x) const {
   // A wide support would take as many terms as it holds: beyond a plain
   // sum's reach only the terms where the mass lies are added.
   if (m_hdL <= large_population || n - lo() < direct_terms) {
-    return sumProbabilities(*this, lo(), n);
+    return Masses(m_hdM, m_hdL, m_hdK).sum(lo(), n);
   }
   return wide_range(m_hdM, m_hdL, m_hdK, lo(), n);
 }
@@ -333,7 +371,7 @@ double HypergeometricDistribution::complCumulative(double x) const {
   if (n < lo()) return 1.0;
   if (n >= hi()) return 0.0;
   if (m_hdL <= large_population || hi() - n <= direct_terms) {
-    return sumProbabilities(*this, n + 1, hi());
+    return Masses(m_hdM, m_hdL, m_hdK).sum(n + 1, hi());
   }
   return wide_range(m_hdM, m_hdL, m_hdK, n + 1, hi());
 }
@@ -357,8 +395,9 @@ double HypergeometricDistribution::stdDev() const noexcept { return std::sqrt(va
 double HypergeometricDistribution::entropy() const {
   if (m_hdL <= large_population || lo() == hi()) {
     // Masses below lo are 0 and their terms would only be skipped: start at lo.
-    return distribution::detail::threshold_entropy(lo(), hi(), [this](std::int64_t x) {
-      const double p = probability(x);
+    const Masses mass(m_hdM, m_hdL, m_hdK);
+    return distribution::detail::threshold_entropy(lo(), hi(), [&mass](std::int64_t x) {
+      const double p = mass(x);
       return p * std::log(p);
     });
   }

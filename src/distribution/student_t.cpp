@@ -127,6 +127,13 @@ double median_side_bound(double a) {
 
 }  // namespace
 
+StudentT::StudentT(double ndf) noexcept : m_studentTndf(ndf), m_logBetaHalf(0.0), m_logRoot(0.0) {
+  if (!std::isinf(ndf) && !tiny(ndf)) {
+    m_logBetaHalf = sf::logBeta(0.5, ndf * 0.5);
+    m_logRoot = std::log(std::sqrt(ndf));
+  }
+}
+
 std::optional<StudentT> studentTE(double ndf) {
   if (ndf > 0.0) return StudentT(ndf);
   return std::nullopt;
@@ -173,7 +180,7 @@ double StudentT::logDensity(double x) const {
     return log_ratio_tiny(ndf, x) * ((ndf + 1.0) * 0.5) + (0.5 * std::log(ndf) - std::numbers::ln2);
   }
   const double c = log_ratio(ndf, x);
-  return c * ((ndf + 1.0) * 0.5) - sf::logBeta(0.5, ndf * 0.5) - std::log(std::sqrt(ndf));
+  return c * ((ndf + 1.0) * 0.5) - m_logBetaHalf - m_logRoot;
 }
 
 double StudentT::density(double x) const {
@@ -185,12 +192,12 @@ double StudentT::density(double x) const {
     return (0.5 * root) / std::hypot(1.0, x / root);
   }
   const double c = log_ratio(ndf, x);
-  const double e = c * ((ndf + 1.0) * 0.5) - sf::logBeta(0.5, ndf * 0.5);
+  const double e = c * ((ndf + 1.0) * 0.5) - m_logBetaHalf;
   const double root = std::sqrt(ndf);
   const double v = std::exp(e);
   // Below 1 degree of freedom the division lifts the value: where exp(e)
   // has fallen below the normal doubles the density itself may not have.
-  if (v < min_normal && root < 1.0) return std::exp(e - std::log(root));
+  if (v < min_normal && root < 1.0) return std::exp(e - m_logRoot);
   return v / root;
 }
 

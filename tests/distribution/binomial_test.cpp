@@ -274,4 +274,40 @@ TEST(Binomial, Forms) {
             tabulon::binary::decode<BinomialDistribution>(bad).error().message);
 }
 
+// From 100 trials on the mass takes the saddle-point form at every n, as the
+// log mass does: below 1000 trials too, where the product's coefficient
+// would take a step per count. Values: mpmath at 60 digits,
+// binomial(n, k)·p^k·(1 − p)^(n − k) with the double p taken exactly.
+TEST(Binomial, MassFromHundredTrials) {
+  struct Row {
+    std::int64_t n;
+    double p;
+    std::int64_t k;
+    double mass, logMass;
+  };
+  const Row rows[] = {
+      {100, 0.5, 50, 7.9589237387178761498e-2, -2.5308764039771049327},
+      {100, 0.3, 18, 2.359706054351607301e-3, -6.0492182209428617632},
+      {119, 0.5, 59, 7.2684978910116716986e-2, -2.6216205332584384063},
+      {119, 0.5, 88, 5.4994350146498672799e-8, -16.716035381599589293},
+      {121, 0.5, 60, 7.2089200394460022585e-2, -2.6298510323949538763},
+      {121, 0.5, 25, 1.9793993039009902528e-11, -24.6456426061258343},
+      {121, 0.3, 36, 7.8984112324658747086e-2, -2.5385085565548522457},
+      {200, 0.45, 120, 6.7808460263536929263e-6, -11.901408681148639633},
+      {500, 0.3, 150, 3.8908377503982648983e-2, -3.2465456915448182659},
+      {999, 0.5, 500, 2.5225018178360801907e-2, -3.6799189920941293417},
+      {999, 0.3, 400, 3.4381291373913623429e-12, -26.396093647895724294},
+      {999, 0.45, 900, 9.8250109108992985149e-200, -458.23208733053032687},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << ", " << r.p << ", " << r.k);
+    const auto d = binomial(r.n, r.p);
+    EXPECT_REL(r.mass, d.probability(r.k), 1e-13);
+    EXPECT_NEAR(r.logMass, d.logProbability(r.k), 1e-13);
+  }
+  // At the ends the mass is the power alone, p^n or (1 − p)^n: exact here.
+  EXPECT_BITS(0x1p-119, binomial(119, 0.5).probability(0));
+  EXPECT_BITS(0x1p-999, binomial(999, 0.5).probability(999));
+}
+
 }  // namespace

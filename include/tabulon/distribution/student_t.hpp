@@ -38,8 +38,8 @@ class TABULON_API StudentT {
   /// ν, the degrees of freedom.
   double studentTndf() const noexcept { return m_studentTndf; }
 
-  /// Field by field.
-  bool operator==(const StudentT&) const = default;
+  /// Equal degrees of freedom (the constants kept beside them follow from ν).
+  bool operator==(const StudentT& o) const noexcept { return m_studentTndf == o.m_studentTndf; }
 
   /// From I = I_{ν/(ν+x²)}(ν/2, 1/2): 1 − I/2 for x > 0, else I/2. Raises
   /// for a NaN x.
@@ -71,10 +71,14 @@ class TABULON_API StudentT {
   }
 
  private:
-  explicit StudentT(double ndf) noexcept : m_studentTndf(ndf) {}
+  explicit StudentT(double ndf) noexcept;
   friend TABULON_API std::optional<StudentT> studentTE(double ndf);
 
   double m_studentTndf;
+  // ln B(½, ν/2) and ln √ν of the densities, formed once; 0 at ν = +∞ and
+  // below 2^-1021, where the densities take other forms.
+  double m_logBetaHalf;
+  double m_logRoot;
 };
 
 /// The record for ν > 0 (+∞ passes); otherwise raises
