@@ -1,6 +1,7 @@
 #include "tabulon/transform.hpp"
 
 #include <algorithm>  // std::min
+#include <atomic>     // std::atomic
 #include <bit>        // std::countr_zero
 #include <cmath>      // std::cos, std::sin
 #include <cstddef>    // std::size_t
@@ -138,16 +139,19 @@ std::unique_ptr<double[]> make_stage(std::size_t l1) {
 constexpr int kept_stages = 23;
 
 const double* kept_stage(int g) {
-  struct Slot {
-    std::once_flag once;
-    std::unique_ptr<double[]> table;
-  };
-  // Never destroyed: another thread may still transform while the process
-  // exits.
-  static Slot* const slots = new Slot[kept_stages];
-  Slot& slot = slots[g];
-  std::call_once(slot.once, [&] { slot.table = make_stage(std::size_t{1} << g); });
-  return slot.table.get();
+  // Never freed: another thread may still transform while the process
+  // exits. Once a stage is published, reading it is one acquiring load.
+  static std::atomic<const double*> stages[kept_stages] = {};
+  static std::mutex forming;
+  const double* t = stages[g].load(std::memory_order_acquire);
+  if (t != nullptr) return t;
+  const std::lock_guard lock(forming);
+  t = stages[g].load(std::memory_order_relaxed);
+  if (t == nullptr) {
+    t = make_stage(std::size_t{1} << g).release();
+    stages[g].store(t, std::memory_order_release);
+  }
+  return t;
 }
 
 // The twiddles of every stage of a transform of length 2^m: stage g has
@@ -665,7 +669,8 @@ std::vector<std::complex<double>> transform_complex(ComplexSequence xs, bool inv
   std::vector<std::complex<double>> out;
   out.reserve(n);
   map_at_once(out.data(), n * sizeof(std::complex<double>));
-  out.assign(xs.begin(), xs.end());
+  // From pointers, the copy is one block move rather than an element loop.
+  out.assign(xs.data(), xs.data() + n);
   // std::complex<double> is laid out as two doubles, real part first.
   double* z = reinterpret_cast<double*>(out.data());
   if (n >= 16) {
