@@ -96,11 +96,7 @@ double probability(const BinomialDistribution& d, std::int64_t k) {
   const double p = d.bdProbability();
   if (k < 0 || k > n) return 0.0;
   if (n == 0) return 1.0;
-  // Below saddle_trials the product, whose coefficient costs a step per
-  // count of the smaller side; from there the saddle-point form, which costs
-  // the same at every n and is as exact. At k = 0 and k = n the product is a
-  // power alone, closer than e^(n·ln(1 − p)).
-  if (n < 1000 && (n < saddle_trials || k == 0 || k == n)) {
+  if (n < 1000) {
     const double p1 = k == 0 ? 1.0 : integer_power(p, k);
     if (p1 >= smallest_normal) {
       const double p2 = k == n ? 1.0 : integer_power(1.0 - p, n - k);

@@ -274,9 +274,8 @@ TEST(Binomial, Forms) {
             tabulon::binary::decode<BinomialDistribution>(bad).error().message);
 }
 
-// From 100 trials on the mass takes the saddle-point form at every n, as the
-// log mass does: below 1000 trials too, where the product's coefficient
-// would take a step per count. Values: mpmath at 60 digits,
+// From 100 trials on, both the product (below 1000 trials) and the log mass's
+// saddle-point form keep the mass to 1e-13. Values: mpmath at 60 digits,
 // binomial(n, k)·p^k·(1 − p)^(n − k) with the double p taken exactly.
 TEST(Binomial, MassFromHundredTrials) {
   struct Row {
