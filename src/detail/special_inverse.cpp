@@ -95,38 +95,6 @@ auto known_at(Tail tail, double at, double value, double density) {
   };
 }
 
-// A root that a method has left close to that of tail = target, moved by
-// Newton steps on the forward ratio until the next one is below an ulp of
-// it: the methods that solve on other forms (Boost.Math's, the fraction in
-// logarithms, 1 − y from the mirrored root, a probability 1 − q that has
-// rounded q) leave up to thousands of ulps. A root that the steps would
-// move by more than 1e-7 of the nearer end (or 8 ulps, or `slack`, the
-// error that the caller knows it to carry), or where the ratio or the density leaves
-// the normal doubles, stays as it was: the ratio is trusted only so near.
-double polished(double a, double b, double target, bool upper, double x, double slack = 0.0) {
-  if (!(x >= smallest_normal && x < 1.0 && target >= smallest_normal)) return x;
-  const auto tail = forward_tail(a, b, logBeta(a, b), upper);
-  double y = x;
-  for (int i = 0; i < 4; ++i) {
-    double density = 0.0;
-    const double v = tail(y, &density);
-    if (!(v >= smallest_normal && density >= smallest_normal && density < inf)) return x;
-    const double step = (v - target) / density;
-    const double next = upper ? y + step : y - step;
-    if (!(next > 0.0 && next < 1.0) ||
-        std::fabs(next - x) > std::max({1e-7 * std::min(x, 1.0 - x), 0x1p-49 * x, slack})) {
-      return x;
-    }
-    // Newton's error after a step s is about s²·|f'/f|/2, with f'/f =
-    // (a − 1)/y − (b − 1)/(1 − y): below a quarter of an ulp the step is
-    // the last.
-    const double bend = std::fabs((a - 1.0) / y - (b - 1.0) / (1.0 - y));
-    if (step * step * bend <= 0x1p-54 * next) return next;
-    y = next;
-  }
-  return y;
-}
-
 // The inverse's own root finder reports running out of iterations as an
 // evaluation error; under the library's policy it would pass its last guess
 // on as the result. Here it throws, and the caller solves again.
@@ -168,6 +136,51 @@ constexpr double small_boost_root = 0x1p-10;
 // on), and roots are settled on the doubles themselves
 // (settle_near_one).
 constexpr double near_top = 1.0 - 0x1p-36;
+
+// A root that a method has left close to that of tail = target, moved by
+// Newton steps on the forward ratio until the next one is below an ulp of
+// it: the methods that solve on other forms (Boost.Math's, the fraction in
+// logarithms, 1 − y from the mirrored root, a probability 1 − q that has
+// rounded q) leave up to thousands of ulps. A root that the steps would
+// move by more than 1e-7 of the nearer end (or 8 ulps, or `slack`, the
+// error that the caller knows it to carry), or where the ratio or the
+// density leaves the normal doubles, stays as it was: the ratio is trusted
+// only so near. The density comes from the expansions where a shape is
+// large: in logarithms it cancels (by e^(5e3) at a shape of 5e19).
+double polished(double a, double b, double target, bool upper, double x, double slack = 0.0) {
+  if (!(x >= smallest_normal && x < 1.0 && target >= smallest_normal)) return x;
+  const bool large = large_beta_shapes(a, b, 0.5);
+  if (large && target < large_far_tail * std::sqrt(a + b)) return x;
+  const bool lopsided = !large && lopsided_shapes(a, b);
+  const double log_beta = large || lopsided ? 0.0 : logBeta(a, b);
+  const auto tail = [&](double t, double* density) {
+    if (large) return incomplete_beta_large(a, b, t, upper, density);
+    if (!lopsided) return forward_tail(a, b, log_beta, upper)(t, density);
+    *density = lopsided_density(a, b, t);
+    return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
+  };
+  double y = x;
+  for (int i = 0; i < 4; ++i) {
+    double density = 0.0;
+    const double v = tail(y, &density);
+    if (!(v >= smallest_normal && density >= smallest_normal && density < inf)) return x;
+    const double step = (v - target) / density;
+    // A first step within an ulp is the ratio's own rounding.
+    if (i == 0 && std::fabs(step) <= 0x1p-52 * y) return x;
+    const double next = upper ? y + step : y - step;
+    if (!(next > 0.0 && next < 1.0) ||
+        std::fabs(next - x) > std::max({1e-7 * std::min(x, 1.0 - x), 0x1p-49 * x, slack})) {
+      return x;
+    }
+    // Newton's error after a step s is about s²·|f'/f|/2, with f'/f =
+    // (a − 1)/y − (b − 1)/(1 − y): below a quarter of an ulp the step is
+    // the last.
+    const double bend = std::fabs((a - 1.0) / y - (b - 1.0) / (1.0 - y));
+    if (step * step * bend <= 0x1p-54 * next) return next;
+    y = next;
+  }
+  return y;
+}
 
 // The checks of the beta inverses' arguments, for `function`: the shapes
 // and the probability first, and (after the ends of p have answered) that
@@ -341,11 +354,12 @@ double beta_inverse(double a, double b, double p, bool* settled) {
     constexpr double eps = std::numeric_limits<double>::epsilon();
     if (x < near_top && (tiny ? miss <= 1e-6 * target
                               : miss <= 4.0 * eps * std::max(target, x * checked_density))) {
-      // One Newton step from there leaves the root to its last bits.
+      // One Newton step from there leaves the root to its last bits; one
+      // within an ulp is the ratio's own rounding, and is not taken.
       const double step = (checked_value - target) / checked_density;
       const double next = upper ? x + step : x - step;
       *settled = !tiny && next > 0.0 && next < 1.0 && checked_density < inf;
-      return *settled ? next : x;
+      return *settled && std::fabs(step) > 0x1p-52 * x ? next : x;
     }
     // The steps start where the check has evaluated the ratio.
     x = ratio_inverse(known_at(tail, x, checked_value, checked_density), x, target, upper);
@@ -402,6 +416,12 @@ double invIncompleteBeta(double a, double b, double p, double* complement) {
   }
   if (a == 0.5 && b == 0.5) {
     *complement = arcsine_root(p, false);
+  } else if (x >= near_top) {
+    // x settled on the doubles near 1 can be a whole distribution's width
+    // from the root (at a = 5e19, b = 5e6 that lies within an ulp of 1):
+    // 1 − x from its own inverse, at p itself below ½.
+    *complement =
+        p >= 0.5 ? invIncompleteBeta(b, a, 1.0 - p) : invComplIncompleteBeta(b, a, p);
   } else {
     // 1 − x is exact, but x's ulps are coarse beside it: it is polished on
     // the mirrored ratio, whose tail there is x's other one.
