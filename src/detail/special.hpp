@@ -68,6 +68,11 @@ double complIncompleteBeta(double a, double b, double x);
 /// outside [0, 1] or NaN.
 double invIncompleteBeta(double a, double b, double p);
 
+/// invIncompleteBeta(a, b, p), with 1 − x in *complement to its own last
+/// bits where x lies above ½ (there 1 − x, exact as it is, keeps only x's
+/// coarser ulps).
+double invIncompleteBeta(double a, double b, double p, double* complement);
+
 /// ln invIncompleteBeta(a, b, p), finite where the root lies below the
 /// normal doubles (and with the digits that a subnormal x lacks). Raises
 /// as invIncompleteBeta does.

@@ -28,6 +28,7 @@ using internal::check_shape;
 using internal::guarded;
 using internal::incomplete_beta_large;
 using internal::inf;
+using internal::arcsine_root;
 using internal::inv_beta_huge;
 using internal::inv_beta_huge_at;
 using internal::inv_beta_lower_tail;
@@ -136,6 +137,51 @@ constexpr double small_boost_root = 0x1p-10;
 // (settle_near_one).
 constexpr double near_top = 1.0 - 0x1p-36;
 
+// A root that a method has left close to that of tail = target, moved by
+// Newton steps on the forward ratio until the next one is below an ulp of
+// it: the methods that solve on other forms (Boost.Math's, the fraction in
+// logarithms, 1 − y from the mirrored root, a probability 1 − q that has
+// rounded q) leave up to thousands of ulps. A root that the steps would
+// move by more than 1e-7 of the nearer end (or 8 ulps, or `slack`, the
+// error that the caller knows it to carry), or where the ratio or the
+// density leaves the normal doubles, stays as it was: the ratio is trusted
+// only so near. The density comes from the expansions where a shape is
+// large: in logarithms it cancels (by e^(5e3) at a shape of 5e19).
+double polished(double a, double b, double target, bool upper, double x, double slack = 0.0) {
+  if (!(x >= smallest_normal && x < 1.0 && target >= smallest_normal)) return x;
+  const bool large = large_beta_shapes(a, b, 0.5);
+  if (large && target < large_far_tail * std::sqrt(a + b)) return x;
+  const bool lopsided = !large && lopsided_shapes(a, b);
+  const double log_beta = large || lopsided ? 0.0 : logBeta(a, b);
+  const auto tail = [&](double t, double* density) {
+    if (large) return incomplete_beta_large(a, b, t, upper, density);
+    if (!lopsided) return forward_tail(a, b, log_beta, upper)(t, density);
+    *density = lopsided_density(a, b, t);
+    return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
+  };
+  double y = x;
+  for (int i = 0; i < 4; ++i) {
+    double density = 0.0;
+    const double v = tail(y, &density);
+    if (!(v >= smallest_normal && density >= smallest_normal && density < inf)) return x;
+    const double step = (v - target) / density;
+    // A first step within an ulp is the ratio's own rounding.
+    if (i == 0 && std::fabs(step) <= 0x1p-52 * y) return x;
+    const double next = upper ? y + step : y - step;
+    if (!(next > 0.0 && next < 1.0) ||
+        std::fabs(next - x) > std::max({1e-7 * std::min(x, 1.0 - x), 0x1p-49 * x, slack})) {
+      return x;
+    }
+    // Newton's error after a step s is about s²·|f'/f|/2, with f'/f =
+    // (a − 1)/y − (b − 1)/(1 − y): below a quarter of an ulp the step is
+    // the last.
+    const double bend = std::fabs((a - 1.0) / y - (b - 1.0) / (1.0 - y));
+    if (step * step * bend <= 0x1p-54 * next) return next;
+    y = next;
+  }
+  return y;
+}
+
 // The checks of the beta inverses' arguments, for `function`: the shapes
 // and the probability first, and (after the ends of p have answered) that
 // the shapes are finite.
@@ -191,8 +237,9 @@ double halley_started_inverse(double a, double b, double p) {
 }
 
 // The inverse at finite shapes from tiny_beta_shape up to huge_beta_shape,
-// 0 < p < 1.
-double beta_inverse(double a, double b, double p) {
+// 0 < p < 1; *settled tells whether the root ended in Newton steps on the
+// forward ratio, which leave nothing to polish.
+double beta_inverse(double a, double b, double p, bool* settled) {
   const bool upper = p > 0.5;
   const double target = upper ? 1.0 - p : p;
   // Where every method has failed, the forward ratio bisected.
@@ -218,6 +265,7 @@ double beta_inverse(double a, double b, double p) {
                                  return incomplete_beta_large(a, b, t, upper, density);
                                },
                                start, target, upper);
+    *settled = !std::isnan(x);
     return std::isnan(x) ? last_resort() : x;
   }
   // Newton steps on the forward ratio with one large shape, from `start`.
@@ -245,8 +293,9 @@ double beta_inverse(double a, double b, double p) {
     // the root. Below polish_floor its values have lost theirs.
     if (!std::isnan(x)) {
       if (!lopsided_shapes(a, b) || p < polish_floor || x < smallest_normal) return x;
-      const double polished = lopsided_inverse_from(x);
-      return std::isnan(polished) ? x : polished;
+      const double refined = lopsided_inverse_from(x);
+      *settled = !std::isnan(refined);
+      return std::isnan(refined) ? x : refined;
     }
   }
   // From the gamma limit of the small shape, Beta(a, b) ≈ Gamma(a)/b.
@@ -260,6 +309,7 @@ double beta_inverse(double a, double b, double p) {
     // here, and its bracketing can run without end at such shapes (b =
     // 4e228).
     const double x = lopsided_inverse();
+    *settled = !std::isnan(x);
     return std::isnan(x) ? last_resort() : x;
   }
   if (std::min(a, b) >= normal_start_shape && std::max(a, b) >= checked_large_beta_shape) {
@@ -269,7 +319,9 @@ double beta_inverse(double a, double b, double p) {
     // forward ratio, and in the tails a Newton step more: one or two of its
     // evaluations.
     const double x = halley_started_inverse(a, b, p);
+    *settled = true;
     if (!std::isnan(x)) return x;
+    *settled = false;
   }
   double x = nan;
   try {
@@ -302,16 +354,24 @@ double beta_inverse(double a, double b, double p) {
     constexpr double eps = std::numeric_limits<double>::epsilon();
     if (x < near_top && (tiny ? miss <= 1e-6 * target
                               : miss <= 4.0 * eps * std::max(target, x * checked_density))) {
-      return x;
+      // One Newton step from there leaves the root to its last bits; one
+      // within an ulp is the ratio's own rounding, and is not taken.
+      const double step = (checked_value - target) / checked_density;
+      const double next = upper ? x + step : x - step;
+      *settled = !tiny && next > 0.0 && next < 1.0 && checked_density < inf;
+      return *settled && std::fabs(step) > 0x1p-52 * x ? next : x;
     }
     // The steps start where the check has evaluated the ratio.
     x = ratio_inverse(known_at(tail, x, checked_value, checked_density), x, target, upper);
+    *settled = !std::isnan(x);
     if (!std::isnan(x)) return x;
+    *settled = false;
     if (std::min(a, b) < near_tiny_beta_shape) return inv_beta_tiny(a, b, p);
   }
   // A small shape below 2 beside a large one, where Boost.Math's inverse
   // failed.
   if (lopsided_shapes(a, b, true)) x = lopsided_inverse();
+  *settled = x >= 0.0 && x <= 1.0;
   if (x >= 0.0 && x <= 1.0) return x;
   x = inv_beta_tail(a, b, p);
   if (x >= 0.0 && x <= 1.0) return x;
@@ -325,16 +385,48 @@ double invIncompleteBeta(double a, double b, double p) {
   if (p == 0.0) return 0.0;
   if (p == 1.0) return 1.0;
   check_finite_shapes("invIncompleteBeta", a, b);
+  if (a == 0.5 && b == 0.5) return arcsine_root(p, true);
   if (std::min(a, b) < tiny_beta_shape) return inv_beta_tiny(a, b, p);
   if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
-  double x = beta_inverse(a, b, p);
-  if (x >= near_top) x = settle_near_one(a, b, p > 0.5 ? 1.0 - p : p, p > 0.5, x);
+  bool settled = false;
+  double x = beta_inverse(a, b, p, &settled);
+  const bool upper = p > 0.5;
+  const double target = upper ? 1.0 - p : p;
+  if (x >= near_top) {
+    x = settle_near_one(a, b, target, upper, x);
+  } else if (!settled) {
+    x = polished(a, b, target, upper, x);
+  }
   // A root below the normal doubles (a small a, or one beside a huge b) has
   // lost its digits, or was flushed to 0 (at a = ½, b = 1, p = 1e-158,
   // where it is 1e-316): solved again in logarithms.
   if (x < smallest_normal) {
     const double y = inv_beta_lower_tail(a, b, std::log(p));
     if (!std::isnan(y)) return y;
+  }
+  return x;
+}
+
+double invIncompleteBeta(double a, double b, double p, double* complement) {
+  const double x = invIncompleteBeta(a, b, p);
+  *complement = 1.0 - x;
+  if (!(x > 0.5 && x < 1.0) || std::min(a, b) < tiny_beta_shape ||
+      std::min(a, b) >= huge_beta_shape) {
+    return x;
+  }
+  if (a == 0.5 && b == 0.5) {
+    *complement = arcsine_root(p, false);
+  } else if (x >= near_top) {
+    // x settled on the doubles near 1 can be a whole distribution's width
+    // from the root (at a = 5e19, b = 5e6 that lies within an ulp of 1):
+    // 1 − x from its own inverse, at p itself below ½.
+    *complement =
+        p >= 0.5 ? invIncompleteBeta(b, a, 1.0 - p) : invComplIncompleteBeta(b, a, p);
+  } else {
+    // 1 − x is exact, but x's ulps are coarse beside it: it is polished on
+    // the mirrored ratio, whose tail there is x's other one.
+    const bool upper = p > 0.5;
+    *complement = polished(b, a, upper ? 1.0 - p : p, !upper, 1.0 - x, 0x1p-52);
   }
   return x;
 }
@@ -392,6 +484,11 @@ double compl_inverse(double a, double b, double q, double* log_x) {
   // (1 − y rounds to the nearest instead).
   if (q <= 1e-6 && x >= near_top && std::min(a, b) >= tiny_beta_shape) {
     x = settle_near_one(a, b, q, true, x);
+  } else if ((q > 1e-6 || x < 0.5) && x >= small_root && x < near_top &&
+             std::min(a, b) >= tiny_beta_shape) {
+    // 1 − q has lost q's last bits, and 1 − y below ½ those of x: both are
+    // polished on the upper tail at q itself.
+    x = polished(a, b, q, true, x);
   }
   if (x >= small_root || std::min(a, b) < tiny_beta_shape) return with_log(x);
   const bool in_logs_only = q < large_far_tail * std::sqrt(a + b);
@@ -450,6 +547,7 @@ double invComplIncompleteBeta(double a, double b, double q) {
   if (q == 0.0) return 1.0;
   if (q == 1.0) return 0.0;
   check_finite_shapes("invComplIncompleteBeta", a, b);
+  if (a == 0.5 && b == 0.5) return arcsine_root(q, false);
   return compl_inverse(a, b, q, nullptr);
 }
 

@@ -8,7 +8,7 @@
 
 #include <algorithm>  // std::clamp, std::max, std::min
 #include <bit>        // std::bit_cast
-#include <cmath>      // std::exp, std::fabs, std::isnan, std::log, std::nextafter, std::sqrt, ...
+#include <cmath>      // std::exp, std::fabs, std::fma, std::sin, std::log, std::nextafter, ...
 #include <cstdint>    // std::uint64_t
 #include <limits>     // std::numeric_limits
 
@@ -223,6 +223,21 @@ double settle_near_one(double a, double b, double target, bool upper, double x) 
     if (reached(x)) return x;
   }
   return x == top ? 1.0 : x;
+}
+
+double arcsine_root(double t, bool lower) {
+  // Past ½ the mirrored root, at 1 − t (exact there).
+  const bool mirrored = t > 0.5;
+  const double u = mirrored ? 1.0 - t : t;
+  // πu/2 = h + l; sin(h + l) = sin h + l·cos h.
+  constexpr double half_pi_hi = 0x1.921fb54442d18p0;
+  constexpr double half_pi_lo = 0x1.1a62633145c07p-54;
+  const double h = half_pi_hi * u;
+  const double l = std::fma(half_pi_hi, u, -h) + half_pi_lo * u;
+  const double sine = std::sin(h);
+  const double s = sine + l * std::sqrt((1.0 - sine) * (1.0 + sine));
+  const double square = s * s;
+  return lower != mirrored ? square : 1.0 - square;
 }
 
 // The quantile where a shape is below tiny_beta_shape. To first order in

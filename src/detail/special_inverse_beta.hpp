@@ -42,6 +42,11 @@ double bisected_inverse(double a, double b, double target, bool upper);
 // can grow threefold from one double to the next).
 double settle_near_one(double a, double b, double target, bool upper, double x);
 
+// The arcsine law's root, at a = b = ½: the x with I_x(½, ½) = t, or
+// with 1 − I_x(½, ½) = t when not `lower`, from x = sin²(πt/2) with the
+// argument carried in two doubles; within 2 ulps.
+double arcsine_root(double t, bool lower);
+
 // The inverse where a shape is below tiny_beta_shape, from the
 // first-order form in it.
 double inv_beta_tiny(double a, double b, double p);

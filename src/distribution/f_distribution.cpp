@@ -193,15 +193,17 @@ double FDistribution::quantile(double p) const {
   }
   const double n = m_fDistributionNDF1;
   const double m = m_fDistributionNDF2;
-  const double w = sf::invIncompleteBeta(n * 0.5, m * 0.5, p);
-  if (w > 0.999) {
-    // 1 − w has lost digits (3 or more, all where w rounds to 1) that the
-    // quantile needs: take it from the mirrored inverse. From p = ½ on
-    // 1 − p is exact, below it the inverse of the mirrored upper tail
-    // takes p itself (1 − p rounded to 1 below 1e-16, and gave 0). At
-    // p = 1 it is 0 and the quantile +∞.
-    const double v = p >= 0.5 ? sf::invIncompleteBeta(m * 0.5, n * 0.5, 1.0 - p)
-                              : sf::invComplIncompleteBeta(m * 0.5, n * 0.5, p);
+  double complement = 0.0;
+  const double w = sf::invIncompleteBeta(n * 0.5, m * 0.5, p, &complement);
+  if (w > 0.5) {
+    // 1 − w keeps only w's ulps, coarse beside it: the inverse gives it to
+    // its own. Where w rounds to 1 (or near it), from the mirrored
+    // inverse: from p = ½ on 1 − p is exact, below it the inverse of the
+    // mirrored upper tail takes p itself (1 − p rounded to 1 below 1e-16,
+    // and gave 0). At p = 1 it is 0 and the quantile +∞.
+    const double v = complement >= std::numeric_limits<double>::min() ? complement
+                     : p >= 0.5 ? sf::invIncompleteBeta(m * 0.5, n * 0.5, 1.0 - p)
+                                : sf::invComplIncompleteBeta(m * 0.5, n * 0.5, p);
     if (v < std::numeric_limits<double>::min() && p < 1.0) {
       // Below the normal doubles v has lost digits that m/(n·v) needs: from
       // ln v (1 − v is 1 here).

@@ -2,7 +2,7 @@
 
 #include <algorithm>  // std::min, std::max
 #include <array>      // std::array
-#include <cmath>      // exp, log, log1p, sqrt, fabs, hypot, isinf, isnan
+#include <cmath>      // exp, fma, log, log1p, sqrt, tan, fabs, hypot, isinf, isnan
 #include <cstddef>    // std::size_t
 #include <limits>     // std::numeric_limits
 #include <numbers>    // std::numbers::ln2, std::numbers::pi
@@ -125,6 +125,38 @@ double median_side_bound(double a) {
   return std::exp((0.5 - a) * std::numbers::ln2 - 0.5 * std::log(std::numbers::pi * a));
 }
 
+// The root r of P(T > r) = q ≤ ½ in closed form, within 2 ulps: cot(πq)
+// at 1 degree of freedom, (1 − 2q)/√(2q(1 − q)) at 2.
+double cauchy_root(double q) {
+  // Below 2^−30 cot(πq) = 1/(πq) − πq/3 is 1/(πq) to the last bit: 1/π in
+  // two doubles, divided with its remainder (q may be subnormal).
+  constexpr double inv_pi_hi = 0x1.45f306dc9c883p-2;
+  constexpr double inv_pi_lo = -0x1.6b01ec5417056p-56;
+  if (q < 0x1p-30) {
+    const double r = inv_pi_hi / q;
+    if (std::isinf(r)) return r;
+    return r + (std::fma(-r, q, inv_pi_hi) + inv_pi_lo) / q;
+  }
+  // πu = h + l, tan(h + l) = tan h + l·(1 + tan² h): from ¼ on cot(πq) =
+  // tan(π(½ − q)), ½ − q exact.
+  constexpr double pi_hi = 0x1.921fb54442d18p1;
+  constexpr double pi_lo = 0x1.1a62633145c07p-53;
+  const bool near_half = q >= 0.25;
+  const double u = near_half ? 0.5 - q : q;
+  const double h = pi_hi * u;
+  const double l = std::fma(pi_hi, u, -h) + pi_lo * u;
+  const double t = std::tan(h);
+  if (near_half) return t + l * (1.0 + t * t);
+  const double c = 1.0 / t;
+  return c - l * (1.0 + c * c);
+}
+
+double two_degrees_root(double q) {
+  const double d = (q + q) * (1.0 - q);
+  const double root = d >= min_normal ? std::sqrt(d) : std::sqrt(q + q) * std::sqrt(1.0 - q);
+  return (1.0 - (q + q)) / root;
+}
+
 }  // namespace
 
 StudentT::StudentT(double ndf) noexcept : m_studentTndf(ndf), m_logBetaHalf(0.0), m_logRoot(0.0) {
@@ -207,6 +239,11 @@ double StudentT::quantile(double p) const {
   }
   const double ndf = m_studentTndf;
   if (std::isinf(ndf)) return standard().quantile(p);
+  if ((ndf == 1.0 || ndf == 2.0) && p > 0.0 && p < 1.0) {
+    const double r = ndf == 1.0 ? cauchy_root(std::min(p, 1.0 - p))
+                                : two_degrees_root(std::min(p, 1.0 - p));
+    return p < 0.5 ? -r : r;
+  }
   const double a = ndf * 0.5;
   const double p2 = 2.0 * std::min(p, 1.0 - p);
   if (tiny(ndf)) {
@@ -227,11 +264,9 @@ double StudentT::quantile(double p) const {
   if (p2 > 0.0 && (ndf >= 1.0 ? p2 >= std::min(0.5, median_side_bound(a)) : p2 >= 0.5)) {
     // The root x lies above ½ (or may, below 1 degree of freedom): there 1 −
     // x has lost digits (all of them at ν = 1e16), and its own inverse
-    // gives w = 1 − x, the root of I_w(½, ν/2) = 1 − p2 (exact from p2 = ½
-    // on; below, the upper tail keeps the digits of a far p2 that 1 − p2
-    // loses).
-    const double w = p2 >= 1e-3 ? sf::invIncompleteBeta(0.5, a, 1.0 - p2)
-                                : sf::invComplIncompleteBeta(0.5, a, p2);
+    // gives w = 1 − x, the root of 1 − I_w(½, ν/2) = p2, solved at p2
+    // itself (1 − p2 would lose its last bits below ½).
+    const double w = sf::invComplIncompleteBeta(0.5, a, p2);
     if (w <= 0.5) {
       double r = std::sqrt(ndf * w / (1.0 - w));
       if (w < min_normal && p2 >= 0.5) {

@@ -492,4 +492,27 @@ TEST(Beta, BinaryForm) {
   EXPECT_FALSE(tabulon::binary::decode<BetaDistribution>(bytes));
 }
 
+// Quantiles within 4 ulps of the exact root (mpmath: the root of the
+// regularised incomplete beta at 60 digits, at the double p), and the
+// arcsine law's closed form sin²(πp/2).
+TEST(Beta, QuantileWithinUlpsOfTheExactRoot) {
+  struct Case {
+    double a, b, p, exact;
+  };
+  const std::vector<Case> cases = {
+      {1000.0, 99999.99999999999, 0.5, 0.0098977552953347851664},
+      {2999.9999999999995, 1e6, 1e-21, 0.0025018685059137823445},
+      {0.5, 0.5, 1e-100, 2.4674011002723397534e-200},
+      {0.5, 0.5, 0.3, 0.20610737385376342131},
+      {0.5, 0.7, 1e-150, 1.5697528676021288241e-300},
+      {0.5, 1e5, 1e-100, 7.8540012689531119776e-206},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.p);
+    const double x = betaDistr(c.a, c.b).quantile(c.p);
+    const double ulp = std::nextafter(c.exact, inf) - c.exact;
+    EXPECT_LE(std::fabs(x - c.exact), 4.0 * ulp) << c.a << " " << c.b << " " << x;
+  }
+}
+
 }  // namespace

@@ -441,4 +441,26 @@ TEST(FDistribution, BinaryForm) {
   EXPECT_EQ(r.error().message, dofMsg);
 }
 
+// Quantiles within 4 ulps of the exact root (mpmath: the root of the
+// regularised incomplete beta at 60 digits, at the double p): near p = 1,
+// where 1 − w kept only w's ulps, and the closed form at (1, 1).
+TEST(FDistribution, QuantileWithinUlpsOfTheExactRoot) {
+  struct Case {
+    double n, m, p, exact;
+  };
+  const std::vector<Case> cases = {
+      {40.0, 60.0, 0.9999999999, 6.3704869648551692020},
+      {1.0, 1.0, 1e-100, 2.4674011002723397534e-200},
+      {1e5, 3.0, 1e-21, 0.029720340171136213479},
+      {100.0, 3.0, 0.99, 26.240241681020329157},
+      {2.5, 7.3, 0.9999999999, 1816.9570174362531176},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.p);
+    const double x = fDistributionReal(c.n, c.m).quantile(c.p);
+    const double ulp = std::nextafter(c.exact, inf) - c.exact;
+    EXPECT_LE(std::fabs(x - c.exact), 4.0 * ulp) << c.n << " " << c.m << " " << x;
+  }
+}
+
 }  // namespace

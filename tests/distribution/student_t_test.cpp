@@ -543,4 +543,27 @@ TEST(StudentT, BinaryForm) {
       tabulon::binary::decode<StudentT>(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1)));
 }
 
+// Tail quantiles within 4 ulps of the exact root (mpmath: the root of the
+// regularised incomplete beta at 60 digits, at the double p), where the
+// complemented inverse once solved on 1 − q and lost q's last bits, and the
+// closed forms at 1 and 2 degrees of freedom.
+TEST(StudentT, QuantileWithinUlpsOfTheExactRoot) {
+  struct Case {
+    double ndf, p, exact;
+  };
+  const std::vector<Case> cases = {
+      {35.0, 6e-7, -5.8546622672668395416},   {40.0, 1e-6, -5.5539697518150394205},
+      {30.0, 5e-6, -5.2994513421537919344},   {100.0, 3e-5, -4.1910828626234215621},
+      {1.0, 1e-300, -3.1830988618379066356e299}, {1.0, 0.3, -0.72654252800536093919},
+      {1.0, 0.9, 3.0776835371752541331},      {2.0, 1e-300, -7.0710678118654751554e149},
+      {2.0, 0.7, 0.61721339984836747789},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.p);
+    const double x = studentT(c.ndf).quantile(c.p);
+    const double ulp = std::nextafter(std::fabs(c.exact), inf) - std::fabs(c.exact);
+    EXPECT_LE(std::fabs(x - c.exact), 4.0 * ulp) << c.ndf << " " << x;
+  }
+}
+
 }  // namespace
