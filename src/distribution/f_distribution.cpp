@@ -169,7 +169,7 @@ double small_argument_ratio(double a, double b, Scaled rho, bool upper) {
   }
   int e_s = 0;
   std::frexp(a + b, &e_s);
-  const int top = -61 - e_s;  // u' < 2^top ≤ 2^-60/(a + b)
+  const int top = -61 - std::max(e_s, 0);  // u' < 2^top ≤ 2^-60/max(a + b, 1)
   const int k = top - rho.e;
   if (k <= 0) {
     const double r = std::ldexp(rho.f, rho.e);
