@@ -32,6 +32,9 @@ double log_density_inside(double a, double b, double x) {
 constexpr double saddle_sum = 100.0;
 constexpr double saddle_min_shape = 2.0;
 
+// ln 2^-1022, rounded up: below it e^x is subnormal.
+constexpr double log_smallest_normal = -708.3964185322641;
+
 bool saddle_shapes(double a, double b) {
   const double s = a + b;
   return a >= saddle_min_shape && b >= saddle_min_shape && s >= saddle_sum && s < inf;
@@ -112,7 +115,13 @@ double BetaDistribution::density(double x) const {
   if (x <= 0.0 || x >= 1.0) return 0.0;
   const double a = m_bdAlpha;
   const double b = m_bdBeta;
-  if (saddle_shapes(a, b)) return ((a + b) - 1.0) * std::exp(saddle_log_mass(a, b, x));
+  if (saddle_shapes(a, b)) {
+    const double log_mass = saddle_log_mass(a, b, x);
+    // Below the normal doubles the mass has lost digits that the factor
+    // a + b − 1 would show: then the factor joins the exponent.
+    if (log_mass < log_smallest_normal) return std::exp(std::log((a + b) - 1.0) + log_mass);
+    return ((a + b) - 1.0) * std::exp(log_mass);
+  }
   return std::exp(log_density_inside(a, b, x));
 }
 

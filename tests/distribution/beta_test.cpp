@@ -515,4 +515,24 @@ TEST(Beta, QuantileWithinUlpsOfTheExactRoot) {
   }
 }
 
+// The saddle-point density where the binomial mass it scales has left the
+// normal doubles (the second value is itself subnormal). mpmath, 420 digits:
+// exp((a − 1)·ln x + (b − 1)·ln(1 − x) − ln B(a, b)) from loggamma at the
+// exact doubles.
+TEST(Beta, SaddlePointDensityBelowTheNormalDoubles) {
+  struct Row {
+    double a, b, x, density, tolerance;
+  };
+  const Row rows[] = {
+      {50, 1e12, 6.187459924560689e-18, 9.99999999999997646e-307, 1e-13},
+      {441643758456966.7, 1473511.6049461716, 0.9999999967680193, 8.2060037051114544e-310, 1e-13},
+      // 1.25e-321: a few bits, within one ulp (4.9e-324).
+      {60, 1e13, 5e-18, 1.2507915602625635e-321, 4e-3},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << " " << r.b << " " << r.x);
+    EXPECT_REL(r.density, betaDistr(r.a, r.b).density(r.x), r.tolerance);
+  }
+}
+
 }  // namespace

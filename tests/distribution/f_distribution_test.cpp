@@ -142,6 +142,79 @@ TEST(FDistribution, CumulativeWhereOneRatioHasLostItsDigits) {
   EXPECT_BITS(0.0, wide.complCumulative(1e308));
 }
 
+// Where the smaller of y = nx/(m + nx) and z = m/(m + nx) leaves the normal
+// doubles (or underflows to 0), the ratio at a scaled argument. mpmath, 420
+// digits (enough for loggamma at m = 1e300): betainc(n/2, m/2, 0, y,
+// regularized=True) and betainc(m/2, n/2, 0, z, regularized=True) at the
+// exact doubles. Relative 1e-13.
+TEST(FDistribution, CumulativeWhereTheSmallRatioUnderflows) {
+  struct Row {
+    double n, m, x, lower, upper;
+  };
+  constexpr double dbl_max = std::numeric_limits<double>::max();
+  const Row rows[] = {
+      {1, 1e20, 1e-305, 2.5231325220201600436e-153, 1.0},
+      {1, 1e300, 1e-150, 7.9788456080286535839e-76, 1.0},
+      {1e-20, 2, 1e-305, 0.99999999999999999625, 3.7451665120181237509e-18},
+      {1, 1e300, 1.5707963267947707e-20, 9.9999999999995991769e-11, 0.9999999999},
+      {1e300, 1, 6.366196670193288e19, 0.99999999989999999173, 1.0000000827403343344e-10},
+      {1, 1e25, 1e-300, 7.9788456080286537e-151, 1.0},
+      {3, 1e290, 1e-100, 1.381976597885342e-150, 1.0},
+      {0.5, 1e300, 3e-20, 1.0267015841850366e-5, 0.99998973298415815},
+      {2e300, 3, 1e20, 1.0, 1.3819765978853419e-30},
+      {1e-15, 4, 1e-310, 0.99999999999962564, 3.7436322479202233e-13},
+      {2, 1e10, 1e-305, 1.0e-305, 1.0},
+      {1, dbl_max, 1e-308, 7.9788456080286532e-155, 1.0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << " " << r.m << " " << r.x);
+    const FDistribution d = fDistributionReal(r.n, r.m);
+    EXPECT_REL(r.lower, d.cumulative(r.x), 1e-13);
+    EXPECT_REL(r.upper, d.complCumulative(r.x), 1e-13);
+  }
+  // The true value, 2e-1046, is below the doubles.
+  EXPECT_BITS(0.0, fDistributionReal(7, 1e306).cumulative(1e-299));
+}
+
+// F(n, n) has its median at 1 (X and 1/X are alike): ½ there exactly.
+TEST(FDistribution, MedianOfEqualDegrees) {
+  for (double n : {1.0, 2.0, 7.5, 1e6, 1e300}) {
+    SCOPED_TRACE(n);
+    EXPECT_BITS(0.5, fDistributionReal(n, n).cumulative(1.0));
+    EXPECT_BITS(0.5, fDistributionReal(n, n).complCumulative(1.0));
+  }
+}
+
+// A subnormal degree of freedom, whose half rounds (5e-324 to 0): the record
+// works. The ratio is taken to first order in that shape: at m = 5e-324
+// nearly all the mass lies beyond the doubles, at n = 5e-324 below them.
+TEST(FDistribution, SubnormalDegreesOfFreedom) {
+  constexpr double tiny = 5e-324;
+  ASSERT_TRUE(fDistributionRealE(1, tiny));
+  const FDistribution d = *fDistributionRealE(1, tiny);
+  EXPECT_GE(d.cumulative(2.0), 0.0);
+  EXPECT_LT(d.cumulative(2.0), 1e-318);
+  EXPECT_BITS(1.0, d.complCumulative(2.0));
+  EXPECT_BITS(inf, d.quantile(0.3));
+  EXPECT_BITS(0.0, d.quantile(0.0));
+  // f(x) = y^a z^b/(x·B(a, b)) with 1/B(a, b) = b to first order, y = 1
+  // and z^b = 1 to 1e-320: b/x.
+  EXPECT_REL((tiny * 1e300) * 0.5, d.density(1e-300), 1e-13);
+  EXPECT_BITS(inf, d.entropy());
+
+  const FDistribution e = *fDistributionRealE(tiny, 1);
+  EXPECT_BITS(1.0, e.cumulative(2.0));
+  EXPECT_LT(e.complCumulative(2.0), 1e-318);
+  EXPECT_BITS(0.0, e.quantile(0.3));
+  EXPECT_BITS(-inf, e.entropy());
+
+  const FDistribution both = *fDistributionRealE(tiny, tiny);
+  // Half the mass at each end: b/(a + b).
+  EXPECT_BITS(0.5, both.cumulative(2.0));
+  EXPECT_BITS(0.5, both.complCumulative(2.0));
+  EXPECT_NO_THROW(both.quantile(0.7));
+}
+
 // At an infinite shape the limits: χ²_n/n as m → ∞, m/χ²_m as n → ∞, 1 when
 // both are. mpmath: gammainc(1/2, 0, 1/2, regularized=True) and
 // gammainc(3/2, 1.5, inf, regularized=True).
@@ -154,7 +227,83 @@ TEST(FDistribution, CumulativeAtAnInfiniteShape) {
   EXPECT_BITS(0.0, fDistributionReal(inf, inf).complCumulative(2));
 }
 
-// From n + m = 100 on, the density in the saddle-point form: the two
+// At an infinite shape every operation takes the limit: χ²_n/n at m = ∞
+// (a gamma variate of shape n/2 and scale 2/n), m/χ²_m at n = ∞, 1 at both.
+// mpmath, 30 digits: the gamma density, entropy a + ln(1/a) + ln Γ(a) +
+// (1 − a)ψ(a) and b + ln b + ln Γ(b) − (1 + b)ψ(b) at a = b = 3/2, and the
+// regularised gammainc at the quantile.
+TEST(FDistribution, EveryOperationAtAnInfiniteShape) {
+  const FDistribution chi = fDistributionReal(3, inf);
+  EXPECT_REL(0.41754414226660889461, chi.density(1.1), 1e-14);
+  EXPECT_REL(std::log(0.41754414226660889461), chi.logDensity(1.1), 1e-14);
+  EXPECT_REL(0.95550766726730213540, chi.entropy(), 1e-14);
+  EXPECT_BITS(1.0, *tabulon::distribution::maybeMean(chi));
+  EXPECT_REL(2.0 / 3.0, *tabulon::distribution::maybeVariance(chi), 1e-15);
+  const double q = chi.quantile(0.3);
+  EXPECT_REL(0.3, chi.cumulative(q), 1e-14);
+  EXPECT_REL(0.3, chi.complCumulative(chi.complQuantile(0.3)), 1e-14);
+
+  const FDistribution inverse = fDistributionReal(inf, 3);
+  EXPECT_REL(0.41772501852704231765, inverse.density(1.1), 1e-14);
+  EXPECT_REL(1.6934579355264778582, inverse.entropy(), 1e-14);
+  EXPECT_BITS(3.0, *tabulon::distribution::maybeMean(inverse));
+  EXPECT_FALSE(tabulon::distribution::maybeVariance(inverse));
+  EXPECT_REL(72.0 / 32.0, *tabulon::distribution::maybeVariance(fDistributionReal(inf, 6)),
+             1e-15);
+  EXPECT_REL(0.3, inverse.cumulative(inverse.quantile(0.3)), 1e-14);
+
+  const FDistribution point = fDistributionReal(inf, inf);
+  EXPECT_BITS(1.0, point.quantile(0.3));
+  EXPECT_BITS(0.0, point.quantile(0.0));
+  EXPECT_BITS(inf, point.quantile(1.0));
+  EXPECT_BITS(0.0, point.density(1.1));
+  EXPECT_BITS(-inf, point.entropy());
+  EXPECT_BITS(1.0, *tabulon::distribution::maybeMean(point));
+  EXPECT_BITS(0.0, *tabulon::distribution::maybeVariance(point));
+  EXPECT_THROW(point.quantile(1.5), tabulon::Error);
+  // Where m² overflows, the variance in ratios (limit 2/n).
+  EXPECT_REL(2.0, *tabulon::distribution::maybeVariance(fDistributionReal(1, 1e200)), 1e-15);
+}
+
+// The density where y underflows or m is huge, and held-out points of the
+// saddle-point form in the bulk and the tails. mpmath, 420 digits: the log
+// density from loggamma at the exact doubles. Relative 1e-13.
+TEST(FDistribution, DensityWhereYUnderflowsAndInTheTails) {
+  struct Row {
+    double n, m, x, density;
+  };
+  constexpr double dbl_max = std::numeric_limits<double>::max();
+  const Row rows[] = {
+      {1, 1e20, 1e-305, 1.2615662610100800265e+152},
+      {1, dbl_max, 1e-150, 3.9894228040143267668e+74},
+      {1, 1e16, 1e-310, 3.9894228040143327736e+154},
+      {1, 1e20, 1e-300, 3.9894228040143267e+149},
+      {3, 1e18, 1e-200, 2.0729648968280129e-100},
+      {1, 1e300, 1e-160, 3.9894228040143268e+79},
+      {0.7, 1e15, 1e-315, 1.5294678279220462e+204},
+      {200, 300, 0.2, 1.4597169960850246e-27},
+      {200, 300, 4.0, 3.0746536889010012e-26},
+      {50, 60, 1e-3, 4.2135243254695909e-58},
+      {50, 60, 30, 1.8703304951210338e-28},
+      {1e4, 1e5, 1.1, 1.5331158145792963e-8},
+      {1e10, 1e12, 1.00002, 10428.862672410057},
+      {1e15, 3e15, 0.9999999, 1184741.2845831242},
+      {60, 1e15, 2.5, 2.1640781002066925e-8},
+      {1e15, 60, 3.0, 1.7115717355374226e-6},
+      {51, 50, 1e-5, 1.1732074475430768e-107},
+      {51, 50, 1e5, 1.3648182586971713e-115},
+      {1e5, 50, 0.4, 2.3164464849355316e-6},
+      {80, 1e300, 1.3, 0.42982557941410562},
+      {1e300, 80, 0.9, 2.2227709682361303},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.n << " " << r.m << " " << r.x);
+    const FDistribution d = fDistributionReal(r.n, r.m);
+    EXPECT_REL(r.density, d.density(r.x), 1e-13);
+  }
+}
+
+// Above n + m = 100, the density in the saddle-point form: the two
 // logarithms of the direct form grow with n + m and cancel, and left all
 // digits at 1e15. mpmath, 300 bits: the log density from loggamma at the
 // exact doubles.
