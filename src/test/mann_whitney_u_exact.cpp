@@ -4,7 +4,7 @@
 
 #include <algorithm>  // std::any_of, std::max, std::min, std::ranges::partition_point
 #include <bit>        // std::countl_zero
-#include <cmath>      // std::ceil, std::frexp, std::ldexp, std::sqrt
+#include <cmath>      // std::ceil, std::fabs, std::frexp, std::ldexp, std::log1p, std::sqrt
 #include <cstdio>     // std::snprintf
 #include <cstring>    // std::memcpy
 #include <limits>     // std::numeric_limits
@@ -217,6 +217,29 @@ double top_rounding(std::int64_t k, std::int64_t rest) {
   return margin(k, rest, rest) + within(2.0 * static_cast<double>(k) + 2.0);
 }
 
+namespace {
+
+// Refuses, before C is formed, sizes whose tail up to the first count past
+// C·(1 − p) needs more than the machine's memory. That count is at most
+// C(v + k, k) (the partitions of at most v into at most k parts, as
+// multisets of k parts from 0 … v), which bounds v from below; the words
+// come from a lower bound of log2(C·(1 − p)).
+void refuse_beyond_memory(std::int64_t k, std::int64_t rest, double p) {
+  namespace special = tabulon::detail::special;
+  const double level = special::logChoose(k + rest, k) + std::log1p(-p);
+  const double low = level - (std::fabs(level) * 0x1p-30 + 1.0);
+  const std::int64_t mn = k * rest;
+  const std::int64_t v = *std::ranges::partition_point(
+      std::views::iota(std::int64_t{0}, mn),
+      [&](std::int64_t u) { return special::logChoose(u + k, k) < low; });
+  const double bits = low / std::numbers::ln2;
+  const auto width =
+      static_cast<std::size_t>(bits > 0.0 ? static_cast<std::int64_t>(bits) / 64 + 1 : 1);
+  within_memory(exact_bytes(k, rest, std::max(v, std::min<std::int64_t>(64, mn - 1)), width));
+}
+
+}  // namespace
+
 // With p = M/2^s, F(u) < C·p exactly is C·(2^s − M) < (C − F(u))·2^s =
 // F(k·rest − 1 − u)·2^s, so the first v with F(v)·2^s > C·(2^s − M) gives
 // u = k·rest − 1 − v. Groups of one and two take their closed forms; larger
@@ -228,6 +251,7 @@ std::optional<std::int64_t> below_exact_level(std::int64_t k, std::int64_t rest,
   const double f = std::frexp(p, &e);
   const auto s = static_cast<mp_bitcnt_t>(53 - e);
   const auto M = static_cast<unsigned long>(std::ldexp(f, 53));
+  if (k >= 3) refuse_beyond_memory(k, rest, p);
   Integer level;  // C·(2^s − M)
   Integer scaled;
   mpz_bin_uiui(scaled, static_cast<unsigned long>(k + rest), static_cast<unsigned long>(k));
