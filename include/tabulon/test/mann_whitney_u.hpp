@@ -133,8 +133,8 @@ TABULON_API double alookup(std::int64_t N, std::int64_t k, std::int64_t u);
 /// lies within the table's rounding of a count past 2^53, the table's sums
 /// decide (up to 2^35 additions of them), as above. m·n − 1 at p = 1. Near
 /// 1 (1 − p within 2^10 times the rounding of t and of the table's sums near
-/// C: about 1e-13·(m + n) relatively, 1e-13·max(m, n) for a group of two,
-/// 3e-13 for one), and wherever no count below m·n reaches t, the exact
+/// C: about 1.1e-13·(5·min(m, n) + max(m, n)), 6e-14·max(m, n) for a group
+/// of two, 3.4e-13 for a group of one), and wherever no count below m·n reaches t, the exact
 /// counts decide against the exact C·p, formed in the lower tail: there
 /// P(U ≤ u*) < p ≤ P(U ≤ u* + 1) exactly.
 /// Nothing when a size is below 1 or t is not above 1 (or NaN). Any sizes,
