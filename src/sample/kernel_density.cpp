@@ -1,7 +1,7 @@
 #include "tabulon/sample/kernel_density.hpp"
 
 #include <algorithm>   // std::ranges::partition_point
-#include <cmath>       // std::exp, std::isfinite, std::pow, std::sqrt
+#include <cmath>       // std::exp, std::fabs, std::isfinite, std::pow, std::sqrt
 #include <cstddef>     // std::size_t
 #include <functional>  // std::cref
 #include <ranges>      // std::views::iota
@@ -152,6 +152,17 @@ void check_values(Sample xs) {
   }
 }
 
+// Whether bins of histogram_'s width (rounded as it rounds it) over a span
+// r hold the whole span, upper in the last bin, and the densities, at most
+// n/|r| (all values in one bin, no smoothing) and a little more in
+// rounding, are finite. Subnormal widths round by up to half their size,
+// which can leave upper past the last bin.
+bool usable_width(std::int64_t n, double r) {
+  const double nd = static_cast<double>(n);
+  const double w = (r / nd) * 1.0000000000000002;
+  return w != 0.0 && r / w < nd && std::isfinite((nd / std::fabs(r)) * (1.0 + 0x1p-20));
+}
+
 // The estimate on n points from lower to upper.
 std::pair<std::vector<double>, std::vector<double>> estimate(std::int64_t n, double lower,
                                                              double upper, Sample xs) {
@@ -200,13 +211,12 @@ std::pair<std::vector<double>, std::vector<double>> kde_(std::int64_t m, double 
     raise("Tabulon.KernelDensity.kde: bounds too far apart, twice their span overflows: got " +
           text::showDouble(lower) + " and " + text::showDouble(upper));
   }
-  // Bins of width 0 (histogram_'s width, rounded as it rounds it) would give
-  // every value a NaN or infinite bin index.
+  // Bins of width 0 would give every value a NaN or infinite bin index.
   if (lower == upper) {
     raise("Tabulon.KernelDensity.kde: bounds must differ, got " + text::showDouble(lower) +
           " and " + text::showDouble(upper));
   }
-  if ((r / static_cast<double>(n)) * 1.0000000000000002 == 0.0) {
+  if (!usable_width(n, r)) {
     raise("Tabulon.KernelDensity.kde: bounds too close, the bin width underflows: got " +
           text::showDouble(lower) + " and " + text::showDouble(upper) + " for " +
           std::to_string(n) + " bins");
@@ -228,10 +238,12 @@ std::pair<std::vector<double>, std::vector<double>> kde(std::int64_t m, Sample x
           text::showDouble(lo) + " to " + text::showDouble(hi));
   }
   // The extremes in the bins as histogram_ places them (so every value
-  // between them): where the bin width underflows they are not.
+  // between them): where the bin width underflows they are not. The
+  // densities, at most n/r, must be finite too.
   const double nd = static_cast<double>(n);
   const double w = (r / nd) * 1.0000000000000002;
-  if (!((lo - lower) / w > -1.0 && (hi - lower) / w < nd)) {
+  if (!((lo - lower) / w > -1.0 && (hi - lower) / w < nd) ||
+      !std::isfinite((nd / std::fabs(r)) * (1.0 + 0x1p-20))) {
     const std::string mesh = "mesh from " + text::showDouble(lower) + " to " +
                              text::showDouble(upper) + " in " + std::to_string(n) + " bins";
     raise("Tabulon.KernelDensity.kde: sample range too narrow, the bin width underflows: " + mesh);

@@ -2,11 +2,12 @@
 
 #include <algorithm>  // std::max, std::min, std::ranges::partition_point
 #include <array>      // std::array
-#include <cmath>      // std::fabs, std::isinf, std::sqrt
+#include <cmath>      // std::fabs, std::floor, std::isinf, std::log2, std::sqrt
 #include <cstddef>    // std::size_t
 #include <cstdint>    // std::int64_t
 #include <limits>     // std::numeric_limits
 #include <memory>     // std::make_shared
+#include <numbers>    // std::numbers::ln2
 #include <ranges>     // std::views::iota
 #include <stdexcept>  // std::length_error, std::out_of_range
 #include <string>     // std::to_string
@@ -320,11 +321,31 @@ double alookup(std::int64_t N, std::int64_t k, std::int64_t u) {
 
 namespace {
 
-std::optional<std::int64_t> critical_value(std::int64_t m, std::int64_t n, std::int64_t N,
-                                           std::int64_t mn, double p) {
-  // P(U ≤ u) < 1 for every u below m·n.
-  if (p == 1.0) return mn - 1;
-  const double c = special::choose(N, n);
+// Whether C(N, n) lies surely past the doubles, from its logarithm, without
+// the min(m, n) products of `choose`.
+bool past_doubles(std::int64_t N, std::int64_t n) {
+  return special::logChoose(N, n) > 1100.0 * std::numbers::ln2;
+}
+
+// Refuses at once sizes whose first exact counts (the range that
+// group_critical forms first, in words enough for t) need more than the
+// machine's memory. The words are counted from a lower bound of log2 t, so
+// nothing refused here would have been formed.
+void refuse_beyond_memory(std::int64_t m, std::int64_t n, std::int64_t N, double p) {
+  const std::int64_t k = std::min(m, n);
+  if (lead_table().find(N, k)) return;
+  const double log2c = special::logChoose(N, n) / std::numbers::ln2;
+  const double log2t = log2c * (1.0 - 0x1p-30) - 1.0 + std::log2(p);
+  const auto e = static_cast<std::int64_t>(std::floor(log2t)) + 1;
+  const auto width = static_cast<std::size_t>(e / 64 + 1);
+  exact::within_memory(exact::exact_bytes(k, N - k, first_prefix(m, n, p), width));
+}
+
+// The critical value from the counts that decide at level t, m·n − 1 where
+// none below m·n reaches it.
+std::optional<std::int64_t> from_counts(std::int64_t m, std::int64_t n, std::int64_t N,
+                                        std::int64_t mn, double p, bool past) {
+  const double c = past ? std::numeric_limits<double>::infinity() : special::choose(N, n);
   if (!std::isinf(c)) {
     const double t = c * p;
     if (!(t > 1.0)) return std::nullopt;
@@ -340,10 +361,31 @@ std::optional<std::int64_t> critical_value(std::int64_t m, std::int64_t n, std::
   // C(N, n) past the doubles (or `choose`'s products past them): t formed
   // with an exponent of its own, and the exact counts decide. The group has
   // at least 3 then.
-  if (p == 0.0) return std::nullopt;
   const Level t = scaled_level(N, n, p);
   if (!above_one(t)) return std::nullopt;
   return group_critical(m, n, t, std::numeric_limits<double>::infinity(), p, false);
+}
+
+std::optional<std::int64_t> critical_value(std::int64_t m, std::int64_t n, std::int64_t N,
+                                           std::int64_t mn, double p) {
+  // P(U ≤ u) < 1 for every u below m·n.
+  if (p == 1.0) return mn - 1;
+  if (p == 0.0) return std::nullopt;
+  const std::int64_t k = std::min(m, n);
+  const std::int64_t rest = std::max(m, n);
+  // Near p = 1, t and the table's sums near C(N, n) lie within their
+  // rounding of C(N, n)·(1 − p) from it, so they tell little of where the
+  // counts pass C(N, n)·p; within 2^10 times that rounding, and wherever no
+  // count below m·n reaches t, the exact counts against the exact C(N, n)·p
+  // decide.
+  if (p > 0.5 && 1.0 - p <= 0x1p10 * exact::top_rounding(k, rest)) {
+    return exact::below_exact_level(k, rest, p);
+  }
+  const bool past = k >= 3 && past_doubles(N, n);
+  if (past) refuse_beyond_memory(m, n, N, p);
+  const auto c = from_counts(m, n, N, mn, p, past);
+  if (c && *c == mn - 1) return exact::below_exact_level(k, rest, p);
+  return c;
 }
 
 }  // namespace

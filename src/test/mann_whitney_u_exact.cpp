@@ -4,7 +4,7 @@
 
 #include <algorithm>  // std::any_of, std::max, std::min, std::ranges::partition_point
 #include <bit>        // std::countl_zero
-#include <cmath>      // std::ceil, std::frexp, std::ldexp, std::sqrt
+#include <cmath>      // std::ceil, std::fabs, std::frexp, std::ldexp, std::log1p, std::sqrt
 #include <cstdio>     // std::snprintf
 #include <cstring>    // std::memcpy
 #include <limits>     // std::numeric_limits
@@ -22,6 +22,19 @@ __extension__ typedef unsigned __int128 u128;
 
 constexpr mp_limb_t exact_word_below = mp_limb_t{1} << 53;
 
+// An integer freed when its scope ends, also by an exception.
+class Integer {
+ public:
+  Integer() { mpz_init(m_z); }
+  ~Integer() { mpz_clear(m_z); }
+  Integer(const Integer&) = delete;
+  Integer& operator=(const Integer&) = delete;
+  operator mpz_ptr() { return m_z; }
+
+ private:
+  mpz_t m_z;
+};
+
 }  // namespace
 
 void within_memory(double bytes) {
@@ -32,6 +45,12 @@ void within_memory(double bytes) {
                                  : std::numeric_limits<double>::infinity();
   }();
   if (bytes > memory) throw BeyondMemory(bytes, "Tabulon.Test.MannWhitneyU");
+}
+
+double exact_bytes(std::int64_t k, std::int64_t rest, std::int64_t cap, std::size_t width) {
+  const bool ring = std::max(k, rest) + std::min(k, rest) + 1 <= cap / 4;
+  return 8.0 * static_cast<double>(width) * (static_cast<double>(cap) + 2.0) * (ring ? 1.25 : 1.0) +
+         (ring ? 4.0 * static_cast<double>(cap) : 0.0);
 }
 
 BeyondMemory::BeyondMemory(double bytes, const std::string& where) : m_bytes(bytes) {
@@ -92,9 +111,7 @@ Exact::Exact(std::int64_t k, std::int64_t rest, std::int64_t cap, std::size_t wi
   // The ring and the bounds of the halves pay where the ring is short beside
   // the counts; a group of a few beside many takes its few passes whole.
   const bool ring = side + parts + 1 <= cap / 4;
-  within_memory(8.0 * static_cast<double>(width) * (static_cast<double>(cap) + 2.0) *
-                    (ring ? 1.25 : 1.0) +
-                (ring ? 4.0 * static_cast<double>(cap) : 0.0));
+  within_memory(exact_bytes(k, rest, cap, width));
   m_words.assign(static_cast<std::size_t>(m_end) * m_width, 0);
   m_words[0] = 1;
   if (ring) {
@@ -188,6 +205,92 @@ std::int64_t Exact::exact_end() const {
   };
   return *std::ranges::partition_point(std::views::iota(std::int64_t{0}, m_end),
                                        [&](std::int64_t u) { return !beyond(u); });
+}
+
+double top_rounding(std::int64_t k, std::int64_t rest) {
+  // C(N, k) and t rounded, and for a group of one u + 1 too.
+  if (k == 1) return within(3.0);
+  // A chain of at most rest/2 + 1 additions from a leaf within 3, as
+  // pair_critical bounds it.
+  if (k == 2) return within(static_cast<double>(rest) / 2.0 + 9.0);
+  // `choose`'s products: the integer rounded, then two roundings a step.
+  return margin(k, rest, rest) + within(2.0 * static_cast<double>(k) + 2.0);
+}
+
+namespace {
+
+// Refuses, before C is formed, sizes whose tail up to the first count past
+// C·(1 − p) needs more than the machine's memory. That count is at most
+// C(v + k, k) (the partitions of at most v into at most k parts, as
+// multisets of k parts from 0 … v), which bounds v from below; the words
+// come from a lower bound of log2(C·(1 − p)).
+void refuse_beyond_memory(std::int64_t k, std::int64_t rest, double p) {
+  namespace special = tabulon::detail::special;
+  const double level = special::logChoose(k + rest, k) + std::log1p(-p);
+  const double low = level - (std::fabs(level) * 0x1p-30 + 1.0);
+  const std::int64_t mn = k * rest;
+  const std::int64_t v = *std::ranges::partition_point(
+      std::views::iota(std::int64_t{0}, mn),
+      [&](std::int64_t u) { return special::logChoose(u + k, k) < low; });
+  const double bits = low / std::numbers::ln2;
+  const auto width =
+      static_cast<std::size_t>(bits > 0.0 ? static_cast<std::int64_t>(bits) / 64 + 1 : 1);
+  within_memory(exact_bytes(k, rest, std::max(v, std::min<std::int64_t>(64, mn - 1)), width));
+}
+
+}  // namespace
+
+// With p = M/2^s, F(u) < C·p exactly is C·(2^s − M) < (C − F(u))·2^s =
+// F(k·rest − 1 − u)·2^s, so the first v with F(v)·2^s > C·(2^s − M) gives
+// u = k·rest − 1 − v. Groups of one and two take their closed forms; larger
+// ones form the lower tail up to v over a growing range, in words enough
+// for C·(1 − p).
+std::optional<std::int64_t> below_exact_level(std::int64_t k, std::int64_t rest, double p) {
+  const std::int64_t mn = k * rest;
+  int e = 0;
+  const double f = std::frexp(p, &e);
+  const auto s = static_cast<mp_bitcnt_t>(53 - e);
+  const auto M = static_cast<unsigned long>(std::ldexp(f, 53));
+  if (k >= 3) refuse_beyond_memory(k, rest, p);
+  Integer level;  // C·(2^s − M)
+  Integer scaled;
+  mpz_bin_uiui(scaled, static_cast<unsigned long>(k + rest), static_cast<unsigned long>(k));
+  mpz_set_ui(level, 1);
+  mpz_mul_2exp(level, level, s);
+  mpz_sub_ui(level, level, M);
+  mpz_mul(level, level, scaled);
+  const auto above = [&](std::span<const mp_limb_t> c) {
+    mpz_t x;
+    mpz_roinit_n(x, c.data(), static_cast<mp_size_t>(c.size()));
+    mpz_mul_2exp(scaled, x, s);
+    return mpz_cmp(scaled, level) > 0;
+  };
+  const auto first_above = [&](std::int64_t end, auto count) {
+    return *std::ranges::partition_point(std::views::iota(std::int64_t{0}, end),
+                                         [&](std::int64_t v) { return !above(count(v)); });
+  };
+  std::int64_t v = mn;
+  if (k <= 2) {
+    v = first_above(
+        mn, [&](std::int64_t u) { return words_of(k == 1 ? i128{u} + 1 : pair_exact(rest, u)); });
+  } else {
+    const auto bits =
+        static_cast<std::int64_t>(mpz_sizeinbase(level, 2)) - static_cast<std::int64_t>(s);
+    const auto width = static_cast<std::size_t>(std::max<std::int64_t>(0, bits) / 64 + 1);
+    for (std::int64_t cap = std::min<std::int64_t>(64, mn - 1);; cap = std::min(2 * cap, mn - 1)) {
+      const Exact exact(k, rest, cap, width);
+      // F(end()) ≥ 2^(64·width) > C·(1 − p) where end() ≤ cap.
+      const std::int64_t first =
+          first_above(exact.end(), [&](std::int64_t u) { return exact.count(u); });
+      if (first <= cap) {
+        v = first;
+        break;
+      }
+      if (cap >= mn - 1) break;
+    }
+  }
+  if (v >= mn) return std::nullopt;
+  return mn - 1 - v;
 }
 
 // Partitions of 0 … u into at most two parts of at most R each, by

@@ -13,13 +13,14 @@
 
 #include <gmp.h>
 
-#include <array>    // std::array
-#include <cstddef>  // std::size_t
-#include <cstdint>  // std::int64_t, std::uint64_t
-#include <new>      // std::bad_alloc
-#include <span>     // std::span
-#include <string>   // std::string
-#include <vector>   // std::vector
+#include <array>     // std::array
+#include <cstddef>   // std::size_t
+#include <cstdint>   // std::int64_t, std::uint64_t
+#include <new>       // std::bad_alloc
+#include <optional>  // std::optional
+#include <span>      // std::span
+#include <string>    // std::string
+#include <vector>    // std::vector
 
 namespace tabulon::test::mann_whitney_u::exact {
 
@@ -43,6 +44,9 @@ class BeyondMemory : public std::bad_alloc {
 
 /// Raises BeyondMemory for more bytes than the machine's memory.
 void within_memory(double bytes);
+
+/// The bytes that Exact(k, rest, cap, width) takes.
+double exact_bytes(std::int64_t k, std::int64_t rest, std::int64_t cap, std::size_t width);
 
 /// t = f·2^e with f in [1/2, 1): a level of counts, which may lie beyond the
 /// doubles' range.
@@ -97,6 +101,17 @@ class Exact {
   std::int64_t m_end;
   std::vector<mp_limb_t> m_words;
 };
+
+/// How far, relatively, t = C(k + rest, k)·p (C by `choose`'s products, t
+/// rounded once) and the table's counts near C can lie from the exact
+/// values, at most (k ≤ rest).
+double top_rounding(std::int64_t k, std::int64_t rest);
+
+/// The largest u below k·rest whose exact count F(k + rest, k, u) lies
+/// below the exact C(k + rest, k)·p, for 0 < p < 1 and k ≤ rest; nothing
+/// when none does.
+/// It is found in the lower tail: C − F(u) = F(k·rest − 1 − u).
+std::optional<std::int64_t> below_exact_level(std::int64_t k, std::int64_t rest, double p);
 
 /// F(R + 2, 2, u) exactly.
 i128 pair_exact(std::int64_t R, std::int64_t u);

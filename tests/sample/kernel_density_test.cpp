@@ -5,6 +5,7 @@
 #include <deque>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "split_mix.hpp"
@@ -178,12 +179,72 @@ TEST(Kde, BoundsWithoutWidthAreRefusedByName) {
                    "Tabulon.KernelDensity.kde: bounds must be finite, got NaN and NaN");
   EXPECT_THROW_MSG(kd::kde_(4, 1, 1, V{nan}), tabulon::Error,
                    "Tabulon.KernelDensity.kde: bounds must differ, got 1.0 and 1.0");
-  // Bins of the smallest subnormal width still count: 8·2^−1074 over 8 bins.
-  // The widening by 1 + 2^−52 is lost in that width, so upper itself lies
-  // past the last bin.
-  EXPECT_NO_THROW(kd::kde_(8, 0, 8 * tiny, V{0, 4 * tiny, 7 * tiny}));
-  EXPECT_THROW_MSG(kd::kde_(8, 0, 8 * tiny, V{8 * tiny}), std::out_of_range,
-                   "index 8 out of range for length 8");
+  // Bins of subnormal width: the widening by 1 + 2^−52 is lost in them, so
+  // upper itself can lie past the last bin, and the densities, up to n/|r|,
+  // overflow. Such bounds are refused by name too.
+  const Row close[] = {
+      {8,
+       0,
+       8 * tiny,
+       {0, 4 * tiny, 7 * tiny},
+       "Tabulon.KernelDensity.kde: bounds too close, the bin width underflows: got 0.0 and "
+       "4.0e-323 for 8 bins"},
+      {8,
+       0,
+       8 * tiny,
+       {8 * tiny},
+       "Tabulon.KernelDensity.kde: bounds too close, the bin width underflows: got 0.0 and "
+       "4.0e-323 for 8 bins"},
+      // (5·2^−1074/2)·(1 + 2^−52) rounds to 2·2^−1074: upper's bin was 2.
+      {2,
+       0,
+       5 * tiny,
+       {5 * tiny},
+       "Tabulon.KernelDensity.kde: bounds too close, the bin width underflows: got 0.0 and "
+       "2.5e-323 for 2 bins"},
+      // Bins fit, but the densities would reach 4/1e-308.
+      {4,
+       0,
+       1e-308,
+       {0},
+       "Tabulon.KernelDensity.kde: bounds too close, the bin width underflows: got 0.0 and "
+       "1.0e-308 for 4 bins"},
+  };
+  for (const auto& r : close) {
+    SCOPED_TRACE(r.message);
+    EXPECT_THROW_MSG(kd::kde_(r.m, r.lower, r.upper, r.xs), tabulon::Error, r.message);
+  }
+}
+
+TEST(Kde, BoundsAcceptedGiveFiniteDensities) {
+  // Over spans from a few subnormals to normal doubles, either way round:
+  // bounds are refused by name, or both ends and the middle land in the bins
+  // and every density is finite.
+  constexpr double tiny = std::numeric_limits<double>::denorm_min();
+  int accepted = 0;
+  for (const std::int64_t m : {2, 4, 8, 64, 1024}) {
+    for (const double k : {1.0, 3.0, 5.0, 7.0, 100.0, 1e5, 1e15, 4.4e15, 5e15, 2e16, 1e17}) {
+      for (const bool up : {true, false}) {
+        const double lower = up ? 0.0 : k * tiny;
+        const double upper = up ? k * tiny : 0.0;
+        SCOPED_TRACE(testing::Message() << m << " bins over " << k << " subnormals");
+        try {
+          const auto [mesh, density] =
+              kd::kde_(m, lower, upper, V{lower, upper, (lower + upper) / 2});
+          for (const double d : density) EXPECT_TRUE(std::isfinite(d)) << d;
+          ++accepted;
+        } catch (const tabulon::Error& e) {
+          EXPECT_TRUE(std::string(e.what()).starts_with(
+              "Tabulon.KernelDensity.kde: bounds too close, the bin width underflows: got "))
+              << e.what();
+        }
+      }
+    }
+  }
+  EXPECT_GT(accepted, 0);
+  // Just past the bound: 2/2.5e-308 is finite.
+  const auto [mesh, density] = kd::kde_(2, 0, 2.5e-308, V{0, 2.5e-308});
+  for (const double d : density) EXPECT_TRUE(std::isfinite(d));
 }
 
 TEST(Kde, NonFiniteValuesAreRefusedByName) {
@@ -241,6 +302,11 @@ TEST(Kde, SampleRangesBeyondDoubles) {
       {{tiny, 2 * tiny},
        "Tabulon.KernelDensity.kde: sample range too narrow, the bin width underflows: mesh from "
        "5.0e-324 to 1.0e-323 in 64 bins"},
+      // The bins hold the extremes, but the densities, up to 64/(6e-322),
+      // overflow.
+      {{0, 100 * tiny},
+       "Tabulon.KernelDensity.kde: sample range too narrow, the bin width underflows: mesh from "
+       "-5.0e-323 to 5.43e-322 in 64 bins"},
       // The margin of 0.1 is lost in rounding beside 1e300.
       {{1e300},
        "Tabulon.KernelDensity.kde: sample range too narrow, the bin width underflows: mesh from "

@@ -193,10 +193,57 @@ const Critical tied_critical_values[] = {
     {{2, 150'000'000}, 0.9444444436676909, 249999999},  // 250000000
 };
 
+// Near p = 1 t = C(m + n, n)·p rounded, and the table's sums near C, lie
+// within their rounding of the level C·(1 − p) from C, and the exact counts
+// against the exact C·p decide (python: the null frequencies of U by the
+// recurrence f(i, j) = f(i − 1, j) shifted by j + f(i, j − 1) in integers,
+// checked against closed forms for groups of one and two, with C·p and
+// C·(1 − p) as fractions; u* the largest u below m·n whose count is below
+// C·p, through C − F(u) = F(m·n − 1 − u)). C(24 + 55, 24) rounds (by
+// `choose`'s products) 25,476 above C, so t at 1 − 2^-53 lies above every
+// count below C: m·n − 1 = 1319 would be P(U ≤ u*) = 1 − 1/C > p.
+const double one_less = 1.0 - 0x1p-53;
+const Critical near_one_critical_values[] = {
+    {{5, 5}, one_less, 24},
+    {{5, 5}, 1.0 - 1e-9, 24},
+    {{4, 9}, 1.0 - 1e-9, 35},
+    {{20, 20}, one_less, 399},
+    {{20, 20}, 1.0 - 1e-12, 399},
+    {{20, 20}, 1.0 - 1e-9, 389},
+    {{24, 55}, one_less, 1292},
+    {{55, 24}, one_less, 1292},
+    {{24, 55}, 1.0 - 0x1p-52, 1289},
+    {{24, 55}, 1.0 - 3 * 0x1p-53, 1287},
+    {{24, 55}, 1.0 - 0x1p-50, 1282},
+    {{24, 55}, 1.0 - 0x1p-43, 1254},
+    {{24, 55}, 1.0 - 1e-12, 1238},
+    {{24, 55}, 1.0 - 1e-9, 1174},
+    {{30, 30}, one_less, 894},
+    {{30, 30}, 1.0 - 1e-12, 862},
+    {{30, 30}, 1.0 - 1e-9, 818},
+    {{40, 40}, one_less, 1535},
+    {{40, 40}, 1.0 - 1e-12, 1460},
+    {{40, 40}, 1.0 - 1e-9, 1381},
+    {{60, 70}, one_less, 3715},
+    {{60, 70}, 1.0 - 1e-12, 3519},
+    {{60, 70}, 1.0 - 1e-9, 3332},
+    {{3, 200}, one_less, 599},
+    {{3, 200}, 1.0 - 1e-9, 599},
+    {{1, 1'000'000}, one_less, 999999},
+    {{1, std::int64_t{1} << 60}, one_less, 1152921504606846847},
+    {{2, 1'000'000'000}, one_less, 1999999986},
+    {{2, 1'000'000'000}, 1.0 - 1e-12, 1999998586},
+    {{2, 1'000'000'000}, 1.0 - 1e-9, 1999955279},
+    {{2, std::int64_t{1} << 40}, one_less, 2199023239168},
+    {{2, std::int64_t{1} << 40}, 1.0 - 1e-12, 2199021700625},
+    {{2, std::int64_t{1} << 40}, 1.0 - 1e-9, 2198974083898},
+};
+
 TEST(MannWhitneyU, CriticalValuesOfAnySize) {
   for (const auto& table : {std::span<const Critical>(large_critical_values),
                             std::span<const Critical>(scaled_critical_values),
                             std::span<const Critical>(top_critical_values),
+                            std::span<const Critical>(near_one_critical_values),
                             std::span<const Critical>(tied_critical_values)}) {
     for (const Critical& c : table) {
       SCOPED_TRACE(testing::Message() << c.sizes.first << ", " << c.sizes.second << " at " << c.p);
@@ -231,21 +278,28 @@ TEST(MannWhitneyU, KeptCountsFromManyThreadsAtOnce) {
 }
 
 // Sizes whose counts no machine's memory could hold raise std::bad_alloc at
-// once, naming the sizes.
+// once, naming the sizes, before the min(m, n) products of C(m + n, n).
 TEST(MannWhitneyU, CriticalValueBeyondMemory) {
-  std::string what;
-  try {
-    mw::mannWhitneyUCriticalValue({1'000'000, 1'000'000}, mkPValue(0.05));
-  } catch (const std::bad_alloc& e) {
-    what = e.what();
+  const Sizes sizes[] = {{1'000'000, 1'000'000},
+                         {1'000'000'000, 1'000'000'000},
+                         {std::int64_t{1} << 31, std::int64_t{1} << 31},
+                         {3'000'000'000, 1'000'000'000}};
+  for (const auto& [m, n] : sizes) {
+    for (const double p : {0.05, 1e-300, 0.999, one_less}) {
+      std::string what;
+      try {
+        mw::mannWhitneyUCriticalValue({m, n}, mkPValue(p));
+      } catch (const std::bad_alloc& e) {
+        what = e.what();
+      }
+      const std::string head = "Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes (" +
+                               std::to_string(m) + ", " + std::to_string(n) + "): the counts need ";
+      const std::string tail = " GB, more than the machine's memory";
+      ASSERT_GT(what.size(), head.size() + tail.size()) << what;
+      EXPECT_EQ(what.substr(0, head.size()), head);
+      EXPECT_EQ(what.substr(what.size() - tail.size()), tail);
+    }
   }
-  const std::string head =
-      "Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes (1000000, 1000000): the counts "
-      "need ";
-  const std::string tail = " GB, more than the machine's memory";
-  ASSERT_GT(what.size(), head.size() + tail.size()) << what;
-  EXPECT_EQ(what.substr(0, head.size()), head);
-  EXPECT_EQ(what.substr(what.size() - tail.size()), tail);
 }
 
 TEST(MannWhitneyU, CountTable) {

@@ -33,7 +33,8 @@ namespace tabulon::sample::kernel_density {
 /// "Tabulon.KernelDensity.kde: sample range too narrow, the bin width
 /// underflows: mesh from … to … in n bins" when the bins are too narrow for the
 /// extreme values to land in them (a range of a few subnormals, or a range
-/// lost in rounding beside large values, as for a single value 1e300).
+/// lost in rounding beside large values, as for a single value 1e300) or
+/// the densities, up to n/(upper − lower), would overflow.
 TABULON_API std::pair<std::vector<double>, std::vector<double>> kde(std::int64_t m, Sample xs);
 
 /// (mesh, density) on n = `function::nextHighestPowerOfTwo`(m) points from
@@ -47,8 +48,10 @@ TABULON_API std::pair<std::vector<double>, std::vector<double>> kde(std::int64_t
 /// too far apart, twice their span overflows: got … and …" (the densities
 /// divide by it); "Tabulon.KernelDensity.kde: bounds must differ, got … and
 /// …" for lower == upper; "Tabulon.KernelDensity.kde: bounds too close, the
-/// bin width underflows: got … and … for n bins" when the bin width rounds to
-/// 0 (bounds a few subnormals apart); "Tabulon.KernelDensity.kde: sample
+/// bin width underflows: got … and … for n bins" when the bins (of subnormal
+/// width, rounded) would not hold upper or the densities, up to
+/// n/|upper − lower|, would overflow (bounds within about n·2^-1024 of each
+/// other); "Tabulon.KernelDensity.kde: sample
 /// values must be finite, got … at index …" for the first NaN or infinite
 /// value, which has no bin. Throws std::out_of_range for a finite value
 /// outside the bins. lower > upper is accepted: the bins then run downward.

@@ -42,7 +42,7 @@
 // 2.2 minutes, 1 GB; (2, 10^9) 1 s (the table's sums decide among some 20
 // u), 7 s at 0.5 (2^35 additions of them, then the exact counts). Sizes
 // whose counts need more than the machine's memory raise `std::bad_alloc`
-// at once, with a message that names them, and a failure to allocate raises
+// at once (before C(m + n, n) is formed), with a message that names them, and a failure to allocate raises
 // it too; either leaves the table as it was.
 //
 // A NaN in either sample is refused by the ranking ("Tabulon.Test.Internal.
@@ -131,7 +131,12 @@ TABULON_API double alookup(std::int64_t N, std::int64_t k, std::int64_t u);
 /// `choose`'s products and t rounded once, with an exponent of their own
 /// where they pass the doubles' range. Where C(m + n, n) is a double and t
 /// lies within the table's rounding of a count past 2^53, the table's sums
-/// decide (up to 2^35 additions of them), as above. m·n − 1 at p = 1.
+/// decide (up to 2^35 additions of them), as above. m·n − 1 at p = 1. Near
+/// 1 (1 − p within 2^10 times the rounding of t and of the table's sums near
+/// C: about 1.1e-13·(5·min(m, n) + max(m, n)), 6e-14·max(m, n) for a group
+/// of two, 3.4e-13 for a group of one), and wherever no count below m·n reaches t, the exact
+/// counts decide against the exact C·p, formed in the lower tail: there
+/// P(U ≤ u*) < p ≤ P(U ≤ u* + 1) exactly.
 /// Nothing when a size is below 1 or t is not above 1 (or NaN). Any sizes,
 /// in the time and memory stated above. Raises `std::length_error`
 /// ("Tabulon.Test.MannWhitneyU.mannWhitneyUCriticalValue: sizes too large")
