@@ -32,6 +32,8 @@ TEST(PoissonProbability, Edges) {
   // math.log give 1e-310 for it.
   EXPECT_BITS(1e-310, probability(1e-310, 1.0));
   EXPECT_BITS(nan, probability(nan, 2.0));
+  // 1e-3^170/170! is far below the doubles.
+  EXPECT_BITS(0.0, probability(1e-3, 170.0));
 }
 
 TEST(PoissonProbability, Values) {
@@ -45,6 +47,10 @@ TEST(PoissonProbability, Values) {
       {100.0, 130.25, 0.0005380861690585667}, {1e5, 1e5 + 300.0, 0.0008035665711085565},
       {7.0, 0.25, 0.0016364097294000448},     {1e-3, 0.5, 0.03564681767602793},
       {20.0, 1e-10, 2.061153623174997e-09},
+      // Whole counts up to 170 at rates up to 700: the product with k!.
+      {0.3, 20.0, 1.0617252183475712e-29},     {0.3, 1.0, 0.22224546620451535},
+      {100.0, 150.0, 6.5111604687863426e-7},   {699.5, 113.0, 2.106129379686637e-167},
+      {33.3, 169.0, 1.5875819104619705e-62},   {600.0, 170.0, 7.0508492346550885e-96},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.lambda << ", " << r.x);
