@@ -243,8 +243,22 @@ double wide_range(std::int64_t m, std::int64_t l, std::int64_t k, std::int64_t a
     const TailWalk w = walk_tail(m, l, k, a, b, 1);
     return scaled(w.log_start, w.sum);
   }
-  // The range holds the mode: both sides from there, all terms positive,
-  // which keeps small and large results to their last digits alike.
+  // The range holds the mode. Where it reaches one end of the support, the
+  // tail beyond its other end is the smaller part (about half at most, so
+  // its error is not magnified in 1 − tail), and one walk outward from that
+  // end takes it: fewer terms than both sides from the mode.
+  const std::int64_t lo = m + (k - l) > 0 ? m + (k - l) : 0;
+  const std::int64_t hi = m < k ? m : k;
+  if (a == lo && b < hi) {
+    const TailWalk w = walk_tail(m, l, k, b + 1, hi, 1);
+    return 1.0 - scaled(w.log_start, w.sum);
+  }
+  if (b == hi && a > lo) {
+    const TailWalk w = walk_tail(m, l, k, a - 1, lo, -1);
+    return 1.0 - scaled(w.log_start, w.sum);
+  }
+  // Else both sides from there, all terms positive, which keeps small and
+  // large results to their last digits alike.
   const TailWalk upper = walk_tail(m, l, k, mode, b, 1);
   double r = scaled(upper.log_start, upper.sum);
   if (mode > a) {
@@ -263,17 +277,77 @@ class Masses {
     if (l >= 1000) {
       const Folded f = fold(m, l, k, 0);
       saddle_.emplace(f.m, l, f.k);
+    } else {
+      all_ = sf::choose(l, k);
     }
   }
 
   double operator()(std::int64_t x) const {
-    if (!saddle_) return (sf::choose(m_, x) * sf::choose(l_ - m_, k_ - x)) / sf::choose(l_, k_);
+    if (!saddle_) return (sf::choose(m_, x) * sf::choose(l_ - m_, k_ - x)) / all_;
     return std::exp((*saddle_)(fold(m_, l_, k_, x).x));
   }
 
   // The compensated sum of the masses from a to b, capped at 1, as
-  // sumProbabilities forms it.
+  // sumProbabilities forms it: the same bits, from the masses that can reach
+  // them. Ratio walks from the largest mass of the range (a division a step)
+  // find where the masses fall below 2^-64 of it and bound what lies beyond,
+  // as the ratios only fall away from the mode. Such masses enter the sum
+  // through its compensation alone, far below the last bit: the total stands
+  // if moving the compensation by their bound, and by the rounding that
+  // their absence shifts, leaves it as it is; else every mass is added.
   double sum(std::int64_t a, std::int64_t b) const {
+    if (b - a < 24) return every_mass(a, b);
+    const auto mode = static_cast<std::int64_t>(
+        ((static_cast<u128>(m_) + 1) * (static_cast<u128>(k_) + 1)) / (static_cast<u128>(l_) + 2));
+    const std::int64_t peak = mode < a ? a : mode > b ? b : mode;
+    const double top = (*this)(peak);
+    if (!(top > 0x1p-900)) return every_mass(a, b);
+    constexpr double negligible = 0x1p-64;
+    double rest = 0.0;  // bound of the masses left out, in units of the top
+    std::int64_t last = peak;
+    for (double t = 1.0; last < b;) {
+      t *= up(last);
+      if (t < negligible) {
+        const double r = last + 1 < b ? up(last + 1) : 0.0;
+        if (r < 1.0) {
+          rest += t / (1.0 - r);
+          break;
+        }
+      }
+      ++last;
+    }
+    std::int64_t first = peak;
+    for (double t = 1.0; first > a;) {
+      t *= down(first);
+      if (t < negligible) {
+        const double r = first - 1 > a ? down(first - 1) : 0.0;
+        if (r < 1.0) {
+          rest += t / (1.0 - r);
+          break;
+        }
+      }
+      --first;
+    }
+    tabulon::detail::KBNSum s;
+    for (std::int64_t x = first;; ++x) {
+      s.add(x == peak ? top : (*this)(x));
+      if (x == last) break;
+    }
+    const double total = s.total();
+    if (rest > 0.0) {
+      const auto n = static_cast<double>(b - a) + 1.0;
+      const double shift = total * (0x1p-80 + 4.0 * n * n * 0x1p-106);
+      tabulon::detail::KBNSum below = s;
+      below.add(-shift);
+      tabulon::detail::KBNSum above = s;
+      above.add(2.0 * rest * top + shift);
+      if (below.total() != total || above.total() != total) return every_mass(a, b);
+    }
+    return total >= 1.0 ? 1.0 : total;
+  }
+
+ private:
+  double every_mass(std::int64_t a, std::int64_t b) const {
     tabulon::detail::KBNSum s;
     for (std::int64_t x = a;; ++x) {
       s.add((*this)(x));
@@ -283,8 +357,19 @@ class Masses {
     return r >= 1.0 ? 1.0 : r;
   }
 
- private:
+  // P(x + 1)/P(x) and P(x − 1)/P(x) inside the support, where
+  // (l − m) − (k − x) ≥ 0.
+  double up(std::int64_t x) const noexcept {
+    return (static_cast<double>(m_ - x) * static_cast<double>(k_ - x)) /
+           ((static_cast<double>(x) + 1.0) * (static_cast<double>((l_ - m_) - (k_ - x)) + 1.0));
+  }
+  double down(std::int64_t x) const noexcept {
+    return (static_cast<double>(x) * static_cast<double>((l_ - m_) - (k_ - x))) /
+           ((static_cast<double>(m_ - x) + 1.0) * (static_cast<double>(k_ - x) + 1.0));
+  }
+
   std::int64_t m_, l_, k_;
+  double all_ = 0.0;  // C(l, k) below 1000 items
   std::optional<SaddleLogMass> saddle_;
 };
 

@@ -1,5 +1,6 @@
 #include "tabulon/distribution/hypergeometric.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -372,6 +373,27 @@ TEST(Hypergeometric, WideSupportCumulative) {
   EXPECT_BITS(0.0, huge.cumulative(2.4e14));
   EXPECT_REL(1.0, huge.complCumulative(2.4e14), 1e-14);
   EXPECT_BITS(0.0, huge.complCumulative(2.6e14));
+}
+
+TEST(Hypergeometric, CumulativeIsTheSumOfMasses) {
+  // Up to 10^4 items both tails are the compensated sums of the masses, to
+  // the last bit, however many of them lie far below the total.
+  struct Row {
+    std::int64_t m, l, k;
+  };
+  const Row rows[] = {{30, 99, 40},       {300, 1000, 200},  {3000, 9999, 2000},
+                      {5000, 10000, 9000}, {17, 9000, 4000},  {700, 2000, 1999},
+                      {450, 999, 500},     {1, 5000, 2500},   {2500, 5000, 2500}};
+  for (const auto& r : rows) {
+    const auto d = hypergeometric(r.m, r.l, r.k);
+    const std::int64_t lo = std::max<std::int64_t>(0, r.m + r.k - r.l);
+    const std::int64_t hi = std::min(r.m, r.k);
+    for (std::int64_t x = lo; x < hi; x += 1 + (hi - lo) / 97) {
+      SCOPED_TRACE(::testing::Message() << r.m << " " << r.l << " " << r.k << " " << x);
+      EXPECT_BITS(td::sumProbabilities(d, lo, x), d.cumulative(static_cast<double>(x)));
+      EXPECT_BITS(td::sumProbabilities(d, x + 1, hi), d.complCumulative(static_cast<double>(x)));
+    }
+  }
 }
 
 TEST(Hypergeometric, Forms) {

@@ -33,10 +33,13 @@ class TABULON_API HypergeometricDistribution {
   bool operator==(const HypergeometricDistribution&) const = default;
 
   /// P(X ≤ x) as the compensated sum of the masses from the lower end of the
-  /// support; exactly 0 below it and 1 from its upper end on. Above 10^4
-  /// items and 10^5 terms only the masses where the distribution lies are
-  /// added, walking outward from the mode or the end of the tail nearest to
-  /// it until the rest cannot reach 2^−62 of the sum. Raises
+  /// support; exactly 0 below it and 1 from its upper end on. Up to 10^4
+  /// items the masses below 2^−64 of the largest are left out where their
+  /// bound shows that the sum keeps its bits without them. Above 10^4 items
+  /// and 32 terms only the masses where the distribution lies are added,
+  /// walking outward from the mode or the end of the tail nearest to it
+  /// until the rest cannot reach 2^−62 of the sum; a range that holds the
+  /// mode and an end of the support is 1 − the tail beyond it. Raises
   /// "Tabulon.Distribution.Hypergeometric.cumulative: NaN argument".
   double cumulative(double x) const;
   /// P(X > x), the masses above x summed directly, in the same way. Raises
