@@ -209,9 +209,16 @@ TailWalk walk_tail(std::int64_t m, std::int64_t l, std::int64_t k, std::int64_t 
     const std::int64_t steps = left < block ? left : block;
     double part = 0.0;
     for (std::int64_t i = 1; i < steps; ++i) {
-      t *= ratio(x);
+      const double r = ratio(x);
+      t *= r;
       x += dir;
       part += t;
+      // The same test as after each block, every 8 steps within it: a tail
+      // far from the mode ends long before its first anchor.
+      if ((i & 7) == 0 && r < 1.0 && t * r < 0x1p-62 * (sum.total() + part) * (1.0 - r)) {
+        sum.add(part);
+        return {lm0, sum.total()};
+      }
     }
     const double r = ratio(x);
     x += dir;
