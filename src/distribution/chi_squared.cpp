@@ -25,6 +25,9 @@ double half(std::int64_t n) { return static_cast<double>(n) / 2.0; }
 
 }  // namespace
 
+ChiSquared::ChiSquared(std::int64_t n)
+    : m_chiSquaredNDF(n), m_logGammaHalf(sf::logGamma(half(n))), m_ln2Half(ln2() * half(n)) {}
+
 std::optional<ChiSquared> chiSquaredE(std::int64_t n) {
   if (n > 0) return ChiSquared(n);
   return std::nullopt;
@@ -59,7 +62,9 @@ double ChiSquared::logDensity(double x) const {
     return -std::numeric_limits<double>::infinity();
   }
   const double k = half(m_chiSquaredNDF);
-  return ((std::log(x) * (k - 1.0) - x / 2.0) - sf::logGamma(k)) - ln2() * k;
+  // At n = 2 the first term is ±0 for every finite x > 0 (k − 1 = 0).
+  const double power = m_chiSquaredNDF == 2 ? 0.0 : std::log(x) * (k - 1.0);
+  return ((power - x / 2.0) - m_logGammaHalf) - m_ln2Half;
 }
 
 double ChiSquared::density(double x) const {

@@ -28,7 +28,9 @@ class TABULON_API ChiSquared {
   std::int64_t chiSquaredNDF() const noexcept { return m_chiSquaredNDF; }
 
   /// Field by field.
-  bool operator==(const ChiSquared&) const = default;
+  bool operator==(const ChiSquared& o) const noexcept {
+    return m_chiSquaredNDF == o.m_chiSquaredNDF;
+  }
 
   /// 0 for x ≤ 0, else P(n/2, x/2).
   double cumulative(double x) const;
@@ -60,10 +62,13 @@ class TABULON_API ChiSquared {
   }
 
  private:
-  explicit ChiSquared(std::int64_t n) : m_chiSquaredNDF(n) {}
+  explicit ChiSquared(std::int64_t n);
   friend std::optional<ChiSquared> chiSquaredE(std::int64_t n);
 
   std::int64_t m_chiSquaredNDF;
+  // ln Γ(n/2) and ln 2·(n/2) of the densities, formed once.
+  double m_logGammaHalf;
+  double m_ln2Half;
 };
 
 /// The record when n > 0, otherwise nothing. Never raises.
