@@ -56,22 +56,6 @@ double ChiSquared::complCumulative(double x) const {
   return 1.0 - sf::incompleteGamma(half(m_chiSquaredNDF), x / 2.0);
 }
 
-double ChiSquared::logDensity(double x) const {
-  // At +∞ the formula meets ∞ − ∞ (or ∞·0 for n = 2); the density is 0.
-  if (x <= 0.0 || x == std::numeric_limits<double>::infinity()) {
-    return -std::numeric_limits<double>::infinity();
-  }
-  const double k = half(m_chiSquaredNDF);
-  // At n = 2 the first term is ±0 for every finite x > 0 (k − 1 = 0).
-  const double power = m_chiSquaredNDF == 2 ? 0.0 : std::log(x) * (k - 1.0);
-  return ((power - x / 2.0) - m_logGammaHalf) - m_ln2Half;
-}
-
-double ChiSquared::density(double x) const {
-  if (x <= 0.0 || x == std::numeric_limits<double>::infinity()) return 0.0;
-  return std::exp(logDensity(x));
-}
-
 double ChiSquared::quantile(double p) const {
   if (p == 0.0) return 0.0;
   if (p == 1.0) return std::numeric_limits<double>::infinity();

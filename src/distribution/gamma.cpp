@@ -103,10 +103,13 @@ double GammaDistribution::density(double x) const {
   if (k == 1.0) return std::exp(-lambda) / theta;
   // Where every factor is a normal double the direct form holds its digits
   // (pow and exp to half an ulp) at a fraction of the Poisson term's cost.
+  // Below 1, k − 1 is not exact while k is, and the power takes k with a
+  // division by λ.
   if (m_densityFactor != 0.0 && lambda >= smallest_normal && lambda <= 700.0) {
-    const double t = std::pow(lambda, k - 1.0) * std::exp(-lambda);
+    const double t = std::pow(lambda, k < 1.0 ? k : k - 1.0) * std::exp(-lambda);
     if (t >= smallest_normal && t <= largest) {
-      const double v = t * m_densityFactor;
+      double v = t * m_densityFactor;
+      if (k < 1.0 && v >= smallest_normal) v /= lambda;
       if (v >= smallest_normal && v <= largest) return v;
     }
   }

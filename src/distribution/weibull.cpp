@@ -59,16 +59,6 @@ std::expected<WeibullDistribution, std::string> weibullDistrApproxMeanStddevErr(
   return weibullDistrErr(k, lambda);
 }
 
-double WeibullDistribution::cumulative(double x) const noexcept {
-  if (x < 0.0) return 0.0;
-  return -std::expm1(-std::pow(x / m_wdLambda, m_wdShape));
-}
-
-double WeibullDistribution::complCumulative(double x) const noexcept {
-  if (x < 0.0) return 1.0;
-  return std::exp(-std::pow(x / m_wdLambda, m_wdShape));
-}
-
 double WeibullDistribution::logDensity(double x) const noexcept {
   const double k = m_wdShape;
   const double lambda = m_wdLambda;

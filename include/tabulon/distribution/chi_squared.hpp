@@ -11,6 +11,7 @@
 #include <string>       // std::string
 #include <type_traits>  // std::type_identity
 
+#include "tabulon/detail/math.hpp"
 #include "tabulon/detail/samplers.hpp"
 #include "tabulon/export.hpp"
 #include "tabulon/forms.hpp"
@@ -37,9 +38,20 @@ class TABULON_API ChiSquared {
   /// 1 for x ≤ 0, else 1 − P(n/2, x/2).
   double complCumulative(double x) const;
   /// 0 for x ≤ 0 (for every n).
-  double density(double x) const;
+  double density(double x) const noexcept {
+    // Inline: at n = 2 the call is one exponential.
+    if (x <= 0.0 || tabulon::detail::math::isinf(x)) return 0.0;
+    return tabulon::detail::math::exp(logDensity(x));
+  }
   /// −∞ for x ≤ 0.
-  double logDensity(double x) const;
+  double logDensity(double x) const noexcept {
+    // At +∞ the formula meets ∞ − ∞ (or ∞·0 for n = 2); the density is 0.
+    if (x <= 0.0 || tabulon::detail::math::isinf(x)) return -__builtin_inf();
+    const double k = static_cast<double>(m_chiSquaredNDF) / 2.0;
+    // At n = 2 the first term is ±0 for every finite x > 0 (k − 1 = 0).
+    const double power = m_chiSquaredNDF == 2 ? 0.0 : tabulon::detail::math::log(x) * (k - 1.0);
+    return ((power - x / 2.0) - m_logGammaHalf) - m_ln2Half;
+  }
   /// 0 at 0, +∞ at 1, 2·P⁻¹(n/2, p) between; raises for p outside [0, 1] or
   /// NaN.
   double quantile(double p) const;
