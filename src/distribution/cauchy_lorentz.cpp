@@ -13,7 +13,6 @@ namespace tabulon::distribution::cauchy_lorentz {
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-using tabulon::detail::constants::inv_pi;
 using tabulon::detail::constants::pi;
 
 double log_4pi() {
@@ -55,23 +54,6 @@ std::optional<CauchyDistribution> cauchyDistributionE(double m, double s) noexce
 const CauchyDistribution& standardCauchy() noexcept {
   static constexpr CauchyDistribution d(0.0, 1.0);
   return d;
-}
-
-double CauchyDistribution::cumulative(double x) const noexcept {
-  const double y = (x - m_cauchyDistribMedian) / m_cauchyDistribScale;
-  if (y < -1.0) return std::atan(-1.0 / y) / pi;
-  return 0.5 + std::atan(y) / pi;
-}
-
-double CauchyDistribution::complCumulative(double x) const noexcept {
-  const double y = (x - m_cauchyDistribMedian) / m_cauchyDistribScale;
-  if (y > 1.0) return std::atan(1.0 / y) / pi;
-  return 0.5 - std::atan(y) / pi;
-}
-
-double CauchyDistribution::density(double x) const noexcept {
-  const double y = (x - m_cauchyDistribMedian) / m_cauchyDistribScale;
-  return inv_pi / (m_cauchyDistribScale * (y * y + 1.0));
 }
 
 double CauchyDistribution::logDensity(double x) const noexcept { return std::log(density(x)); }

@@ -25,6 +25,9 @@ double half(std::int64_t n) { return static_cast<double>(n) / 2.0; }
 
 }  // namespace
 
+ChiSquared::ChiSquared(std::int64_t n)
+    : m_chiSquaredNDF(n), m_logGammaHalf(sf::logGamma(half(n))), m_ln2Half(ln2() * half(n)) {}
+
 std::optional<ChiSquared> chiSquaredE(std::int64_t n) {
   if (n > 0) return ChiSquared(n);
   return std::nullopt;
@@ -51,20 +54,6 @@ double ChiSquared::cumulative(double x) const {
 double ChiSquared::complCumulative(double x) const {
   if (x <= 0.0) return 1.0;
   return 1.0 - sf::incompleteGamma(half(m_chiSquaredNDF), x / 2.0);
-}
-
-double ChiSquared::logDensity(double x) const {
-  // At +∞ the formula meets ∞ − ∞ (or ∞·0 for n = 2); the density is 0.
-  if (x <= 0.0 || x == std::numeric_limits<double>::infinity()) {
-    return -std::numeric_limits<double>::infinity();
-  }
-  const double k = half(m_chiSquaredNDF);
-  return ((std::log(x) * (k - 1.0) - x / 2.0) - sf::logGamma(k)) - ln2() * k;
-}
-
-double ChiSquared::density(double x) const {
-  if (x <= 0.0 || x == std::numeric_limits<double>::infinity()) return 0.0;
-  return std::exp(logDensity(x));
 }
 
 double ChiSquared::quantile(double p) const {

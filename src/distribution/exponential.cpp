@@ -11,14 +11,10 @@
 #include "tabulon/text.hpp"
 
 namespace tabulon::distribution::exponential {
-namespace {
-
-[[noreturn]] void raise_p(double p) {
+void detail::raise_quantile(double p) {
   // Both quantiles report under the name `quantile`.
   distribution::detail::raise_probability("Exponential.quantile", "p", p);
 }
-
-}  // namespace
 
 std::optional<ExponentialDistribution> exponentialE(double lambda) {
   // +∞ passes: a point mass at 0, whose formulas give what they give.
@@ -39,34 +35,9 @@ ExponentialDistribution exponential(double lambda) {
   return *d;
 }
 
-double ExponentialDistribution::cumulative(double x) const {
-  if (x <= 0.0) return 0.0;
-  return -std::expm1(-(m_edLambda * x));
-}
-
-double ExponentialDistribution::complCumulative(double x) const {
-  if (x <= 0.0) return 1.0;
-  return std::exp(-(m_edLambda * x));
-}
-
-double ExponentialDistribution::density(double x) const {
-  if (x < 0.0) return 0.0;
-  return m_edLambda * std::exp(-(m_edLambda * x));
-}
-
 double ExponentialDistribution::logDensity(double x) const {
   if (x < 0.0) return -std::numeric_limits<double>::infinity();
   return std::log(m_edLambda) - m_edLambda * x;
-}
-
-double ExponentialDistribution::quantile(double p) const {
-  if (!distribution::detail::is_probability(p)) raise_p(p);
-  return -(std::log1p(-p) / m_edLambda);
-}
-
-double ExponentialDistribution::complQuantile(double p) const {
-  if (!distribution::detail::is_probability(p)) raise_p(p);
-  return -(std::log(p) / m_edLambda);
 }
 
 double ExponentialDistribution::stdDev() const { return std::sqrt(variance()); }

@@ -49,41 +49,15 @@ std::optional<LaplaceDistribution> laplaceE(double mu, double s) noexcept {
   return std::nullopt;
 }
 
-double LaplaceDistribution::cumulative(double x) const noexcept {
-  const double y = (x - m_ldLocation) / m_ldScale;
-  if (x <= m_ldLocation) return 0.5 * std::exp(y);
-  return 1.0 - 0.5 * std::exp(-y);
-}
-
-double LaplaceDistribution::complCumulative(double x) const noexcept {
-  const double y = (x - m_ldLocation) / m_ldScale;
-  if (x <= m_ldLocation) return 1.0 - 0.5 * std::exp(y);
-  return 0.5 * std::exp(-y);
-}
-
-double LaplaceDistribution::density(double x) const noexcept {
-  return std::exp(-(std::fabs(x - m_ldLocation) / m_ldScale)) / (m_ldScale + m_ldScale);
-}
-
 double LaplaceDistribution::logDensity(double x) const noexcept {
   return (-(std::fabs(x - m_ldLocation) / m_ldScale) - ln2) - std::log(m_ldScale);
 }
 
-double LaplaceDistribution::quantile(double p) const {
-  if (p == 0.0) return -inf;
-  if (p == 1.0) return inf;
+double LaplaceDistribution::quantile_edge(double p, bool complemented) const {
+  const double lower = complemented ? inf : -inf;
+  if (p == 0.0) return lower;
+  if (p == 1.0) return -lower;
   if (p == 0.5) return m_ldLocation;
-  if (p > 0.0 && p < 0.5) return m_ldLocation + m_ldScale * std::log(p + p);
-  if (p > 0.5 && p < 1.0) return m_ldLocation - m_ldScale * std::log(2.0 - (p + p));
-  raise_range(p, std::source_location::current());
-}
-
-double LaplaceDistribution::complQuantile(double p) const {
-  if (p == 0.0) return inf;
-  if (p == 1.0) return -inf;
-  if (p == 0.5) return m_ldLocation;
-  if (p > 0.0 && p < 0.5) return m_ldLocation - m_ldScale * std::log(p + p);
-  if (p > 0.5 && p < 1.0) return m_ldLocation + m_ldScale * std::log(2.0 - (p + p));
   raise_range(p, std::source_location::current());
 }
 

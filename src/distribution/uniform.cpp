@@ -2,6 +2,7 @@
 
 #include <cmath>    // std::log
 #include <limits>   // std::numeric_limits
+#include <string>   // std::string
 #include <utility>  // std::move
 
 #include "distribution/probability.hpp"
@@ -15,6 +16,10 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double inv_sqrt_12 = 0.2886751345948129;
 
 }  // namespace
+
+void detail::raise_quantile(const char* operation, double p) {
+  distribution::detail::raise_probability(std::string("Uniform.") + operation, "p", p);
+}
 
 std::optional<UniformDistribution> uniformDistrE(double a, double b) {
   if (a < b) return UniformDistribution(a, b);
@@ -33,36 +38,9 @@ UniformDistribution uniformDistr(double a, double b) {
   return *d;
 }
 
-double UniformDistribution::cumulative(double x) const noexcept {
-  if (x < m_uniformA) return 0.0;
-  if (x > m_uniformB) return 1.0;
-  return (x - m_uniformA) / (m_uniformB - m_uniformA);
-}
-
-double UniformDistribution::complCumulative(double x) const noexcept {
-  if (x < m_uniformA) return 1.0;
-  if (x > m_uniformB) return 0.0;
-  return 1.0 - (x - m_uniformA) / (m_uniformB - m_uniformA);
-}
-
-double UniformDistribution::density(double x) const noexcept {
-  if (x < m_uniformA || x > m_uniformB) return 0.0;
-  return 1.0 / (m_uniformB - m_uniformA);
-}
-
 double UniformDistribution::logDensity(double x) const noexcept {
   if (x < m_uniformA || x > m_uniformB) return -inf;
   return std::log(1.0 / (m_uniformB - m_uniformA));
-}
-
-double UniformDistribution::quantile(double p) const {
-  if (p >= 0.0 && p <= 1.0) return m_uniformA + (m_uniformB - m_uniformA) * p;
-  distribution::detail::raise_probability("Uniform.quantile", "p", p);
-}
-
-double UniformDistribution::complQuantile(double p) const {
-  if (p >= 0.0 && p <= 1.0) return m_uniformB + (m_uniformA - m_uniformB) * p;
-  distribution::detail::raise_probability("Uniform.complQuantile", "p", p);
 }
 
 double UniformDistribution::variance() const noexcept {

@@ -59,16 +59,6 @@ std::expected<WeibullDistribution, std::string> weibullDistrApproxMeanStddevErr(
   return weibullDistrErr(k, lambda);
 }
 
-double WeibullDistribution::cumulative(double x) const noexcept {
-  if (x < 0.0) return 0.0;
-  return -std::expm1(-std::pow(x / m_wdLambda, m_wdShape));
-}
-
-double WeibullDistribution::complCumulative(double x) const noexcept {
-  if (x < 0.0) return 1.0;
-  return std::exp(-std::pow(x / m_wdLambda, m_wdShape));
-}
-
 double WeibullDistribution::logDensity(double x) const noexcept {
   const double k = m_wdShape;
   const double lambda = m_wdLambda;
@@ -84,6 +74,21 @@ double WeibullDistribution::logDensity(double x) const noexcept {
 
 double WeibullDistribution::density(double x) const noexcept {
   if (x < 0.0) return 0.0;
+  // k·t·e^(−t)/x with t = (x/λ)^k: one power and one exponential, and none
+  // of the logarithms' cancellation, wherever every factor is a normal
+  // double; the log form covers the ends.
+  constexpr double smallest_normal = std::numeric_limits<double>::min();
+  const double y = x / m_wdLambda;
+  if (x >= smallest_normal && x < inf && y >= smallest_normal) {
+    const double t = std::pow(y, m_wdShape);
+    if (t >= smallest_normal && t <= 700.0) {
+      const double a = (m_wdShape * t) * std::exp(-t);
+      if (a >= smallest_normal && a < inf) {
+        const double v = a / x;
+        if (v >= smallest_normal && v < inf) return v;
+      }
+    }
+  }
   return std::exp(logDensity(x));
 }
 

@@ -125,6 +125,25 @@ TEST(Gamma, DensityAtTheFarEnds) {
   EXPECT_BITS(1.0 / 1e300, gammaDistr(1.0, 1e300).density(1e-10));
 }
 
+// The density away from shape 1, at points where its three factors
+// y^(k−1), e^(−y) and 1/Γ(k) are normal doubles (scale 1, so y = x
+// exactly). mpmath, 40 digits: exp((k − 1)·ln x − x − lnΓ(k)).
+TEST(Gamma, DensityInTheTails) {
+  struct Row {
+    double k, x, pdf;
+  };
+  const Row rows[] = {
+      {10.0, 166.75, 1.0476704462226100896e-58},   {16.2, 0.5, 7.1130854775232919682e-18},
+      {0.999, 372.25, 2.1431730421055511914e-162}, {0.3, 1e-250, 3.3427275256419266467e+174},
+      {99.0, 615.0, 1.755037964217640426e-148},    {50.0, 592.5, 5.7298596412546381164e-185},
+      {0.01, 300.0, 1.8271603241804879218e-135},   {77.7, 0.101, 9.8221939613525962429e-190},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.k << ", " << r.x);
+    EXPECT_REL(r.pdf, gammaDistr(r.k, 1.0).density(r.x), 1e-14);
+  }
+}
+
 TEST(Gamma, CumulativeAtLargeShapes) {
   // R 4.2: pgamma(1e9, 1e9), pgamma(1e9, 1e9, lower = FALSE), pchisq(2e8, 2e8)
   EXPECT_REL(0.5000042052208700794, gammaDistr(1e9, 1.0).cumulative(1e9), 1e-14);

@@ -125,6 +125,27 @@ TEST(Weibull, ExponentialCase) {
   EXPECT_BITS(1.6931471805599454, d.entropy());
 }
 
+// The density far out in both tails, where the log form would cancel:
+// mpmath, 40 digits, (k/λ)·exp((k − 1)·ln y − y^k) with y = x/λ exact.
+TEST(Weibull, DensityInTheTails) {
+  struct Row {
+    double k, lambda, x, pdf;
+  };
+  const Row rows[] = {
+      {3.7, 1.0, 2.0, 0.000054560076923725123605},
+      {40.0, 1.0, 1.15, 4.3412593566784890838e-113},
+      {0.5, 2.0, 1e-100, 3.5355339059327375867e+49},
+      {10.0, 2.0, 3.5, 7.7980656270549482937e-115},
+      {1.5, 0.5, 20.0, 2.5666828326473113764e-109},
+      {0.1, 1.0, 1e-300, 9.9999999999999619838e+268},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.k << ", " << r.lambda << ", " << r.x);
+    // t = (x/λ)^k is held to half an ulp; e^(−t) carries t's ulps.
+    EXPECT_REL(r.pdf, weibullDistr(r.k, r.lambda).density(r.x), 5e-14);
+  }
+}
+
 TEST(Weibull, CumulativeAndDensity) {
   // R 4.2: pweibull, pweibull(lower.tail = FALSE), dweibull, dweibull(log =
   // TRUE) with shape 1.5, scale 2, 17 digits; the C library's pow, exp,

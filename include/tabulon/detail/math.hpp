@@ -10,6 +10,9 @@ namespace tabulon::detail::math {
 inline double exp(double x) noexcept { return __builtin_exp(x); }
 inline double log(double x) noexcept { return __builtin_log(x); }
 inline double log1p(double x) noexcept { return __builtin_log1p(x); }
+inline double expm1(double x) noexcept { return __builtin_expm1(x); }
+inline double atan(double x) noexcept { return __builtin_atan(x); }
+inline double tan(double x) noexcept { return __builtin_tan(x); }
 inline double pow(double x, double y) noexcept { return __builtin_pow(x, y); }
 inline double sqrt(double x) noexcept { return __builtin_sqrt(x); }
 inline double erfc(double x) noexcept { return __builtin_erfc(x); }

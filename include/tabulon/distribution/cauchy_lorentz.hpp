@@ -13,6 +13,7 @@
 #include <string>       // std::string
 #include <type_traits>  // std::type_identity
 
+#include "tabulon/detail/math.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/export.hpp"
 #include "tabulon/forms.hpp"
@@ -46,12 +47,26 @@ class TABULON_API CauchyDistribution {
   /// Field by field; a NaN median makes a record unequal to itself.
   bool operator==(const CauchyDistribution&) const = default;
 
+  // The closed forms are inline: a call costs a few nanoseconds, of which
+  // a call into the library would be a good part.
+
   /// P(X ≤ x); the lower tail (x − m < −s) as atan(−1/y)/π.
-  double cumulative(double x) const noexcept;
+  double cumulative(double x) const noexcept {
+    const double y = (x - m_cauchyDistribMedian) / m_cauchyDistribScale;
+    if (y < -1.0) return tabulon::detail::math::atan(-1.0 / y) / pi;
+    return 0.5 + tabulon::detail::math::atan(y) / pi;
+  }
   /// P(X > x); the upper tail (x − m > s) as atan(1/y)/π.
-  double complCumulative(double x) const noexcept;
+  double complCumulative(double x) const noexcept {
+    const double y = (x - m_cauchyDistribMedian) / m_cauchyDistribScale;
+    if (y > 1.0) return tabulon::detail::math::atan(1.0 / y) / pi;
+    return 0.5 - tabulon::detail::math::atan(y) / pi;
+  }
   /// (1/π)/(s·(y² + 1)), y = (x − m)/s.
-  double density(double x) const noexcept;
+  double density(double x) const noexcept {
+    const double y = (x - m_cauchyDistribMedian) / m_cauchyDistribScale;
+    return inv_pi / (m_cauchyDistribScale * (y * y + 1.0));
+  }
   /// ln of the density; −∞ where the density underflows.
   double logDensity(double x) const noexcept;
   /// −∞ at 0, +∞ at 1, m at 0.5; raises for p outside [0, 1] or NaN.
@@ -70,6 +85,10 @@ class TABULON_API CauchyDistribution {
   }
 
  private:
+  // The doubles nearest π and 1/π.
+  static constexpr double pi = 3.141592653589793;
+  static constexpr double inv_pi = 0.3183098861837907;
+
   constexpr CauchyDistribution(double m, double s) noexcept
       : m_cauchyDistribMedian(m), m_cauchyDistribScale(s) {}
   friend std::expected<CauchyDistribution, std::string> detail::cauchy_distribution_err(double,

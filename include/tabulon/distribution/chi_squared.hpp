@@ -11,6 +11,7 @@
 #include <string>       // std::string
 #include <type_traits>  // std::type_identity
 
+#include "tabulon/detail/math.hpp"
 #include "tabulon/detail/samplers.hpp"
 #include "tabulon/export.hpp"
 #include "tabulon/forms.hpp"
@@ -28,16 +29,29 @@ class TABULON_API ChiSquared {
   std::int64_t chiSquaredNDF() const noexcept { return m_chiSquaredNDF; }
 
   /// Field by field.
-  bool operator==(const ChiSquared&) const = default;
+  bool operator==(const ChiSquared& o) const noexcept {
+    return m_chiSquaredNDF == o.m_chiSquaredNDF;
+  }
 
   /// 0 for x ≤ 0, else P(n/2, x/2).
   double cumulative(double x) const;
   /// 1 for x ≤ 0, else 1 − P(n/2, x/2).
   double complCumulative(double x) const;
   /// 0 for x ≤ 0 (for every n).
-  double density(double x) const;
+  double density(double x) const noexcept {
+    // Inline: at n = 2 the call is one exponential.
+    if (x <= 0.0 || tabulon::detail::math::isinf(x)) return 0.0;
+    return tabulon::detail::math::exp(logDensity(x));
+  }
   /// −∞ for x ≤ 0.
-  double logDensity(double x) const;
+  double logDensity(double x) const noexcept {
+    // At +∞ the formula meets ∞ − ∞ (or ∞·0 for n = 2); the density is 0.
+    if (x <= 0.0 || tabulon::detail::math::isinf(x)) return -__builtin_inf();
+    const double k = static_cast<double>(m_chiSquaredNDF) / 2.0;
+    // At n = 2 the first term is ±0 for every finite x > 0 (k − 1 = 0).
+    const double power = m_chiSquaredNDF == 2 ? 0.0 : tabulon::detail::math::log(x) * (k - 1.0);
+    return ((power - x / 2.0) - m_logGammaHalf) - m_ln2Half;
+  }
   /// 0 at 0, +∞ at 1, 2·P⁻¹(n/2, p) between; raises for p outside [0, 1] or
   /// NaN.
   double quantile(double p) const;
@@ -60,10 +74,13 @@ class TABULON_API ChiSquared {
   }
 
  private:
-  explicit ChiSquared(std::int64_t n) : m_chiSquaredNDF(n) {}
+  explicit ChiSquared(std::int64_t n);
   friend std::optional<ChiSquared> chiSquaredE(std::int64_t n);
 
   std::int64_t m_chiSquaredNDF;
+  // ln Γ(n/2) and ln 2·(n/2) of the densities, formed once.
+  double m_logGammaHalf;
+  double m_ln2Half;
 };
 
 /// The record when n > 0, otherwise nothing. Never raises.

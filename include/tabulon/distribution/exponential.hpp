@@ -18,6 +18,12 @@ namespace tabulon::distribution::exponential {
 /// @addtogroup distributions
 /// @{
 
+namespace detail {
+/// Raises the quantiles' range error for p ("... quantile: p must be in
+/// [0,1] range. Got: " p).
+[[noreturn]] TABULON_API void raise_quantile(double p);
+}  // namespace detail
+
 /// The exponential distribution with rate λ > 0 (+∞ included).
 class TABULON_API ExponentialDistribution {
  public:
@@ -27,19 +33,37 @@ class TABULON_API ExponentialDistribution {
   /// Field by field.
   bool operator==(const ExponentialDistribution&) const = default;
 
+  // The closed forms are inline: a call costs a few nanoseconds, of which
+  // a call into the library would be a good part.
+
   /// 0 for x ≤ 0, else −expm1(−λx).
-  double cumulative(double x) const;
+  double cumulative(double x) const noexcept {
+    if (x <= 0.0) return 0.0;
+    return -tabulon::detail::math::expm1(-(m_edLambda * x));
+  }
   /// 1 for x ≤ 0, else exp(−λx).
-  double complCumulative(double x) const;
+  double complCumulative(double x) const noexcept {
+    if (x <= 0.0) return 1.0;
+    return tabulon::detail::math::exp(-(m_edLambda * x));
+  }
   /// 0 for x < 0, else λ·exp(−λx); λ at 0.
-  double density(double x) const;
+  double density(double x) const noexcept {
+    if (x < 0.0) return 0.0;
+    return m_edLambda * tabulon::detail::math::exp(-(m_edLambda * x));
+  }
   /// −∞ for x < 0, else ln λ − λx.
   double logDensity(double x) const;
   /// −log1p(−p)/λ; raises for p outside [0, 1] or NaN.
-  double quantile(double p) const;
+  double quantile(double p) const {
+    if (!(p >= 0.0 && p <= 1.0)) detail::raise_quantile(p);
+    return -(tabulon::detail::math::log1p(-p) / m_edLambda);
+  }
   /// −ln(p)/λ; raises for p outside [0, 1] or NaN, with the message that
   /// names `quantile`.
-  double complQuantile(double p) const;
+  double complQuantile(double p) const {
+    if (!(p >= 0.0 && p <= 1.0)) detail::raise_quantile(p);
+    return -(tabulon::detail::math::log(p) / m_edLambda);
+  }
 
   /// 1/λ.
   double mean() const noexcept { return 1.0 / m_edLambda; }

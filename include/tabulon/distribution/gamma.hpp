@@ -30,8 +30,10 @@ class TABULON_API GammaDistribution {
   /// θ, the scale.
   double gdScale() const noexcept { return m_gdScale; }
 
-  /// Field by field.
-  bool operator==(const GammaDistribution&) const = default;
+  /// Field by field (the constants kept beside them follow from k and θ).
+  bool operator==(const GammaDistribution& o) const noexcept {
+    return m_gdShape == o.m_gdShape && m_gdScale == o.m_gdScale;
+  }
 
   /// 0 for x ≤ 0, else P(k, x/θ); raises for k = 0 at x > 0.
   double cumulative(double x) const;
@@ -64,11 +66,17 @@ class TABULON_API GammaDistribution {
   }
 
  private:
-  GammaDistribution(double k, double theta) : m_gdShape(k), m_gdScale(theta) {}
+  GammaDistribution(double k, double theta);
   friend std::optional<GammaDistribution> improperGammaDistrE(double k, double theta);
 
   double m_gdShape;
   double m_gdScale;
+  // Formed once for the densities: ln Γ(k) and k·ln θ of the log density,
+  // and 1/(Γ(k)·θ) of the direct density form (0 where that form is not
+  // used: k = 1, large or tiny shapes, extreme scales).
+  double m_logGamma;
+  double m_shapeLogScale;
+  double m_densityFactor;
 };
 
 /// The record when k > 0 and θ > 0, otherwise nothing. Never raises.

@@ -13,6 +13,7 @@
 #include <string>       // std::string
 #include <type_traits>  // std::type_identity
 
+#include "tabulon/detail/math.hpp"
 #include "tabulon/detail/sample.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/export.hpp"
@@ -43,19 +44,43 @@ class TABULON_API LaplaceDistribution {
   /// Field by field; a NaN location makes a record unequal to itself.
   bool operator==(const LaplaceDistribution&) const = default;
 
+  // The closed forms are inline: a call costs a few nanoseconds, of which
+  // a call into the library would be a good part.
+
   /// P(X ≤ x): 0.5·e^y for x ≤ μ, 1 − 0.5·e^−y above, y = (x − μ)/s.
-  double cumulative(double x) const noexcept;
+  double cumulative(double x) const noexcept {
+    const double y = (x - m_ldLocation) / m_ldScale;
+    if (x <= m_ldLocation) return 0.5 * tabulon::detail::math::exp(y);
+    return 1.0 - 0.5 * tabulon::detail::math::exp(-y);
+  }
   /// P(X > x): 1 − 0.5·e^y for x ≤ μ, 0.5·e^−y above.
-  double complCumulative(double x) const noexcept;
+  double complCumulative(double x) const noexcept {
+    const double y = (x - m_ldLocation) / m_ldScale;
+    if (x <= m_ldLocation) return 1.0 - 0.5 * tabulon::detail::math::exp(y);
+    return 0.5 * tabulon::detail::math::exp(-y);
+  }
   /// exp(−|x − μ|/s)/(2s).
-  double density(double x) const noexcept;
+  double density(double x) const noexcept {
+    return tabulon::detail::math::exp(-(tabulon::detail::math::fabs(x - m_ldLocation) / m_ldScale)) /
+           (m_ldScale + m_ldScale);
+  }
   /// −|x − μ|/s − ln 2 − ln s.
   double logDensity(double x) const noexcept;
   /// −∞ at 0, +∞ at 1, μ at 0.5; raises for p outside [0, 1] or NaN.
-  double quantile(double p) const;
+  double quantile(double p) const {
+    using tabulon::detail::math::log;
+    if (p > 0.0 && p < 0.5) return m_ldLocation + m_ldScale * log(p + p);
+    if (p > 0.5 && p < 1.0) return m_ldLocation - m_ldScale * log(2.0 - (p + p));
+    return quantile_edge(p, false);
+  }
   /// +∞ at 0, −∞ at 1, μ at 0.5; raises (quantile's message) for p outside
   /// [0, 1] or NaN.
-  double complQuantile(double p) const;
+  double complQuantile(double p) const {
+    using tabulon::detail::math::log;
+    if (p > 0.0 && p < 0.5) return m_ldLocation - m_ldScale * log(p + p);
+    if (p > 0.5 && p < 1.0) return m_ldLocation + m_ldScale * log(2.0 - (p + p));
+    return quantile_edge(p, true);
+  }
 
   /// μ.
   double mean() const noexcept { return m_ldLocation; }
@@ -82,6 +107,10 @@ class TABULON_API LaplaceDistribution {
   static std::optional<LaplaceDistribution> fromSample(Sample xs);
 
  private:
+  // The quantiles at 0, ½ and 1 (complemented or not), and their range
+  // error for any other p.
+  double quantile_edge(double p, bool complemented) const;
+
   constexpr LaplaceDistribution(double mu, double s) noexcept : m_ldLocation(mu), m_ldScale(s) {}
   friend std::expected<LaplaceDistribution, std::string> detail::laplace_err(double, double);
 

@@ -19,6 +19,12 @@ namespace tabulon::distribution::uniform {
 /// @addtogroup distributions
 /// @{
 
+namespace detail {
+/// Raises "Tabulon.Distribution.Uniform.<operation>: p must be in [0,1]
+/// range. Got: " p.
+[[noreturn]] TABULON_API void raise_quantile(const char* operation, double p);
+}  // namespace detail
+
 /// The uniform distribution on [a, b], a < b.
 class TABULON_API UniformDistribution {
  public:
@@ -30,18 +36,38 @@ class TABULON_API UniformDistribution {
   /// Field by field.
   bool operator==(const UniformDistribution&) const = default;
 
+  // The closed forms are inline: a call costs a nanosecond or two, less
+  // than a call into the library.
+
   /// 0 below a, 1 above b, else (x − a)/(b − a); NaN for a NaN x.
-  double cumulative(double x) const noexcept;
+  double cumulative(double x) const noexcept {
+    if (x < m_uniformA) return 0.0;
+    if (x > m_uniformB) return 1.0;
+    return (x - m_uniformA) / (m_uniformB - m_uniformA);
+  }
   /// 1 below a, 0 above b, else 1 − (x − a)/(b − a).
-  double complCumulative(double x) const noexcept;
+  double complCumulative(double x) const noexcept {
+    if (x < m_uniformA) return 1.0;
+    if (x > m_uniformB) return 0.0;
+    return 1.0 - (x - m_uniformA) / (m_uniformB - m_uniformA);
+  }
   /// 1/(b − a) on [a, b] (both ends inside; so is NaN), else 0.
-  double density(double x) const noexcept;
+  double density(double x) const noexcept {
+    if (x < m_uniformA || x > m_uniformB) return 0.0;
+    return 1.0 / (m_uniformB - m_uniformA);
+  }
   /// ln(1/(b − a)) on [a, b], else −∞.
   double logDensity(double x) const noexcept;
   /// a + (b − a)·p; raises for p outside [0, 1] or NaN.
-  double quantile(double p) const;
+  double quantile(double p) const {
+    if (!(p >= 0.0 && p <= 1.0)) detail::raise_quantile("quantile", p);
+    return m_uniformA + (m_uniformB - m_uniformA) * p;
+  }
   /// b + (a − b)·p; raises for p outside [0, 1] or NaN.
-  double complQuantile(double p) const;
+  double complQuantile(double p) const {
+    if (!(p >= 0.0 && p <= 1.0)) detail::raise_quantile("complQuantile", p);
+    return m_uniformB + (m_uniformA - m_uniformB) * p;
+  }
 
   /// (a + b)·0.5.
   double mean() const noexcept { return (m_uniformA + m_uniformB) * 0.5; }

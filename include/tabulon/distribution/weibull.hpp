@@ -14,6 +14,7 @@
 #include <string>       // std::string
 #include <type_traits>  // std::type_identity
 
+#include "tabulon/detail/math.hpp"
 #include "tabulon/detail/sample.hpp"
 #include "tabulon/distribution.hpp"
 #include "tabulon/export.hpp"
@@ -45,9 +46,15 @@ class TABULON_API WeibullDistribution {
   bool operator==(const WeibullDistribution&) const = default;
 
   /// 0 for x < 0, else −expm1(−(x/λ)^k).
-  double cumulative(double x) const noexcept;
+  double cumulative(double x) const noexcept {
+    if (x < 0.0) return 0.0;
+    return -tabulon::detail::math::expm1(-tabulon::detail::math::pow(x / m_wdLambda, m_wdShape));
+  }
   /// 1 for x < 0, else exp(−(x/λ)^k).
-  double complCumulative(double x) const noexcept;
+  double complCumulative(double x) const noexcept {
+    if (x < 0.0) return 1.0;
+    return tabulon::detail::math::exp(-tabulon::detail::math::pow(x / m_wdLambda, m_wdShape));
+  }
   /// 0 for x < 0 and at +∞; 1/λ at x = 0 when k = 1.
   double density(double x) const noexcept;
   /// ln k + (k − 1)·ln x − k·ln λ − (x/λ)^k; −∞ for x < 0 and at +∞; the
