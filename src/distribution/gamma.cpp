@@ -27,20 +27,6 @@ std::string message(double k, double theta, const char* reason) {
 }
 
 constexpr double smallest_normal = std::numeric_limits<double>::min();
-constexpr double largest = std::numeric_limits<double>::max();
-
-// 1/(Γ(k)·θ) for the direct form y^(k−1)·e^(−y)/(Γ(k)·θ) of the density, or
-// 0 where the record keeps to the Poisson term alone. 1/n! comes from the
-// Poisson term at its mode, n^n·e^(−n)/n!, which holds every digit (its
-// deviance is 0), times e^n/n^n; 1/Γ(k) = k/k! below 1.
-double density_factor(double k, double theta) {
-  if (!(k >= 0.01 && k <= 100.0) || k == 1.0) return 0.0;
-  const double n = k < 1.0 ? k : k - 1.0;
-  double inv = sf::poissonTerm(n, n) * std::exp(n) / std::pow(n, n);
-  if (k < 1.0) inv *= k;
-  const double c = inv / theta;
-  return c >= smallest_normal && c <= largest ? c : 0.0;
-}
 
 }  // namespace
 
@@ -48,8 +34,7 @@ GammaDistribution::GammaDistribution(double k, double theta)
     : m_gdShape(k),
       m_gdScale(theta),
       m_logGamma(sf::logGamma(k)),
-      m_shapeLogScale(k * std::log(theta)),
-      m_densityFactor(density_factor(k, theta)) {}
+      m_shapeLogScale(k * std::log(theta)) {}
 
 std::string errMsgI(double k, double theta) {
   return message(k, theta, " but must be non-negative");
@@ -101,18 +86,6 @@ double GammaDistribution::density(double x) const {
   const double lambda = x / theta;
   // The Poisson mass at 0 is e^(−λ) itself.
   if (k == 1.0) return std::exp(-lambda) / theta;
-  // Where every factor is a normal double the direct form holds its digits
-  // (pow and exp to half an ulp) at a fraction of the Poisson term's cost.
-  // Below 1, k − 1 is not exact while k is, and the power takes k with a
-  // division by λ.
-  if (m_densityFactor != 0.0 && lambda >= smallest_normal && lambda <= 700.0) {
-    const double t = std::pow(lambda, k < 1.0 ? k : k - 1.0) * std::exp(-lambda);
-    if (t >= smallest_normal && t <= largest) {
-      double v = t * m_densityFactor;
-      if (k < 1.0 && v >= smallest_normal) v /= lambda;
-      if (v >= smallest_normal && v <= largest) return v;
-    }
-  }
   // Where x/θ falls below the normal doubles it has lost its digits (or is
   // 0, and the mass with it) while the density itself may be huge: take the
   // logarithm's value. For k = 1 the mass is exactly e^(−x/θ) ≈ 1 there.

@@ -74,21 +74,6 @@ double WeibullDistribution::logDensity(double x) const noexcept {
 
 double WeibullDistribution::density(double x) const noexcept {
   if (x < 0.0) return 0.0;
-  // k·t·e^(−t)/x with t = (x/λ)^k: one power and one exponential, and none
-  // of the logarithms' cancellation, wherever every factor is a normal
-  // double; the log form covers the ends.
-  constexpr double smallest_normal = std::numeric_limits<double>::min();
-  const double y = x / m_wdLambda;
-  if (x >= smallest_normal && x < inf && y >= smallest_normal) {
-    const double t = std::pow(y, m_wdShape);
-    if (t >= smallest_normal && t <= 700.0) {
-      const double a = (m_wdShape * t) * std::exp(-t);
-      if (a >= smallest_normal && a < inf) {
-        const double v = a / x;
-        if (v >= smallest_normal && v < inf) return v;
-      }
-    }
-  }
   return std::exp(logDensity(x));
 }
 

@@ -125,9 +125,9 @@ TEST(Gamma, DensityAtTheFarEnds) {
   EXPECT_BITS(1.0 / 1e300, gammaDistr(1.0, 1e300).density(1e-10));
 }
 
-// The density away from shape 1, at points where its three factors
-// y^(k−1), e^(−y) and 1/Γ(k) are normal doubles (scale 1, so y = x
-// exactly). mpmath, 40 digits: exp((k − 1)·ln x − x − lnΓ(k)).
+// The density away from shape 1, in its tails and at small and large
+// shapes (scale 1, so y = x exactly): the Poisson term keeps it to 1e-13.
+// mpmath, 40 digits: exp((k − 1)·ln x − x − lnΓ(k)).
 TEST(Gamma, DensityInTheTails) {
   struct Row {
     double k, x, pdf;
@@ -140,7 +140,7 @@ TEST(Gamma, DensityInTheTails) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.k << ", " << r.x);
-    EXPECT_REL(r.pdf, gammaDistr(r.k, 1.0).density(r.x), 1e-14);
+    EXPECT_REL(r.pdf, gammaDistr(r.k, 1.0).density(r.x), 1e-13);
   }
 }
 

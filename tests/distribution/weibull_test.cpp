@@ -125,7 +125,7 @@ TEST(Weibull, ExponentialCase) {
   EXPECT_BITS(1.6931471805599454, d.entropy());
 }
 
-// The density far out in both tails, where the log form would cancel:
+// The density far out in both tails, where the log form's terms grow:
 // mpmath, 40 digits, (k/λ)·exp((k − 1)·ln y − y^k) with y = x/λ exact.
 TEST(Weibull, DensityInTheTails) {
   struct Row {
@@ -141,7 +141,6 @@ TEST(Weibull, DensityInTheTails) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.k << ", " << r.lambda << ", " << r.x);
-    // t = (x/λ)^k is held to half an ulp; e^(−t) carries t's ulps.
     EXPECT_REL(r.pdf, weibullDistr(r.k, r.lambda).density(r.x), 5e-14);
   }
 }

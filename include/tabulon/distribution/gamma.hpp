@@ -71,12 +71,9 @@ class TABULON_API GammaDistribution {
 
   double m_gdShape;
   double m_gdScale;
-  // Formed once for the densities: ln Γ(k) and k·ln θ of the log density,
-  // and 1/(Γ(k)·θ) of the direct density form (0 where that form is not
-  // used: k = 1, large or tiny shapes, extreme scales).
+  // ln Γ(k) and k·ln θ of the log density, formed once.
   double m_logGamma;
   double m_shapeLogScale;
-  double m_densityFactor;
 };
 
 /// The record when k > 0 and θ > 0, otherwise nothing. Never raises.
