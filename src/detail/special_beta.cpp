@@ -125,6 +125,19 @@ double refine_far_tail(double a, double b, double x, double boost_value) {
   return std::isnan(log_i) ? boost_value : std::exp(log_i);
 }
 
+// I_x(½, ½) = (2/π)·asin(√x), the arcsine law: each tail from its own end,
+// where its argument (t = x, or 1 − x, exact from ½ on) holds its digits,
+// as atan2(√t, √(1 − t)), which at t = ½ is the double nearest π/4, half
+// of the one nearest π/2: the median is ½ exactly (asin(√½) is an ulp
+// above).
+constexpr double half_pi = 1.5707963267948966;
+double arcsine_ratio(double x, bool upper) {
+  const bool lower_half = x <= 0.5;
+  const double t = lower_half ? x : 1.0 - x;
+  const double tail = std::atan2(std::sqrt(t), std::sqrt(1.0 - t)) / half_pi;
+  return lower_half != upper ? tail : 1.0 - tail;
+}
+
 // Below both of these (shapes under 40 within a factor 100 of each other)
 // Boost.Math's ratio is right to 1e-13 down to tails of 1e-10, and near the
 // mean faster than the path of the moderate shapes (beta(20, 30): 60 ns
@@ -182,6 +195,7 @@ double beta_ratio(const char* function, double a, double b, double x, bool upper
   if (!(x >= 0.0 && x <= 1.0)) {
     raise(std::string("Tabulon.Special.") + function + ": x must be in [0,1], got " + show(x));
   }
+  if (a == 0.5 && b == 0.5 && x > 0.0 && x < 1.0) return arcsine_ratio(x, upper);
   if (large_beta_shapes(a, b, x)) return incomplete_beta_large(a, b, x, upper);
   if (const double w = incomplete_beta_lopsided_at(a, b, x, upper); !std::isnan(w)) return w;
   if (std::min(a, b) < tiny_beta_shape && x > 0.0 && x < 1.0 && std::isfinite(std::max(a, b))) {

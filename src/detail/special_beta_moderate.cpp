@@ -95,36 +95,6 @@ double paired_fraction(double a, double b, double x, double lambda) {
   return nan;
 }
 
-// Where doubles keep the deviances: their series, whose terms are all of
-// one sign, up to a total of central_deviance (its rounding then stays
-// under 2e-14 of the factor) and while its ratio (shift/(shape + np))²
-// stays below a quarter (26 terms at most), and beyond that the closed form
-// shape·ln(shape/np) − shift while its two terms stay below closed_terms
-// in size (there shape ≤ 3|shift|, and the rounding of the terms and of
-// shape/np leaves under 2e-14). Beyond either, log_beta_power's long
-// double.
-constexpr double central_deviance = 40.0;
-constexpr double closed_terms = 32.0;
-
-// The deviance of `shape` from np = shape − shift in doubles; NaN where
-// they would not keep it.
-double deviance_in_doubles(double shape, double shift, double np) {
-  if (!(np >= smallest_normal)) return nan;
-  if (std::fabs(shift) < 0.5 * (shape + np)) return bd0Series(shape, np, shift);
-  const double v = shape * std::log(shape / np) - shift;
-  return v + std::fabs(shift) < closed_terms ? v : nan;
-}
-
-// log_beta_power in doubles where deviance_in_doubles keeps both
-// deviances; NaN elsewhere.
-double central_log_beta_power(double a, double b, double x, double xc, double d) {
-  const double s = a + b;
-  const double deviance = deviance_in_doubles(a, d, s * x) + deviance_in_doubles(b, -d, s * xc);
-  if (!(deviance < central_deviance)) return nan;
-  return -deviance + (0.5 * std::log(a * (b / s)) - ln_sqrt_2pi +
-                      (stirling_error_fast(s) - stirling_error_fast(a) - stirling_error_fast(b)));
-}
-
 }  // namespace
 
 long double log_beta_power(double a, double b, double x, double xc, double log_x, double log_xc) {
@@ -165,16 +135,7 @@ double incomplete_beta_moderate(double a, double b, double x, bool upper) {
   const double d = mean_distance(a, b, x, xc);
   const double fraction = lower ? paired_fraction(a, b, x, d) : paired_fraction(b, a, xc, -d);
   if (std::isnan(fraction)) return nan;
-  const double shape = lower ? a : b;
-  double tail;
-  if (const double central = central_log_beta_power(a, b, x, xc, d); !std::isnan(central)) {
-    tail = std::exp(central) * (fraction / shape);
-  } else {
-    // In long double the factor stays normal where the tail does not.
-    const long double log_power = log_beta_power(a, b, x, xc, std::log(x), std::log1p(-x));
-    tail = static_cast<double>(
-        std::exp(log_power + std::log(static_cast<long double>(fraction) / shape)));
-  }
+  const double tail = beta_power_times(a, b, x, xc, fraction / (lower ? a : b));
   return lower != upper ? tail : 1.0 - tail;
 }
 

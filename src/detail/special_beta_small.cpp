@@ -27,7 +27,7 @@
 namespace tabulon::detail::special::internal {
 namespace {
 
-using constants::ln_sqrt_2pi;
+using constants::sqrt_2pi;
 using constants::two_over_sqrt_pi;
 
 // ln 2 = ln2_hi + ln2_lo, ln2_hi with 40 significant bits, so that k·ln2_hi
@@ -35,6 +35,7 @@ using constants::two_over_sqrt_pi;
 constexpr double ln2_hi = 0x1.62e42fefa2000p-1;
 constexpr double ln2_lo = 7.371002565167799e-13;
 constexpr double sqrt_2 = 1.4142135623730951;
+constexpr double inv_sqrt_2pi = 1.0 / sqrt_2pi;
 
 // v = 2^k·m with m in [√½, √2), for v > 0 finite (subnormals included):
 // ln v = k·ln 2 + ln m, where |ln m| ≤ ½·ln 2 keeps its rounding at 2e-17.
@@ -204,6 +205,69 @@ double half_shape_tail(double big, double xi) {
 
 }  // namespace
 
+double beta_power_times(double a, double b, double x, double xc, double m) {
+  // d = a − s·x from the smaller of x and 1 − x, which is exact, and s's
+  // rounding; s·x and s·(1 − x) then follow from d, but the one on the
+  // exact side comes from the product s·x itself, its rounding kept, where
+  // a − d would have lost it to cancellation.
+  const double s = a + b;
+  const double b_part = s - a;
+  const double s_err = (a - (s - b_part)) + (b - b_part);  // a + b − s exactly
+  const bool x_exact = x <= xc;
+  const double d = x_exact ? std::fma(-s, x, a) - s_err * x : std::fma(s, xc, -b) + s_err * xc;
+  const Pair np_a = two_sum(a, -d);
+  const Pair np_b = two_sum(b, d);
+
+  // ln(c/np) as k·ln 2 + r for the far form, from one logarithm: the
+  // quotient c/np with its remainder, and np's own rounding, put back to
+  // first order (each below an ulp). Where s·part is too small for its
+  // rounding to be a double, the logarithms of the three factors instead.
+  const auto log_ratio = [&](double c, const Pair& np, bool exact_side, double part,
+                             int* k) -> double {
+    if (exact_side) {
+      const double prod = s * part;
+      if (!(prod >= 0x1p-960)) {
+        const SplitLog lc = split_log(c);
+        const SplitLog ls = split_log(s);
+        const SplitLog lp = split_log(part);
+        *k = lc.k - ls.k - lp.k;
+        return (lc.log_m - ls.log_m - lp.log_m) - s_err / s;
+      }
+      const double q = c / prod;
+      const double rem = std::fma(-q, prod, c);
+      const SplitLog lq = split_log(q);
+      *k = lq.k;
+      return lq.log_m + (rem / c - (std::fma(s, part, -prod) + s_err * part) / prod);
+    }
+    const double q = c / np.hi;
+    const double rem = std::fma(-q, np.hi, c);
+    const SplitLog lq = split_log(q);
+    *k = lq.k;
+    return lq.log_m + (rem / c - np.lo / np.hi);
+  };
+  const auto deviance = [&](double c, double shift, const Pair& np, bool exact_side,
+                            double part) -> Pair {
+    if (near_mean(c, shift, np.hi)) return {near_deviance(c, shift, np.hi), 0.0};
+    int k = 0;
+    const double r = log_ratio(c, np, exact_side, part, &k);
+    return far_deviance(c, shift, k, r);
+  };
+  const Pair dev_a = deviance(a, d, np_a, x_exact, x);
+  const Pair dev_b = deviance(b, -d, np_b, !x_exact, xc);
+  // The exponent: the two large parts exactly summed, then the rest, whose
+  // rounding is at most a few ulps of the shapes; e^(hi + lo) = e^hi·(1 +
+  // lo). √(ab/s)/√(2π) is a factor beside it, unless e^hi leaves the normal
+  // doubles.
+  const Pair big = two_sum(-dev_a.hi, -dev_b.hi);
+  const double rest = (stirling_error_fast(s) - stirling_error_fast(a) - stirling_error_fast(b)) -
+                      (dev_a.lo + dev_b.lo);
+  const Pair sum = two_sum(big.hi, rest);
+  const double scale = std::sqrt(a * (b / s)) * inv_sqrt_2pi * m;
+  if (sum.hi > -700.0) return std::exp(sum.hi) * (1.0 + (sum.lo + big.lo)) * scale;
+  const Pair shifted = two_sum(sum.hi, std::log(scale));
+  return std::exp(shifted.hi) * (1.0 + ((shifted.lo + sum.lo) + big.lo));
+}
+
 double incomplete_beta_small(double a, double b, double x, bool upper) {
   if (!(x > 0.0 && x < 1.0)) return nan;
   const double s = a + b;
@@ -225,49 +289,7 @@ double incomplete_beta_small(double a, double b, double x, bool upper) {
   const double h = lower ? small_fraction(a, b, x) : small_fraction(b, a, xc);
   if (!(h > 0.0)) return nan;
 
-  // d = a − s·x from the smaller of x and 1 − x, which is exact, and s's
-  // rounding; s·x and s·(1 − x) then follow from d, but the one on the
-  // exact side comes in logarithms from ln s + ln x, which keep it where
-  // a − d would have lost it to cancellation.
-  const double b_part = s - a;
-  const double s_err = (a - (s - b_part)) + (b - b_part);  // a + b − s exactly
-  const bool x_exact = x <= xc;
-  const double d = x_exact ? std::fma(-s, x, a) - s_err * x : std::fma(s, xc, -b) + s_err * xc;
-  const Pair np_a = two_sum(a, -d);
-  const Pair np_b = two_sum(b, d);
-
-  // ln(c/np) as k·ln 2 + r for the far form.
-  const auto log_ratio = [&](double c, const Pair& np, bool exact_side, double part,
-                             int* k) -> double {
-    const SplitLog lc = split_log(c);
-    if (exact_side) {
-      const SplitLog ls = split_log(s);
-      const SplitLog lp = split_log(part);
-      *k = lc.k - ls.k - lp.k;
-      return (lc.log_m - ls.log_m - lp.log_m) - s_err / s;
-    }
-    const SplitLog ln = split_log(np.hi);
-    *k = lc.k - ln.k;
-    return (lc.log_m - ln.log_m) - np.lo / np.hi;
-  };
-  const auto deviance = [&](double c, double shift, const Pair& np, bool exact_side,
-                            double part) -> Pair {
-    if (near_mean(c, shift, np.hi)) return {near_deviance(c, shift, np.hi), 0.0};
-    int k = 0;
-    const double r = log_ratio(c, np, exact_side, part, &k);
-    return far_deviance(c, shift, k, r);
-  };
-  const Pair dev_a = deviance(a, d, np_a, x_exact, x);
-  const Pair dev_b = deviance(b, -d, np_b, !x_exact, xc);
-  // The exponent: the two large parts exactly summed, then the rest, whose
-  // rounding is at most a few ulps of the shapes; e^(hi + lo) = e^hi·(1 + lo).
-  const Pair big = two_sum(-dev_a.hi, -dev_b.hi);
-  const double rest = (0.5 * std::log(a * (b / s)) - ln_sqrt_2pi +
-                       (stirling_error_fast(s) - stirling_error_fast(a) - stirling_error_fast(b))) -
-                      (dev_a.lo + dev_b.lo);
-  const Pair sum = two_sum(big.hi, rest);
-  const double tail = std::exp(sum.hi) * (1.0 + (sum.lo + big.lo)) * (h / p);
-  if (!(tail >= 1e-290)) return nan;
+  const double tail = beta_power_times(a, b, x, xc, h / p);
   return lower != upper ? tail : 1.0 - tail;
 }
 

@@ -154,6 +154,14 @@ double beta_lower_fraction(double a, double b, long double x);
 // ln B(a, b) (special_beta_moderate.cpp). Long double: see there.
 long double log_beta_power(double a, double b, double x, double xc, double log_x, double log_xc);
 
+// x^a (1 − x)^b/B(a, b)·m for shapes from small_beta_shape on, 0 < x < 1,
+// xc = 1 − x (the smaller of the two exact) and m > 0, in doubles: the
+// saddle-point form of log_beta_power with each far deviance from one
+// logarithm, split at ln 2 so that its large part is exact, and √(ab/s)
+// beside the exponential (special_beta_small.cpp). Right to a few ulps of
+// the shapes in the exponent, down to the subnormals.
+double beta_power_times(double a, double b, double x, double xc, double m);
+
 // stirlingError(n) to its rounding, faster: from n > 15 on its series in
 // one division (special_saddle_point.cpp).
 double stirling_error_fast(double n);
@@ -175,7 +183,7 @@ inline constexpr double small_beta_largest = 1000.0;
 
 // I_x(a, b), or 1 − I_x(a, b) when `upper`, for shapes between
 // small_beta_shape and small_beta_largest and 0 < x < 1, in doubles; NaN
-// where the fraction does not settle or the tail falls below 1e-290.
+// where the fraction does not settle.
 double incomplete_beta_small(double a, double b, double x, bool upper);
 
 }  // namespace tabulon::detail::special::internal
