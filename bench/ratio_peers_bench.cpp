@@ -5,13 +5,14 @@
 // and 30 to 50 standard deviations (p from Φ(−z), floored at 1e-300), on
 // both sides where the tail exists. The points come from R's quantiles. A
 // peer that is off by more than 1e-13 (relative, beside tabulon's value,
-// which the accuracy sweeps check against mpmath) or not finite at a point
-// of a row sits that row out: its name gets "/inexact". Divide the times:
-// tabulon ÷ fastest accurate peer.
+// which the accuracy sweeps check against mpmath) and by more than 4 ulps
+// of x change, or not finite, at a point of a row sits that row out: its
+// name gets "/inexact". Divide the times: tabulon ÷ fastest accurate peer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -76,17 +77,29 @@ void run(benchmark::State& st, const std::vector<double>& pts, const Fn& f) {
   st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(pts.size()));
 }
 
-bool accurate(const std::vector<double>& pts, const Fn& ours, const Fn& peer) {
+// x moved by n ulps.
+double ulps_away(double x, int n) {
+  for (int i = 0; i < std::abs(n); ++i) x = std::nextafter(x, n > 0 ? HUGE_VAL : -HUGE_VAL);
+  return x;
+}
+
+// Within 1e-13 of the reference value, or of what 4 ulps of x change in it
+// (where the function is that sensitive to its argument).
+bool accurate(const std::vector<double>& pts, const Fn& ref, const Fn& peer) {
   for (const double x : pts) {
-    const double t = ours(x);
+    const double t = ref(x);
     const double p = peer(x);
     if (!std::isfinite(p)) return false;
-    if (std::fabs(p - t) > 1e-13 * std::fabs(t) && std::fabs(p - t) > 1e-300) return false;
+    const double slack = 0.5 * std::fabs(ref(ulps_away(x, 4)) - ref(ulps_away(x, -4)));
+    const double off = std::fabs(p - t);
+    if (off > 1e-13 * std::fabs(t) && off > slack && off > 1e-300) return false;
   }
   return true;
 }
 
-void add(const std::string& name, const Quantile& q, const Fn& ours, const Fn& r, const Fn& g) {
+// The reference is tabulon's value unless `ref` is given.
+void add(const std::string& name, const Quantile& q, const Fn& ours, const Fn& r, const Fn& g,
+         const Fn& ref = Fn()) {
   for (const Band& band : bands()) {
     const bool bulk = std::string(band.name) == "bulk";
     const auto pts = points(band, q, bulk);
@@ -95,7 +108,7 @@ void add(const std::string& name, const Quantile& q, const Fn& ours, const Fn& r
     for (const auto& [lib, f] : libs) {
       if (!f) continue;
       std::string full = name + "/" + band.name + "/" + lib;
-      if (f != nullptr && std::string(lib) != "tabulon" && !accurate(pts, ours, f)) {
+      if (ref ? !accurate(pts, ref, f) : std::string(lib) != "tabulon" && !accurate(pts, ours, f)) {
         full += "/inexact";
       }
       benchmark::RegisterBenchmark(full.c_str(), [pts, f = f](benchmark::State& st) {
@@ -119,8 +132,10 @@ void beta_rows(double a, double b) {
   const Quantile q = QN(qbeta(p, a, b, lower ? 1 : 0, 0));
   add(n + "/cumulative", q, FN(d.cumulative(x)), FN(pbeta(x, a, b, 1, 0)),
       GS(gsl_cdf_beta_P(x, a, b)));
+  // Below x = ½ the record's complement is 1 − I, which loses a far upper
+  // tail: R's value, right there, is the reference.
   add(n + "/complCumulative", q, FN(d.complCumulative(x)), FN(pbeta(x, a, b, 0, 0)),
-      GS(gsl_cdf_beta_Q(x, a, b)));
+      GS(gsl_cdf_beta_Q(x, a, b)), FN(pbeta(x, a, b, 0, 0)));
 }
 
 void f_rows(double a, double b) {

@@ -153,12 +153,12 @@ double near_deviance(double c, double d, double np) {
 // (the integrand in u = −ln t, expanded about u = 0 and integrated term by
 // term), takes a few terms: they shrink about as k/(2πA), until near
 // k = 2πA, where they are below 1e-27 from A = 10 on. The ratios Q grow
-// with k by Poisson terms, all positive. Up to A·ξ = half_series_reach the
-// rounding of A·ξ costs at most 50 ulps of the value, and the fraction is
-// fast beyond it. The c_k are rationals, k·c_k = Σ_j j·h_j·c_(k−j) with h_j
+// with k by Poisson terms, all positive. Beyond A·ξ = half_series_reach
+// the fraction is faster: it settles in at most 14 steps there, where the
+// series takes erfc and 10 to 30 terms. The c_k are rationals, k·c_k = Σ_j j·h_j·c_(k−j) with h_j
 // those of −½·ln((1 − e^−u)/u) = u/4 − Σ_n B_2n·u^2n/(4n·(2n)!), rounded.
 constexpr double half_series_shape = 10.0;
-constexpr double half_series_reach = 50.0;
+constexpr double half_series_reach = 8.0;
 // clang-format off
 constexpr std::array<double, 32> half_series_coefficients = {
     1.0, 0.25, 0.010416666666666666,
@@ -233,17 +233,18 @@ double beta_power_times(double a, double b, double x, double xc, double m) {
         *k = lc.k - ls.k - lp.k;
         return (lc.log_m - ls.log_m - lp.log_m) - s_err / s;
       }
+      // rem/c − err/prod = (rem − err·q)/c to first order.
       const double q = c / prod;
       const double rem = std::fma(-q, prod, c);
       const SplitLog lq = split_log(q);
       *k = lq.k;
-      return lq.log_m + (rem / c - (std::fma(s, part, -prod) + s_err * part) / prod);
+      return lq.log_m + (rem - (std::fma(s, part, -prod) + s_err * part) * q) / c;
     }
     const double q = c / np.hi;
     const double rem = std::fma(-q, np.hi, c);
     const SplitLog lq = split_log(q);
     *k = lq.k;
-    return lq.log_m + (rem / c - np.lo / np.hi);
+    return lq.log_m + (rem - np.lo * q) / c;
   };
   const auto deviance = [&](double c, double shift, const Pair& np, bool exact_side,
                             double part) -> Pair {
