@@ -14,7 +14,7 @@
 // (special_beta.cpp) keeps Boost.Math's ratio where it is right.
 
 #include <algorithm>  // std::min, std::max
-#include <cmath>      // std::exp, std::fabs, std::fma, std::isnan, std::log, std::log1p
+#include <cmath>      // std::exp, std::fabs, std::isnan, std::log, std::log1p
 #include <limits>     // std::numeric_limits
 
 #include "detail/constants.hpp"
@@ -26,15 +26,6 @@ using constants::ln_sqrt_2pi;
 using constants::smallest_normal;
 
 namespace {
-
-// d = a − (a + b)·x, from the smaller of x and xc = 1 − x, which is exact,
-// with a fused multiply-add and the rounding of a + b put back.
-double mean_distance(double a, double b, double x, double xc) {
-  const double s = a + b;
-  const double b_part = s - a;
-  const double s_err = (a - (s - b_part)) + (b - b_part);  // a + b − s exactly
-  return x <= xc ? std::fma(-s, x, a) - s_err * x : std::fma(s, xc, -b) + s_err * xc;
-}
 
 // The continued fraction of beta_lower_fraction with its steps taken in
 // pairs (its even part), written in λ = a − (a + b)·x:
@@ -135,7 +126,7 @@ double incomplete_beta_moderate(double a, double b, double x, bool upper) {
   const double d = mean_distance(a, b, x, xc);
   const double fraction = lower ? paired_fraction(a, b, x, d) : paired_fraction(b, a, xc, -d);
   if (std::isnan(fraction)) return nan;
-  const double tail = beta_power_times(a, b, x, xc, fraction / (lower ? a : b));
+  const double tail = beta_power_times(a, b, x, xc, d, fraction / (lower ? a : b));
   return lower != upper ? tail : 1.0 - tail;
 }
 
