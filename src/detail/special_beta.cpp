@@ -197,14 +197,14 @@ double beta_ratio(const char* function, double a, double b, double x, bool upper
   }
   if (a == 0.5 && b == 0.5 && x > 0.0 && x < 1.0) return arcsine_ratio(x, upper);
   if (large_beta_shapes(a, b, x)) return incomplete_beta_large(a, b, x, upper);
-  if (const double w = incomplete_beta_lopsided_at(a, b, x, upper); !std::isnan(w)) return w;
-  if (std::min(a, b) < tiny_beta_shape && x > 0.0 && x < 1.0 && std::isfinite(std::max(a, b))) {
-    return incomplete_beta_tiny(a, b, x, upper);
-  }
   const bool moderate_first = std::min(a, b) >= moderate_first_shape ||
                               std::max(a, b) >= moderate_first_ratio * std::min(a, b);
   if (moderate_first) {
     if (const double w = incomplete_beta_moderate(a, b, x, upper); !std::isnan(w)) return w;
+  }
+  if (const double w = incomplete_beta_lopsided_at(a, b, x, upper); !std::isnan(w)) return w;
+  if (std::min(a, b) < tiny_beta_shape && x > 0.0 && x < 1.0 && std::isfinite(std::max(a, b))) {
+    return incomplete_beta_tiny(a, b, x, upper);
   }
   // At two whole shapes summing to 100 or less (the binomial cumulatives of
   // small sizes) Boost.Math's finite sums are faster and as exact: they stay.

@@ -114,7 +114,9 @@ long double log_beta_power(double a, double b, double x, double xc, double log_x
 
 double incomplete_beta_moderate(double a, double b, double x, bool upper) {
   const double small = std::min(a, b);
-  if (!(small >= moderate_beta_shape && small < large_beta_shape && std::max(a, b) <= 1e7 &&
+  const double large = std::max(a, b);
+  const double smallest = large > small_beta_largest ? small_beta_shape : moderate_beta_shape;
+  if (!(small >= smallest && small < large_beta_shape && large <= moderate_beta_largest &&
         x > 0.0 && x < 1.0)) {
     return nan;
   }

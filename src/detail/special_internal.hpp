@@ -213,12 +213,16 @@ double stirling_error_fast(double n);
 
 // From this smaller shape up to large_beta_shape the ratio can be the
 // continued fraction of the tail on x's side times the factor of
-// log_beta_power; special_beta.cpp's map of regions says where it is.
+// beta_power_times (from small_beta_shape on beside a larger shape beyond
+// small_beta_largest), as long as the larger shape is at most
+// moderate_beta_largest; special_beta.cpp's map of regions says where it
+// is.
 inline constexpr double moderate_beta_shape = 1.0;
+inline constexpr double moderate_beta_largest = 1e15;
 
-// I_x(a, b), or 1 − I_x(a, b) when `upper`, for moderate_beta_shape ≤
-// min(a, b) < large_beta_shape, max(a, b) ≤ 1e7 and 0 < x < 1; NaN
-// elsewhere or where the fraction does not settle.
+// I_x(a, b), or 1 − I_x(a, b) when `upper`, where moderate_beta_shapes
+// holds and 0 < x < 1; NaN elsewhere or where the fraction does not
+// settle.
 double incomplete_beta_moderate(double a, double b, double x, bool upper);
 
 // Small shapes (special_beta_small.cpp): from small_beta_shape up to
