@@ -149,46 +149,57 @@ constexpr double moderate_first_ratio = 100.0;
 constexpr double moderate_tail = 1e-10;
 
 // I_x(a, b), or 1 − I_x(a, b) when `upper`, for `function`. The regions,
-// with s = min(a, b) and l = max(a, b), in the order tried (the first two
+// with s = min(a, b) and l = max(a, b), in the order tried (the first four
 // need 0 < x < 1 and a finite l; Boost.Math answers x = 0 and 1 with 0 or
-// 1, and an infinite shape with NaN):
+// 1, and an infinite shape with NaN). Costs are a call's, in a Release
+// build on x86-64; errors are against mpmath, relative, where what 4 ulps
+// of x change is below 1e-13:
 //
+//  0. a = b = ½: the arcsine law (arcsine_ratio), both sides, 10–15 ns,
+//     within 4e-16. The t(1) and F(1, 1) cumulatives come here.
 //  1. Two large shapes: s ≥ 3e3 (large_beta_shape) and l ≤ 1e100·s
 //     (large_beta_ratio, beyond which the expansion's coefficients
 //     overflow), or s ≥ 1e34, where its leading term alone is exact.
-//     Temme's expansion (special_beta_large.cpp): Boost.Math's ratio
-//     drifts as the shapes grow (1.5e-11 at 1e5, 7e-3 at 1e15) and slows
-//     down.
-//  2. One small shape beside a large one: l ≥ 1e5 and s² ≤ l, with s ≥ 2
-//     or l > 1e100, outside region 1. The series in gamma ratios
-//     (special_beta_lopsided.cpp): Boost.Math's ratio is off by up to 1e-9
-//     there (s = 2 … 30, l = 1e8), and beside l > 1e100 slow and at times
-//     NaN. Where the series does not settle, on to 3.
-//  3. A shape below 1e-20 (tiny_beta_shape), l finite: the first-order
+//     Temme's expansion (special_beta_large.cpp), both sides, about 0.1 µs:
+//     Boost.Math's ratio drifts as the shapes grow (1.5e-11 at 1e5, 7e-3
+//     at 1e15) and slows down.
+//  2. Moderate and lopsided shapes: s ≥ moderate_first_shape or l ≥
+//     moderate_first_ratio·s, with moderate_beta_shape ≤ s <
+//     large_beta_shape (from small_beta_shape where l > small_beta_largest)
+//     and l ≤ moderate_beta_largest. The paired continued fraction of the
+//     tail on x's side times x^a (1 − x)^b/B(a, b) in the saddle-point form
+//     of beta_power_times, all in doubles (special_beta_moderate.cpp),
+//     either side of the mean: 60–100 ns in the tails however far out,
+//     up to 0.3 µs near the mean at s = 3000; within 6e-14. Boost.Math's
+//     ratio is off by up to 1.2e-12 here, and by 1e-9 beside l = 1e8; the
+//     series of 3 took two to six times as long. Where the fraction does
+//     not settle, on to 3.
+//  3. One small shape beside one beyond the reach of 2: l ≥ 1e5 and s² ≤
+//     l, with s ≥ 2 or l > 1e100, outside region 1. The series in gamma
+//     ratios (special_beta_lopsided.cpp), 0.2–0.6 µs: beside l > 1e100
+//     Boost.Math's ratio is slow and at times NaN. Where the series does
+//     not settle, on to 4.
+//  4. A shape below 1e-20 (tiny_beta_shape), l finite: the first-order
 //     form in it (special_beta_tiny.cpp). Boost.Math's ratio loses the
 //     mass at an end once a shape nears 1e-300 (0 for I_½(1e-20, 1e-300),
 //     where it is 1e-280), and at a subnormal one underflows to 0.
-//  4. Moderate shapes: moderate_beta_shape ≤ s < large_beta_shape and
-//     l ≤ 1e7, outside 2. The continued fraction of the tail on x's side
-//     times x^a (1 − x)^b/B(a, b) in the saddle-point form
-//     (special_beta_moderate.cpp): Boost.Math's ratio is off by up to
-//     1.2e-12 there. Below moderate_first_shape and moderate_first_ratio
-//     only for Boost.Math's tails below moderate_tail. Where the fraction
-//     does not settle, on to 5.
-//  5. Shapes from small_beta_shape to small_beta_largest: the fraction and
-//     factor of 4 in doubles, and beside a shape ½ a series in gamma ratios
-//     (special_beta_small.cpp), two to four times faster than Boost.Math's
-//     ratio at the half-integer shapes of the t and F cumulatives, and
-//     about twice at whole shapes from 100 up. At two whole shapes summing
-//     to 100 or less Boost.Math's finite sums are faster still, and keep
-//     their bits. Where the fraction does not settle or the tail is below
-//     1e-290, on to 6.
-//  6. Everything else: Boost.Math's ratio. Where it gives NaN, the series
-//     of 2 at any small shape. A tail below 1e-250, whose digits
-//     Boost.Math loses, again from the series of 2 where the shapes allow
-//     it (l ≥ 1e5, s² ≤ l), else from the continued fraction
-//     (refine_far_tail): a lower tail directly, an upper one where
-//     x ≥ 0.5 as the lower tail of I_(1−x)(b, a).
+//  5. Shapes from small_beta_shape to small_beta_largest: the plain
+//     fraction by its recurrence and the factor of 2, and beside a shape ½
+//     up to A·ξ = 8 a series in gamma ratios (special_beta_small.cpp), both
+//     sides and down to the subnormals, 60–120 ns: two to four times faster
+//     than Boost.Math's ratio at the half-integer shapes of the t and F
+//     cumulatives, and about twice at whole shapes from 100 up. At two
+//     whole shapes summing to 100 or less Boost.Math's finite sums are
+//     faster still, and keep their bits. Where the fraction does not
+//     settle, on to 6.
+//  6. Everything else: Boost.Math's ratio (shapes under 40 within a factor
+//     100 of each other, below ½ and beyond the reach of 2 and 3). Where
+//     it gives NaN, the series of 3 at any small shape. Its tails below
+//     moderate_tail again from 2 where that applies. A tail below 1e-250,
+//     whose digits Boost.Math loses, again from the series of 3 where the
+//     shapes allow it (l ≥ 1e5, s² ≤ l), else from the continued fraction
+//     (refine_far_tail): a lower tail directly, an upper one where x ≥ 0.5
+//     as the lower tail of I_(1−x)(b, a).
 double beta_ratio(const char* function, double a, double b, double x, bool upper) {
   check_shape(function, a);
   check_shape(function, b);

@@ -1,17 +1,17 @@
 #include "detail/special.hpp"
 
-// Moderate shapes, from moderate_beta_shape up to large_beta_shape: the
-// continued fraction of the tail on x's side of the mean, times
-// x^a (1 − x)^b/B(a, b) in the saddle-point form. Boost.Math's ratio was
-// off by up to 1.2e-12 here (at shapes 600 to 3000) and by 1e-13 to 5e-13
-// from shapes of 5 on, 10 to 140 times what one ulp of x changes, most of
-// it in its factor x^a (1 − x)^b/B(a, b). Both pieces run in doubles
-// wherever doubles keep their digits: the fraction in pairs of steps, whose
-// elements are then all positive, and the factor while its deviances are
-// small (long double beyond, in far tails). Near the mean the fraction
-// takes up to about 70 paired steps at shapes of 3000, about 0.3 µs, half
-// of Boost.Math's time there; below shapes of 400 the dispatcher
-// (special_beta.cpp) keeps Boost.Math's ratio where it is right.
+// Moderate shapes, from moderate_beta_shape up to large_beta_shape, and
+// one shape from small_beta_shape up beside one up to
+// moderate_beta_largest: the continued fraction of the tail on x's side of
+// the mean, times x^a (1 − x)^b/B(a, b) in the saddle-point form
+// (beta_power_times). Boost.Math's ratio was off by up to 1.2e-12 here (at
+// shapes 600 to 3000) and by 1e-13 to 5e-13 from shapes of 5 on, 10 to 140
+// times what one ulp of x changes, most of it in its factor
+// x^a (1 − x)^b/B(a, b), and by up to 1e-9 beside a shape of 1e8. Both
+// pieces run in doubles: the fraction in pairs of steps, whose elements
+// are then all positive, and the factor with its large parts exact. Near
+// the mean the fraction takes up to about 70 paired steps at shapes of
+// 3000, about 0.3 µs, half of Boost.Math's time there; in the tails a few.
 
 #include <algorithm>  // std::min, std::max
 #include <cmath>      // std::exp, std::fabs, std::isnan, std::log, std::log1p
