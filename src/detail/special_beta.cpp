@@ -125,6 +125,19 @@ double refine_far_tail(double a, double b, double x, double boost_value) {
   return std::isnan(log_i) ? boost_value : std::exp(log_i);
 }
 
+// I_x(½, ½) = (2/π)·asin(√x), the arcsine law: each tail from its own end,
+// where its argument (t = x, or 1 − x, exact from ½ on) holds its digits,
+// as atan2(√t, √(1 − t)), which at t = ½ is the double nearest π/4, half
+// of the one nearest π/2: the median is ½ exactly (asin(√½) is an ulp
+// above).
+constexpr double half_pi = 1.5707963267948966;
+double arcsine_ratio(double x, bool upper) {
+  const bool lower_half = x <= 0.5;
+  const double t = lower_half ? x : 1.0 - x;
+  const double tail = std::atan2(std::sqrt(t), std::sqrt(1.0 - t)) / half_pi;
+  return lower_half != upper ? tail : 1.0 - tail;
+}
+
 // Below both of these (shapes under 40 within a factor 100 of each other)
 // Boost.Math's ratio is right to 1e-13 down to tails of 1e-10, and near the
 // mean faster than the path of the moderate shapes (beta(20, 30): 60 ns
@@ -136,61 +149,73 @@ constexpr double moderate_first_ratio = 100.0;
 constexpr double moderate_tail = 1e-10;
 
 // I_x(a, b), or 1 − I_x(a, b) when `upper`, for `function`. The regions,
-// with s = min(a, b) and l = max(a, b), in the order tried (the first two
+// with s = min(a, b) and l = max(a, b), in the order tried (the first four
 // need 0 < x < 1 and a finite l; Boost.Math answers x = 0 and 1 with 0 or
-// 1, and an infinite shape with NaN):
+// 1, and an infinite shape with NaN). Costs are a call's, in a Release
+// build on x86-64; errors are against mpmath, relative, where what 4 ulps
+// of x change is below 1e-13:
 //
+//  0. a = b = ½: the arcsine law (arcsine_ratio), both sides, 10–15 ns,
+//     within 4e-16. The t(1) and F(1, 1) cumulatives come here.
 //  1. Two large shapes: s ≥ 3e3 (large_beta_shape) and l ≤ 1e100·s
 //     (large_beta_ratio, beyond which the expansion's coefficients
 //     overflow), or s ≥ 1e34, where its leading term alone is exact.
-//     Temme's expansion (special_beta_large.cpp): Boost.Math's ratio
-//     drifts as the shapes grow (1.5e-11 at 1e5, 7e-3 at 1e15) and slows
-//     down.
-//  2. One small shape beside a large one: l ≥ 1e5 and s² ≤ l, with s ≥ 2
-//     or l > 1e100, outside region 1. The series in gamma ratios
-//     (special_beta_lopsided.cpp): Boost.Math's ratio is off by up to 1e-9
-//     there (s = 2 … 30, l = 1e8), and beside l > 1e100 slow and at times
-//     NaN. Where the series does not settle, on to 3.
-//  3. A shape below 1e-20 (tiny_beta_shape), l finite: the first-order
+//     Temme's expansion (special_beta_large.cpp), both sides, about 0.1 µs:
+//     Boost.Math's ratio drifts as the shapes grow (1.5e-11 at 1e5, 7e-3
+//     at 1e15) and slows down.
+//  2. Moderate and lopsided shapes: s ≥ moderate_first_shape or l ≥
+//     moderate_first_ratio·s, with moderate_beta_shape ≤ s <
+//     large_beta_shape (from small_beta_shape where l > small_beta_largest)
+//     and l ≤ moderate_beta_largest. The paired continued fraction of the
+//     tail on x's side times x^a (1 − x)^b/B(a, b) in the saddle-point form
+//     of beta_power_times, all in doubles (special_beta_moderate.cpp),
+//     either side of the mean: 60–100 ns in the tails however far out,
+//     up to 0.3 µs near the mean at s = 3000; within 6e-14. Boost.Math's
+//     ratio is off by up to 1.2e-12 here, and by 1e-9 beside l = 1e8; the
+//     series of 3 took two to six times as long. Where the fraction does
+//     not settle, on to 3.
+//  3. One small shape beside one beyond the reach of 2: l ≥ 1e5 and s² ≤
+//     l, with s ≥ 2 or l > 1e100, outside region 1. The series in gamma
+//     ratios (special_beta_lopsided.cpp), 0.2–0.6 µs: beside l > 1e100
+//     Boost.Math's ratio is slow and at times NaN. Where the series does
+//     not settle, on to 4.
+//  4. A shape below 1e-20 (tiny_beta_shape), l finite: the first-order
 //     form in it (special_beta_tiny.cpp). Boost.Math's ratio loses the
 //     mass at an end once a shape nears 1e-300 (0 for I_½(1e-20, 1e-300),
 //     where it is 1e-280), and at a subnormal one underflows to 0.
-//  4. Moderate shapes: moderate_beta_shape ≤ s < large_beta_shape and
-//     l ≤ 1e7, outside 2. The continued fraction of the tail on x's side
-//     times x^a (1 − x)^b/B(a, b) in the saddle-point form
-//     (special_beta_moderate.cpp): Boost.Math's ratio is off by up to
-//     1.2e-12 there. Below moderate_first_shape and moderate_first_ratio
-//     only for Boost.Math's tails below moderate_tail. Where the fraction
-//     does not settle, on to 5.
-//  5. Shapes from small_beta_shape to small_beta_largest: the fraction and
-//     factor of 4 in doubles, and beside a shape ½ a series in gamma ratios
-//     (special_beta_small.cpp), two to four times faster than Boost.Math's
-//     ratio at the half-integer shapes of the t and F cumulatives, and
-//     about twice at whole shapes from 100 up. At two whole shapes summing
-//     to 100 or less Boost.Math's finite sums are faster still, and keep
-//     their bits. Where the fraction does not settle or the tail is below
-//     1e-290, on to 6.
-//  6. Everything else: Boost.Math's ratio. Where it gives NaN, the series
-//     of 2 at any small shape. A tail below 1e-250, whose digits
-//     Boost.Math loses, again from the series of 2 where the shapes allow
-//     it (l ≥ 1e5, s² ≤ l), else from the continued fraction
-//     (refine_far_tail): a lower tail directly, an upper one where
-//     x ≥ 0.5 as the lower tail of I_(1−x)(b, a).
+//  5. Shapes from small_beta_shape to small_beta_largest: the plain
+//     fraction by its recurrence and the factor of 2, and beside a shape ½
+//     up to A·ξ = 8 a series in gamma ratios (special_beta_small.cpp), both
+//     sides and down to the subnormals, 60–120 ns: two to four times faster
+//     than Boost.Math's ratio at the half-integer shapes of the t and F
+//     cumulatives, and about twice at whole shapes from 100 up. At two
+//     whole shapes summing to 100 or less Boost.Math's finite sums are
+//     faster still, and keep their bits. Where the fraction does not
+//     settle, on to 6.
+//  6. Everything else: Boost.Math's ratio (shapes under 40 within a factor
+//     100 of each other, below ½ and beyond the reach of 2 and 3). Where
+//     it gives NaN, the series of 3 at any small shape. Its tails below
+//     moderate_tail again from 2 where that applies. A tail below 1e-250,
+//     whose digits Boost.Math loses, again from the series of 3 where the
+//     shapes allow it (l ≥ 1e5, s² ≤ l), else from the continued fraction
+//     (refine_far_tail): a lower tail directly, an upper one where x ≥ 0.5
+//     as the lower tail of I_(1−x)(b, a).
 double beta_ratio(const char* function, double a, double b, double x, bool upper) {
   check_shape(function, a);
   check_shape(function, b);
   if (!(x >= 0.0 && x <= 1.0)) {
     raise(std::string("Tabulon.Special.") + function + ": x must be in [0,1], got " + show(x));
   }
+  if (a == 0.5 && b == 0.5 && x > 0.0 && x < 1.0) return arcsine_ratio(x, upper);
   if (large_beta_shapes(a, b, x)) return incomplete_beta_large(a, b, x, upper);
-  if (const double w = incomplete_beta_lopsided_at(a, b, x, upper); !std::isnan(w)) return w;
-  if (std::min(a, b) < tiny_beta_shape && x > 0.0 && x < 1.0 && std::isfinite(std::max(a, b))) {
-    return incomplete_beta_tiny(a, b, x, upper);
-  }
   const bool moderate_first = std::min(a, b) >= moderate_first_shape ||
                               std::max(a, b) >= moderate_first_ratio * std::min(a, b);
   if (moderate_first) {
     if (const double w = incomplete_beta_moderate(a, b, x, upper); !std::isnan(w)) return w;
+  }
+  if (const double w = incomplete_beta_lopsided_at(a, b, x, upper); !std::isnan(w)) return w;
+  if (std::min(a, b) < tiny_beta_shape && x > 0.0 && x < 1.0 && std::isfinite(std::max(a, b))) {
+    return incomplete_beta_tiny(a, b, x, upper);
   }
   // At two whole shapes summing to 100 or less (the binomial cumulatives of
   // small sizes) Boost.Math's finite sums are faster and as exact: they stay.

@@ -7,10 +7,13 @@
 // G = Γ(a + b)/(Γ(b)·b^a), and likewise 1 − I with Q. The terms shrink
 // about as (a²/2b)^k/k!. Neighbouring ratios differ by a Poisson term, so
 // one ratio is computed and the rest follow by adding positive terms:
-// downwards for P, upwards for Q. Boost.Math's ratio was off by up to
-// 1e-9 here (a = 2 … 30, b = 1e8); below a = 2 it is right and stays,
-// but for its far tails (below 1e-250) and where it fails. Beside a
-// shape 1e100 times larger, the series also stands in for Temme's
+// downwards for P, upwards for Q. Up to a large shape of
+// moderate_beta_largest the paired fraction of special_beta_moderate.cpp
+// is as exact and two to six times faster, and serves first; beyond it
+// this series, where Boost.Math's ratio was off by up to 1e-9 (a = 2 …
+// 30, b = 1e8) and slower. Below a = 2 Boost.Math's ratio is right and
+// stays, but for its far tails (below 1e-250) and where it fails. Beside
+// a shape 1e100 times larger, the series also stands in for Temme's
 // expansion (special_beta_large.cpp) out to the largest shapes.
 
 #include <algorithm>  // std::min, std::max

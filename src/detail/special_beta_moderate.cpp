@@ -1,20 +1,20 @@
 #include "detail/special.hpp"
 
-// Moderate shapes, from moderate_beta_shape up to large_beta_shape: the
-// continued fraction of the tail on x's side of the mean, times
-// x^a (1 − x)^b/B(a, b) in the saddle-point form. Boost.Math's ratio was
-// off by up to 1.2e-12 here (at shapes 600 to 3000) and by 1e-13 to 5e-13
-// from shapes of 5 on, 10 to 140 times what one ulp of x changes, most of
-// it in its factor x^a (1 − x)^b/B(a, b). Both pieces run in doubles
-// wherever doubles keep their digits: the fraction in pairs of steps, whose
-// elements are then all positive, and the factor while its deviances are
-// small (long double beyond, in far tails). Near the mean the fraction
-// takes up to about 70 paired steps at shapes of 3000, about 0.3 µs, half
-// of Boost.Math's time there; below shapes of 400 the dispatcher
-// (special_beta.cpp) keeps Boost.Math's ratio where it is right.
+// Moderate shapes, from moderate_beta_shape up to large_beta_shape, and
+// one shape from small_beta_shape up beside one up to
+// moderate_beta_largest: the continued fraction of the tail on x's side of
+// the mean, times x^a (1 − x)^b/B(a, b) in the saddle-point form
+// (beta_power_times). Boost.Math's ratio was off by up to 1.2e-12 here (at
+// shapes 600 to 3000) and by 1e-13 to 5e-13 from shapes of 5 on, 10 to 140
+// times what one ulp of x changes, most of it in its factor
+// x^a (1 − x)^b/B(a, b), and by up to 1e-9 beside a shape of 1e8. Both
+// pieces run in doubles: the fraction in pairs of steps, whose elements
+// are then all positive, and the factor with its large parts exact. Near
+// the mean the fraction takes up to about 70 paired steps at shapes of
+// 3000, about 0.3 µs, half of Boost.Math's time there; in the tails a few.
 
 #include <algorithm>  // std::min, std::max
-#include <cmath>      // std::exp, std::fabs, std::fma, std::isnan, std::log, std::log1p
+#include <cmath>      // std::exp, std::fabs, std::isnan, std::log, std::log1p
 #include <limits>     // std::numeric_limits
 
 #include "detail/constants.hpp"
@@ -26,15 +26,6 @@ using constants::ln_sqrt_2pi;
 using constants::smallest_normal;
 
 namespace {
-
-// d = a − (a + b)·x, from the smaller of x and xc = 1 − x, which is exact,
-// with a fused multiply-add and the rounding of a + b put back.
-double mean_distance(double a, double b, double x, double xc) {
-  const double s = a + b;
-  const double b_part = s - a;
-  const double s_err = (a - (s - b_part)) + (b - b_part);  // a + b − s exactly
-  return x <= xc ? std::fma(-s, x, a) - s_err * x : std::fma(s, xc, -b) + s_err * xc;
-}
 
 // The continued fraction of beta_lower_fraction with its steps taken in
 // pairs (its even part), written in λ = a − (a + b)·x:
@@ -95,36 +86,6 @@ double paired_fraction(double a, double b, double x, double lambda) {
   return nan;
 }
 
-// Where doubles keep the deviances: their series, whose terms are all of
-// one sign, up to a total of central_deviance (its rounding then stays
-// under 2e-14 of the factor) and while its ratio (shift/(shape + np))²
-// stays below a quarter (26 terms at most), and beyond that the closed form
-// shape·ln(shape/np) − shift while its two terms stay below closed_terms
-// in size (there shape ≤ 3|shift|, and the rounding of the terms and of
-// shape/np leaves under 2e-14). Beyond either, log_beta_power's long
-// double.
-constexpr double central_deviance = 40.0;
-constexpr double closed_terms = 32.0;
-
-// The deviance of `shape` from np = shape − shift in doubles; NaN where
-// they would not keep it.
-double deviance_in_doubles(double shape, double shift, double np) {
-  if (!(np >= smallest_normal)) return nan;
-  if (std::fabs(shift) < 0.5 * (shape + np)) return bd0Series(shape, np, shift);
-  const double v = shape * std::log(shape / np) - shift;
-  return v + std::fabs(shift) < closed_terms ? v : nan;
-}
-
-// log_beta_power in doubles where deviance_in_doubles keeps both
-// deviances; NaN elsewhere.
-double central_log_beta_power(double a, double b, double x, double xc, double d) {
-  const double s = a + b;
-  const double deviance = deviance_in_doubles(a, d, s * x) + deviance_in_doubles(b, -d, s * xc);
-  if (!(deviance < central_deviance)) return nan;
-  return -deviance + (0.5 * std::log(a * (b / s)) - ln_sqrt_2pi +
-                      (stirling_error_fast(s) - stirling_error_fast(a) - stirling_error_fast(b)));
-}
-
 }  // namespace
 
 long double log_beta_power(double a, double b, double x, double xc, double log_x, double log_xc) {
@@ -153,7 +114,9 @@ long double log_beta_power(double a, double b, double x, double xc, double log_x
 
 double incomplete_beta_moderate(double a, double b, double x, bool upper) {
   const double small = std::min(a, b);
-  if (!(small >= moderate_beta_shape && small < large_beta_shape && std::max(a, b) <= 1e7 &&
+  const double large = std::max(a, b);
+  const double smallest = large > small_beta_largest ? small_beta_shape : moderate_beta_shape;
+  if (!(small >= smallest && small < large_beta_shape && large <= moderate_beta_largest &&
         x > 0.0 && x < 1.0)) {
     return nan;
   }
@@ -165,16 +128,7 @@ double incomplete_beta_moderate(double a, double b, double x, bool upper) {
   const double d = mean_distance(a, b, x, xc);
   const double fraction = lower ? paired_fraction(a, b, x, d) : paired_fraction(b, a, xc, -d);
   if (std::isnan(fraction)) return nan;
-  const double shape = lower ? a : b;
-  double tail;
-  if (const double central = central_log_beta_power(a, b, x, xc, d); !std::isnan(central)) {
-    tail = std::exp(central) * (fraction / shape);
-  } else {
-    // In long double the factor stays normal where the tail does not.
-    const long double log_power = log_beta_power(a, b, x, xc, std::log(x), std::log1p(-x));
-    tail = static_cast<double>(
-        std::exp(log_power + std::log(static_cast<long double>(fraction) / shape)));
-  }
+  const double tail = beta_power_times(a, b, x, xc, d, fraction / (lower ? a : b));
   return lower != upper ? tail : 1.0 - tail;
 }
 

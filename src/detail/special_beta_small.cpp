@@ -14,7 +14,7 @@
 
 #include <array>    // std::array
 #include <bit>      // std::bit_cast
-#include <cmath>    // std::exp, std::fabs, std::fma, std::isnan, std::log, std::log1p, std::sqrt
+#include <cmath>    // std::exp, std::fabs, std::isnan, std::log, std::log1p, std::sqrt
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint64_t
 
@@ -27,7 +27,7 @@
 namespace tabulon::detail::special::internal {
 namespace {
 
-using constants::ln_sqrt_2pi;
+using constants::sqrt_2pi;
 using constants::two_over_sqrt_pi;
 
 // ln 2 = ln2_hi + ln2_lo, ln2_hi with 40 significant bits, so that k·ln2_hi
@@ -35,6 +35,7 @@ using constants::two_over_sqrt_pi;
 constexpr double ln2_hi = 0x1.62e42fefa2000p-1;
 constexpr double ln2_lo = 7.371002565167799e-13;
 constexpr double sqrt_2 = 1.4142135623730951;
+constexpr double inv_sqrt_2pi = 1.0 / sqrt_2pi;
 
 // v = 2^k·m with m in [√½, √2), for v > 0 finite (subnormals included):
 // ln v = k·ln 2 + ln m, where |ln m| ≤ ½·ln 2 keeps its rounding at 2e-17.
@@ -59,26 +60,12 @@ SplitLog split_log(double v) {
   return {k + shift, std::log(m)};
 }
 
-// A sum kept as hi + lo.
-struct Pair {
-  double hi;
-  double lo;
-};
-
-// hi + lo = u + v exactly.
-Pair two_sum(double u, double v) {
-  const double hi = u + v;
-  const double w = hi - u;
-  return {hi, (u - (hi - w)) + (v - w)};
-}
-
 // The deviance c·ln(c/np) + np − c of a shape c from np = c − d, given
 // d and ln(c/np) as k·ln 2 + r (r small). The product c·k·ln2_hi is kept
 // with its rounding error; the rest is at most about c in size.
 Pair far_deviance(double c, double d, int k, double r) {
-  const double big = k * ln2_hi;
-  const double hi = c * big;
-  return {hi, std::fma(c, big, -hi) + (c * (k * ln2_lo + r) - d)};
+  const Pair big = two_product(c, k * ln2_hi);
+  return {big.hi, big.lo + (c * (k * ln2_lo + r) - d)};
 }
 
 // Near np the series in v = d/(c + np) keeps the deviance to its last bits;
@@ -123,26 +110,30 @@ double small_fraction(double p, double q, double z) {
   return nan;
 }
 
-// The series of the deviance, d·v + 2c·Σ_(j≥1) v^(2j+1)/(2j+1), v =
-// d/(c + np), for |v| ≤ ¼, with the reciprocals of the odd numbers at hand.
+// The series of the deviance, d·v + 2c·v·u·Σ_(j≥0) u^j/(2j + 3), v =
+// d/(c + np), u = v², for |v| ≤ ¼: fourteen terms leave out less than
+// 2^-58 of the sum, and Estrin's scheme takes them in four rounds of
+// independent products, where a loop that stops at the last term that
+// counts waits on each.
 constexpr auto odd_reciprocals = [] {
-  std::array<double, 32> r{};
+  std::array<double, 14> r{};
   for (std::size_t j = 0; j < r.size(); ++j) r[j] = 1.0 / static_cast<double>(2 * j + 3);
   return r;
 }();
 
 double near_deviance(double c, double d, double np) {
+  const auto& r = odd_reciprocals;
   const double v = d / (c + np);
-  const double v2 = v * v;
-  double sum = d * v;
-  double term = 2.0 * (c * v);
-  for (const double r : odd_reciprocals) {
-    term *= v2;
-    const double next = sum + term * r;
-    if (next == sum) break;
-    sum = next;
-  }
-  return sum;
+  const double u = v * v;
+  const double u2 = u * u;
+  const double u4 = u2 * u2;
+  const double u8 = u4 * u4;
+  const double q0 = (r[0] + r[1] * u) + (r[2] + r[3] * u) * u2;
+  const double q1 = (r[4] + r[5] * u) + (r[6] + r[7] * u) * u2;
+  const double q2 = (r[8] + r[9] * u) + (r[10] + r[11] * u) * u2;
+  const double q3 = r[12] + r[13] * u;
+  const double series = (q0 + q1 * u4) + (q2 + q3 * u4) * u8;
+  return d * v + 2.0 * (c * v) * u * series;
 }
 
 // A shape ½ beside A ≥ half_series_shape (the Student t): below the mean of
@@ -152,12 +143,12 @@ double near_deviance(double c, double d, double np) {
 // (the integrand in u = −ln t, expanded about u = 0 and integrated term by
 // term), takes a few terms: they shrink about as k/(2πA), until near
 // k = 2πA, where they are below 1e-27 from A = 10 on. The ratios Q grow
-// with k by Poisson terms, all positive. Up to A·ξ = half_series_reach the
-// rounding of A·ξ costs at most 50 ulps of the value, and the fraction is
-// fast beyond it. The c_k are rationals, k·c_k = Σ_j j·h_j·c_(k−j) with h_j
+// with k by Poisson terms, all positive. Beyond A·ξ = half_series_reach
+// the fraction is faster: it settles in at most 14 steps there, where the
+// series takes erfc and 10 to 30 terms. The c_k are rationals, k·c_k = Σ_j j·h_j·c_(k−j) with h_j
 // those of −½·ln((1 − e^−u)/u) = u/4 − Σ_n B_2n·u^2n/(4n·(2n)!), rounded.
 constexpr double half_series_shape = 10.0;
-constexpr double half_series_reach = 50.0;
+constexpr double half_series_reach = 8.0;
 // clang-format off
 constexpr std::array<double, 32> half_series_coefficients = {
     1.0, 0.25, 0.010416666666666666,
@@ -204,6 +195,71 @@ double half_shape_tail(double big, double xi) {
 
 }  // namespace
 
+double beta_power_times(double a, double b, double x, double xc, double d, double m) {
+  // s·x and s·(1 − x) follow from d, but the one on the side of the exact
+  // argument comes from the product s·x itself, its rounding kept, where
+  // a − d would have lost it to cancellation.
+  const double s = a + b;
+  const double b_part = s - a;
+  const double s_err = (a - (s - b_part)) + (b - b_part);  // a + b − s exactly
+  const bool x_exact = x <= xc;
+  const Pair np_a = two_sum(a, -d);
+  const Pair np_b = two_sum(b, d);
+
+  // ln(c/np) as k·ln 2 + r for the far form, from one logarithm: the
+  // quotient c/np with its remainder, and np's own rounding, put back to
+  // first order (each below an ulp). Where s·part is too small for its
+  // rounding to be a double, the logarithms of the three factors instead.
+  const auto log_ratio = [&](double c, const Pair& np, bool exact_side, double part,
+                             int* k) -> double {
+    if (exact_side) {
+      if (!(s * part >= 0x1p-960)) {
+        const SplitLog lc = split_log(c);
+        const SplitLog ls = split_log(s);
+        const SplitLog lp = split_log(part);
+        *k = lc.k - ls.k - lp.k;
+        return (lc.log_m - ls.log_m - lp.log_m) - s_err / s;
+      }
+      // rem/c − err/prod = (rem − err·q)/c to first order; q·prod is
+      // within an ulp of c, so c − q·prod is exact.
+      const Pair prod = two_product(s, part);
+      const double q = c / prod.hi;
+      const Pair back = two_product(q, prod.hi);
+      const double rem = (c - back.hi) - back.lo;
+      const SplitLog lq = split_log(q);
+      *k = lq.k;
+      return lq.log_m + (rem - (prod.lo + s_err * part) * q) / c;
+    }
+    const double q = c / np.hi;
+    const Pair back = two_product(q, np.hi);
+    const double rem = (c - back.hi) - back.lo;
+    const SplitLog lq = split_log(q);
+    *k = lq.k;
+    return lq.log_m + (rem - np.lo * q) / c;
+  };
+  const auto deviance = [&](double c, double shift, const Pair& np, bool exact_side,
+                            double part) -> Pair {
+    if (near_mean(c, shift, np.hi)) return {near_deviance(c, shift, np.hi), 0.0};
+    int k = 0;
+    const double r = log_ratio(c, np, exact_side, part, &k);
+    return far_deviance(c, shift, k, r);
+  };
+  const Pair dev_a = deviance(a, d, np_a, x_exact, x);
+  const Pair dev_b = deviance(b, -d, np_b, !x_exact, xc);
+  // The exponent: the two large parts exactly summed, then the rest, whose
+  // rounding is at most a few ulps of the shapes; e^(hi + lo) = e^hi·(1 +
+  // lo). √(ab/s)/√(2π) is a factor beside it, unless e^hi leaves the normal
+  // doubles.
+  const Pair big = two_sum(-dev_a.hi, -dev_b.hi);
+  const double rest = (stirling_error_fast(s) - stirling_error_fast(a) - stirling_error_fast(b)) -
+                      (dev_a.lo + dev_b.lo);
+  const Pair sum = two_sum(big.hi, rest);
+  const double scale = std::sqrt(a * (b / s)) * inv_sqrt_2pi * m;
+  if (sum.hi > -700.0) return std::exp(sum.hi) * (1.0 + (sum.lo + big.lo)) * scale;
+  const Pair shifted = two_sum(sum.hi, std::log(scale));
+  return std::exp(shifted.hi) * (1.0 + ((shifted.lo + sum.lo) + big.lo));
+}
+
 double incomplete_beta_small(double a, double b, double x, bool upper) {
   if (!(x > 0.0 && x < 1.0)) return nan;
   const double s = a + b;
@@ -225,49 +281,7 @@ double incomplete_beta_small(double a, double b, double x, bool upper) {
   const double h = lower ? small_fraction(a, b, x) : small_fraction(b, a, xc);
   if (!(h > 0.0)) return nan;
 
-  // d = a − s·x from the smaller of x and 1 − x, which is exact, and s's
-  // rounding; s·x and s·(1 − x) then follow from d, but the one on the
-  // exact side comes in logarithms from ln s + ln x, which keep it where
-  // a − d would have lost it to cancellation.
-  const double b_part = s - a;
-  const double s_err = (a - (s - b_part)) + (b - b_part);  // a + b − s exactly
-  const bool x_exact = x <= xc;
-  const double d = x_exact ? std::fma(-s, x, a) - s_err * x : std::fma(s, xc, -b) + s_err * xc;
-  const Pair np_a = two_sum(a, -d);
-  const Pair np_b = two_sum(b, d);
-
-  // ln(c/np) as k·ln 2 + r for the far form.
-  const auto log_ratio = [&](double c, const Pair& np, bool exact_side, double part,
-                             int* k) -> double {
-    const SplitLog lc = split_log(c);
-    if (exact_side) {
-      const SplitLog ls = split_log(s);
-      const SplitLog lp = split_log(part);
-      *k = lc.k - ls.k - lp.k;
-      return (lc.log_m - ls.log_m - lp.log_m) - s_err / s;
-    }
-    const SplitLog ln = split_log(np.hi);
-    *k = lc.k - ln.k;
-    return (lc.log_m - ln.log_m) - np.lo / np.hi;
-  };
-  const auto deviance = [&](double c, double shift, const Pair& np, bool exact_side,
-                            double part) -> Pair {
-    if (near_mean(c, shift, np.hi)) return {near_deviance(c, shift, np.hi), 0.0};
-    int k = 0;
-    const double r = log_ratio(c, np, exact_side, part, &k);
-    return far_deviance(c, shift, k, r);
-  };
-  const Pair dev_a = deviance(a, d, np_a, x_exact, x);
-  const Pair dev_b = deviance(b, -d, np_b, !x_exact, xc);
-  // The exponent: the two large parts exactly summed, then the rest, whose
-  // rounding is at most a few ulps of the shapes; e^(hi + lo) = e^hi·(1 + lo).
-  const Pair big = two_sum(-dev_a.hi, -dev_b.hi);
-  const double rest = (0.5 * std::log(a * (b / s)) - ln_sqrt_2pi +
-                       (stirling_error_fast(s) - stirling_error_fast(a) - stirling_error_fast(b))) -
-                      (dev_a.lo + dev_b.lo);
-  const Pair sum = two_sum(big.hi, rest);
-  const double tail = std::exp(sum.hi) * (1.0 + (sum.lo + big.lo)) * (h / p);
-  if (!(tail >= 1e-290)) return nan;
+  const double tail = beta_power_times(a, b, x, xc, mean_distance(a, b, x, xc), h / p);
   return lower != upper ? tail : 1.0 - tail;
 }
 

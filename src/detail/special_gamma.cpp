@@ -111,17 +111,8 @@ double atanh_tail(double u, std::size_t first) {
 }
 
 // A value as the unevaluated sum hi + lo, |lo| within an ulp of hi.
-struct Split {
-  double hi;
-  double lo;
-};
-
-// hi + lo = a + b exactly.
-Split two_sum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
+using Split = internal::Pair;
+using internal::two_sum;
 
 // ln r as hi + lo, for a normal r > 0 given as r + r_err: with r = 2^e·m,
 // m in [√½, √2), ln m = 2·atanh w, w = (m − 1)/(m + 1), |w| < 0.18, whose

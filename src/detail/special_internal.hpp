@@ -22,6 +22,50 @@ inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 inline std::string show(double x) { return text::showDouble(x); }
 
+// A value kept as the unevaluated sum hi + lo.
+struct Pair {
+  double hi;
+  double lo;
+};
+
+// hi + lo = u + v exactly.
+inline Pair two_sum(double u, double v) {
+  const double hi = u + v;
+  const double w = hi - u;
+  return {hi, (u - (hi - w)) + (v - w)};
+}
+
+// hi + lo = u·v exactly, by Dekker's splitting, for |u|, |v| below 2^995
+// and a rounding error above the subnormals. Without -mfma a fused
+// multiply-add is a library call on x86-64, and each spills the registers:
+// on the ratio's hot paths this is the faster exact product.
+inline Pair two_product(double u, double v) {
+  constexpr double splitter = 0x1p27 + 1.0;
+  const double p = u * v;
+  const double cu = splitter * u;
+  const double u_hi = cu - (cu - u);
+  const double u_lo = u - u_hi;
+  const double cv = splitter * v;
+  const double v_hi = cv - (cv - v);
+  const double v_lo = v - v_hi;
+  return {p, ((u_hi * v_hi - p) + u_hi * v_lo + u_lo * v_hi) + u_lo * v_lo};
+}
+
+// d = a − (a + b)·x from the smaller of x and xc = 1 − x, which is exact,
+// the rounding of a + b and of the product put back: the distance from the
+// mean on which the beta ratio's expansions depend.
+inline double mean_distance(double a, double b, double x, double xc) {
+  const double s = a + b;
+  const double b_part = s - a;
+  const double s_err = (a - (s - b_part)) + (b - b_part);  // a + b − s exactly
+  if (x <= xc) {
+    const Pair p = two_product(s, x);
+    return ((a - p.hi) - p.lo) - s_err * x;
+  }
+  const Pair p = two_product(s, xc);
+  return ((p.hi - b) + p.lo) + s_err * xc;
+}
+
 // A few paths inside Boost.Math report with a default policy of their own
 // (the root finders of the inverses, for instance), which throws. Such a
 // failure reaches the caller as our error, with Boost's text.
@@ -154,18 +198,31 @@ double beta_lower_fraction(double a, double b, long double x);
 // ln B(a, b) (special_beta_moderate.cpp). Long double: see there.
 long double log_beta_power(double a, double b, double x, double xc, double log_x, double log_xc);
 
+// x^a (1 − x)^b/B(a, b)·m for shapes from small_beta_shape on, 0 < x < 1,
+// xc = 1 − x (the smaller of the two exact), d = mean_distance(a, b, x,
+// xc) and m > 0, in doubles: the
+// saddle-point form of log_beta_power with each far deviance from one
+// logarithm, split at ln 2 so that its large part is exact, and √(ab/s)
+// beside the exponential (special_beta_small.cpp). Right to a few ulps of
+// the shapes in the exponent, down to the subnormals.
+double beta_power_times(double a, double b, double x, double xc, double d, double m);
+
 // stirlingError(n) to its rounding, faster: from n > 15 on its series in
 // one division (special_saddle_point.cpp).
 double stirling_error_fast(double n);
 
 // From this smaller shape up to large_beta_shape the ratio can be the
 // continued fraction of the tail on x's side times the factor of
-// log_beta_power; special_beta.cpp's map of regions says where it is.
+// beta_power_times (from small_beta_shape on beside a larger shape beyond
+// small_beta_largest), as long as the larger shape is at most
+// moderate_beta_largest; special_beta.cpp's map of regions says where it
+// is.
 inline constexpr double moderate_beta_shape = 1.0;
+inline constexpr double moderate_beta_largest = 1e15;
 
-// I_x(a, b), or 1 − I_x(a, b) when `upper`, for moderate_beta_shape ≤
-// min(a, b) < large_beta_shape, max(a, b) ≤ 1e7 and 0 < x < 1; NaN
-// elsewhere or where the fraction does not settle.
+// I_x(a, b), or 1 − I_x(a, b) when `upper`, where moderate_beta_shapes
+// holds and 0 < x < 1; NaN elsewhere or where the fraction does not
+// settle.
 double incomplete_beta_moderate(double a, double b, double x, bool upper);
 
 // Small shapes (special_beta_small.cpp): from small_beta_shape up to
@@ -175,7 +232,7 @@ inline constexpr double small_beta_largest = 1000.0;
 
 // I_x(a, b), or 1 − I_x(a, b) when `upper`, for shapes between
 // small_beta_shape and small_beta_largest and 0 < x < 1, in doubles; NaN
-// where the fraction does not settle or the tail falls below 1e-290.
+// where the fraction does not settle.
 double incomplete_beta_small(double a, double b, double x, bool upper);
 
 }  // namespace tabulon::detail::special::internal

@@ -9,6 +9,7 @@
 
 #include "detail/special.hpp"
 #include "distribution/probability.hpp"
+#include "tabulon/distribution/cauchy_lorentz.hpp"
 #include "tabulon/distribution/normal.hpp"
 #include "tabulon/error.hpp"
 #include "tabulon/text.hpp"
@@ -108,6 +109,10 @@ double tiny_cumulative(double x) {
   return 0.5;
 }
 
+// One degree of freedom is the standard Cauchy law, whose arctangent is
+// exact in both tails and several times faster than the ratio.
+bool cauchy(double ndf, double x) { return ndf == 1.0 && !std::isnan(x); }
+
 // ln(ν/(ν + x²)) = −ln(1 + t²) with t = x/√ν formed first, so that neither
 // x² nor ν + x² falls among the subnormals beside ν; beyond t = 2^500, where
 // t² would overflow, it is ln ν − 2 ln|x|.
@@ -193,6 +198,7 @@ transform::LinearTransform<StudentT> studentTUnstandardized(double ndf, double m
 
 double StudentT::cumulative(double x) const {
   if (normal_limit(m_studentTndf, x)) return standard().cumulative(x);
+  if (cauchy(m_studentTndf, x)) return cauchy_lorentz::standardCauchy().cumulative(x);
   if (tiny(m_studentTndf) && !std::isnan(x)) return tiny_cumulative(x);
   const double i = tail_twice(m_studentTndf, x);
   return x > 0.0 ? 1.0 - i / 2.0 : i / 2.0;
@@ -200,6 +206,7 @@ double StudentT::cumulative(double x) const {
 
 double StudentT::complCumulative(double x) const {
   if (normal_limit(m_studentTndf, x)) return standard().complCumulative(x);
+  if (cauchy(m_studentTndf, x)) return cauchy_lorentz::standardCauchy().complCumulative(x);
   if (tiny(m_studentTndf) && !std::isnan(x)) return tiny_cumulative(-x);
   const double i = tail_twice(m_studentTndf, x);
   return x > 0.0 ? i / 2.0 : 1.0 - i / 2.0;

@@ -1313,4 +1313,54 @@ TEST(Special, InvIncompleteBetaBesideAShapeFrom1e5) {
   }
 }
 
+// I_x(½, ½) = (2/π)·asin(√x) is the arcsine law, each tail from its own
+// end: the median is ½ exactly, and a tail as far out as the doubles go
+// keeps its digits. mpmath, 60 digits: betainc (the upper tail as the
+// lower one of the mirrored shapes at 1 − x).
+TEST(Special, IncompleteBetaArcsineLaw) {
+  EXPECT_BITS(0.5, sf::incompleteBeta(0.5, 0.5, 0.5));
+  EXPECT_BITS(0.5, sf::complIncompleteBeta(0.5, 0.5, 0.5));
+  struct Row {
+    double x;
+    bool upper;
+    double expected;
+  };
+  const Row rows[] = {
+      {1e-300, false, 6.3661977236758135105e-151}, {0.25, false, 0.33333333333333333333},
+      {0.25, true, 0.66666666666666666667},        {0.75, false, 0.66666666666666666667},
+      {0.9999999999, true, 6.3661979871526920467e-6},
+  };
+  for (const auto& r : rows) expect_beta_tails(0.5, 0.5, r.x, r.upper, r.expected, 5e-16);
+}
+
+// Beside one large shape (up to 1e15) the paired fraction and the
+// saddle-point factor serve, and far tails of small and moderate shapes
+// keep their digits down to the subnormals. mpmath, 60 digits: betainc
+// (the upper tail as the lower one of the mirrored shapes at 1 − x).
+TEST(Special, IncompleteBetaLopsidedAndFarTails) {
+  struct Row {
+    double a, b, x;
+    bool upper;
+    double expected;
+  };
+  const Row rows[] = {
+      {41.0, 1e5, 7.7759398187160583e-12, false, 9.9999999999994751142e-301},
+      {41.0, 1e5, 0.0038, true, 9.6596448830324872863e-111},
+      {41.0, 1e5, 0.00041, false, 0.52180323039151873228},
+      {5.0, 1e8, 2.3701688386439791e-11, false, 6.2209605742717436759e-16},
+      {5.0, 1e8, 4.7352041257755776e-07, true, 6.2209605742718504578e-16},
+      {0.5, 1e5, 3.0395260167395037e-36, false, 6.2209605742717721361e-16},
+      {0.5, 1e5, 0.0020049068013637673, true, 2.753624118606362759e-89},
+      {0.5, 1e5, 1.788293268623138e-07, true, 0.85000000000000003597},
+      {2.0, 1e15, 1e-15, false, 0.26424111765711575327},
+      {0.75, 1e6, 3.3921428979752175e-05, true, 6.2209605742719876658e-16},
+      {2.5, 0.5, 6.624090502228474e-123, false, 1.2125355890726692131e-306},
+      {50.0, 60.0, 1e-5, false, 3.4211749029820840684e-219},
+      {50.0, 60.0, 0.9999, true, 2.8389123463624107944e-209},
+      {500.0, 600.0, 0.2, false, 7.8657535504897295426e-81},
+      {0.7, 0.5, 1e-200, false, 5.7010693212958024965e-141},
+  };
+  for (const auto& r : rows) expect_beta_tails(r.a, r.b, r.x, r.upper, r.expected, 1e-13);
+}
+
 }  // namespace
