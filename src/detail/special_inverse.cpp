@@ -22,13 +22,14 @@
 namespace tabulon::detail::special {
 
 using constants::smallest_normal;
+using internal::arcsine_root;
 using internal::bisected_inverse;
 using internal::check_probability;
 using internal::check_shape;
 using internal::guarded;
+using internal::halley_inverse;
 using internal::incomplete_beta_large;
 using internal::inf;
-using internal::arcsine_root;
 using internal::inv_beta_huge;
 using internal::inv_beta_huge_at;
 using internal::inv_beta_lower_tail;
@@ -195,6 +196,30 @@ void check_finite_shapes(const char* function, double a, double b) {
     raise(std::string("Tabulon.Special.") + function +
           ": shape must be finite, got a = " + show(a) + ", b = " + show(b));
   }
+}
+
+// With the smaller shape from the first of these to the second, the larger
+// below checked_large_beta_shape, and from far_tail on in the lower tail
+// (below it the fraction in logarithms), the root comes from Halley's steps
+// on the forward ratio from a start near it: two or three of its
+// evaluations (one in the t shapes' bulk), the last step below a quarter of
+// an ulp. Below the first shape the starts are poor and the steps many;
+// from the second on Boost.Math's root, polished, keeps the bits it has
+// given (Halley's steps end within the forward ratio's own error, up to 10
+// ulps of the tail, and move such roots by an ulp or two).
+constexpr double halley_small_shape = 0.1;
+constexpr double halley_large_shape = 1.0;
+bool halley_shapes(double a, double b) {
+  return std::min(a, b) >= halley_small_shape && std::min(a, b) < halley_large_shape &&
+         std::max(a, b) < checked_large_beta_shape;
+}
+
+// That root where it applies, with 1 − x in *complement; NaN elsewhere or
+// where the steps fail.
+double moderate_inverse(double a, double b, double p, double* complement) {
+  if (!(halley_shapes(a, b) && p >= far_tail)) return nan;
+  const bool upper = p > 0.5;
+  return halley_inverse(a, b, upper ? 1.0 - p : p, upper, complement);
 }
 
 // From this smaller shape on (beside one from checked_large_beta_shape on)
@@ -380,6 +405,40 @@ double beta_inverse(double a, double b, double p, bool* settled) {
 
 }  // namespace
 
+// The root x of I_x(a, b) = p. The regions, with s = min(a, b), l =
+// max(a, b) and q = 1 − p, in the order tried (p = 0 and 1 answer first;
+// the cost in evaluations of the forward ratio, the error measured against
+// exact roots in ulps of x):
+//
+//  1. a = b = ½: the arcsine law's sin²; no ratio, within 2 ulps.
+//  2. s < 1e-20 (tiny_beta_shape): the first-order form in s, bisected on
+//     the doubles (inv_beta_tiny); no ratio, within a few ulps.
+//  3. s ≥ 1e15 (huge_beta_shape): the Cornish–Fisher root; no ratio,
+//     exact to double precision out to p = 1e-300.
+//  4. 0.1 ≤ s < 1, l < 1e5, and p ≥ 1e-20 (or any q below ½): Halley's steps on the forward ratio
+//  from a start
+//     by shapes and tail (halley_inverse), on 1 − x where the root lies
+//     above ½; two or three evaluations (the t shapes' bulk one or two),
+//     within the forward ratio's own error (up to 10 ulps of the
+//     probability, a few ulps of x; 25 at F(0.3, 0.3)).
+//  5. s ≥ 3e3 with l ≤ 1e100·s (large_beta_shapes): Newton steps on
+//     Temme's expansion from the Cornish–Fisher root, in logarithms below
+//     1e-300·√(a + b).
+//  6. p < 1e-20: Newton steps in logarithms on the continued fraction from
+//     the leading term's root; with one large shape finished on the
+//     forward series.
+//  7. l ≥ 1e5 with s² ≤ l (lopsided_shapes): Newton steps on the
+//     one-large-shape series from the gamma limit's root, after a gamma
+//     inverse: about four times R's time at beta(41, 1e5).
+//  8. s ≥ 100 beside l ≥ 1e5: one Halley step from the Cornish–Fisher root
+//     and a Newton step in the tails; one or two evaluations.
+//  9. Everything else (s below 0.1 or from 1 on, or a region above that
+//     failed):
+//     Boost.Math's inverse, checked and polished by Newton steps on the
+//     forward ratio, then the lopsided series, the tails in logarithms and,
+//     last, bisection of the forward ratio on the doubles.
+// Roots from 1 − 2^−36 up are settled on the doubles (regions 5 to 9);
+// roots below the normal doubles are solved again in logarithms.
 double invIncompleteBeta(double a, double b, double p) {
   check_beta_inverse("invIncompleteBeta", a, b, p);
   if (p == 0.0) return 0.0;
@@ -388,6 +447,9 @@ double invIncompleteBeta(double a, double b, double p) {
   if (a == 0.5 && b == 0.5) return arcsine_root(p, true);
   if (std::min(a, b) < tiny_beta_shape) return inv_beta_tiny(a, b, p);
   if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
+  double complement = 0.0;
+  const double moderate = moderate_inverse(a, b, p, &complement);
+  if (!std::isnan(moderate)) return moderate;
   bool settled = false;
   double x = beta_inverse(a, b, p, &settled);
   const bool upper = p > 0.5;
@@ -408,6 +470,11 @@ double invIncompleteBeta(double a, double b, double p) {
 }
 
 double invIncompleteBeta(double a, double b, double p, double* complement) {
+  check_beta_inverse("invIncompleteBeta", a, b, p);
+  if (p > 0.0 && p < 1.0 && !(a == 0.5 && b == 0.5)) {
+    const double x = moderate_inverse(a, b, p, complement);
+    if (!std::isnan(x)) return x;
+  }
   const double x = invIncompleteBeta(a, b, p);
   *complement = 1.0 - x;
   if (!(x > 0.5 && x < 1.0) || std::min(a, b) < tiny_beta_shape ||
@@ -420,8 +487,7 @@ double invIncompleteBeta(double a, double b, double p, double* complement) {
     // x settled on the doubles near 1 can be a whole distribution's width
     // from the root (at a = 5e19, b = 5e6 that lies within an ulp of 1):
     // 1 − x from its own inverse, at p itself below ½.
-    *complement =
-        p >= 0.5 ? invIncompleteBeta(b, a, 1.0 - p) : invComplIncompleteBeta(b, a, p);
+    *complement = p >= 0.5 ? invIncompleteBeta(b, a, 1.0 - p) : invComplIncompleteBeta(b, a, p);
   } else {
     // 1 − x is exact, but x's ulps are coarse beside it: it is polished on
     // the mirrored ratio, whose tail there is x's other one.
@@ -476,6 +542,11 @@ double compl_inverse(double a, double b, double q, double* log_x) {
   // The expansion at huge shapes as it stands, at the quantile of 1 − q.
   if (std::min(a, b) >= huge_beta_shape)
     return with_log(inv_beta_huge_at(a, b, -normal_quantile(q)));
+  if (halley_shapes(a, b)) {
+    double complement = 0.0;
+    const double x = halley_inverse(a, b, q, true, &complement);
+    if (!std::isnan(x)) return with_log(x);
+  }
   // Where 1 − q keeps q to 1e-10, the root of the lower tail, which keeps
   // the digits of a small x; below, that of the mirrored one, I_x(a, b) =
   // 1 − I_(1−x)(b, a), whose complement carries the ulps of numbers near 1.

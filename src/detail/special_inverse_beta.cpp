@@ -11,6 +11,7 @@
 #include <cmath>      // std::exp, std::fabs, std::fma, std::sin, std::log, std::nextafter, ...
 #include <cstdint>    // std::uint64_t
 #include <limits>     // std::numeric_limits
+#include <utility>    // std::swap
 
 #include <gmp.h>
 
@@ -179,6 +180,124 @@ double inv_beta_huge_at(double a, double b, double z) {
 
 double inv_beta_huge(double a, double b, double p) {
   return inv_beta_huge_at(a, b, normal_quantile(p));
+}
+
+namespace {
+
+// A start for halley_inverse: at b = ½ (or a = ½), where the normal
+// quantile z has z² ≤ ν, the beta law of ν/(ν + T²) for Student's T with
+// ν = 2a, from Fisher's expansion of T's quantile in 1/ν (within 1e-8 at
+// ν = 100); else the root of the tail's leading term x^a/(a·B(a, b)) (or
+// (1 − x)^b/(b·B(a, b)) above) where that lies well inside its own side of
+// the mean; else, both shapes from 1 on, the normal approximation of
+// Abramowitz and Stegun (26.5.22); else the mean. x and y = 1 − x, each
+// to its own digits where it is the smaller.
+struct Start {
+  double x, y;
+};
+Start halley_start(double a, double b, double target, bool upper, double log_beta) {
+  const double mean = a / (a + b);
+  const double mean_c = b / (a + b);
+  if (a == 0.5 || b == 0.5) {
+    // I_x(ν/2, ½) = P(|T| > t) at x = ν/(ν + t²).
+    const bool t_shape_b = b == 0.5;
+    const double nu = 2.0 * (t_shape_b ? a : b);
+    const double two_sided = t_shape_b != upper ? target : 1.0 - target;
+    const double z = -normal_quantile(0.5 * two_sided);
+    const double z2 = z * z;
+    // Beyond z² = ν the expansion's terms grow, and the tail's leading
+    // term below serves.
+    if (z2 <= nu) {
+      const double t = z + (z2 + 1.0) * z / (4.0 * nu) +
+                       ((5.0 * z2 + 16.0) * z2 + 3.0) * z / (96.0 * nu * nu) +
+                       (((3.0 * z2 + 19.0) * z2 + 17.0) * z2 - 15.0) * z / (384.0 * nu * nu * nu);
+      const double near = nu / (nu + t * t);
+      const double far = t * t / (nu + t * t);
+      return t_shape_b ? Start{near, far} : Start{far, near};
+    }
+  }
+  if (!upper) {
+    const double x = std::exp((std::log(target) + std::log(a) + log_beta) / a);
+    if (x < 0.5 * mean || (a < 1.0 && x < mean)) return {x, 1.0 - x};
+  } else {
+    const double y = std::exp((std::log(target) + std::log(b) + log_beta) / b);
+    if (y < 0.5 * mean_c || (b < 1.0 && y < mean_c)) return {1.0 - y, y};
+  }
+  if (a >= 1.0 && b >= 1.0) {
+    // y: the normal deviate whose upper tail is the lower tail of x.
+    const double y = upper ? normal_quantile(target) : -normal_quantile(target);
+    const double lambda = (y * y - 3.0) / 6.0;
+    const double h = 2.0 / (1.0 / (2.0 * a - 1.0) + 1.0 / (2.0 * b - 1.0));
+    const double w =
+        y * std::sqrt(h + lambda) / h -
+        (1.0 / (2.0 * b - 1.0) - 1.0 / (2.0 * a - 1.0)) * (lambda + 5.0 / 6.0 - 2.0 / (3.0 * h));
+    const double e = b * std::exp(2.0 * w);
+    return {a / (a + e), e / (a + e)};
+  }
+  return {mean, mean_c};
+}
+
+}  // namespace
+
+double halley_inverse(double a, double b, double target, bool upper, double* complement) {
+  const double log_beta = logBeta(a, b);
+  Start start = halley_start(a, b, target, upper, log_beta);
+  if (!(start.x > 0.0 && start.y > 0.0 && start.x <= 1.0 && start.y <= 1.0)) {
+    start = {a / (a + b), b / (a + b)};
+  }
+  // Above ½ the steps run on 1 − x, the mirrored ratio's root, whose ulps
+  // are finer.
+  const bool mirrored = start.x > 0.5;
+  if (mirrored) {
+    std::swap(a, b);
+    upper = !upper;
+  }
+  double t = mirrored ? start.y : start.x;
+  double lo = 0.0;
+  double hi = 1.0;
+  for (int i = 0; i < 40; ++i) {
+    if (!(t >= smallest_normal)) return nan;
+    const double v = upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
+    const double density =
+        std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - log_beta);
+    double next = t;
+    bool done = v == target;
+    if (!done) {
+      if ((v < target) != upper) {
+        lo = t;
+      } else {
+        hi = t;
+      }
+      // Halley's step on g = ln(T/target): g' = ±f/T = s, g'' = s·(c − s)
+      // with c = f'/f.
+      const double g = std::log(v / target);
+      const double s = (upper ? -density : density) / v;
+      const double c = (a - 1.0) / t - (b - 1.0) / (1.0 - t);
+      const double newton = g / s;
+      const double shrink = 1.0 - 0.5 * newton * (c - s);
+      const double d = shrink > 0.5 && shrink < 2.0 ? newton / shrink : newton;
+      next = t - d;
+      const bool inside = next > lo && next < hi && density > 0.0 && density < inf;
+      // The error after the step is about d³ times the square of the
+      // bending, |c − s| or |s|, whichever is the larger: below a quarter
+      // of an ulp the step is the last. A step within an ulp is the
+      // ratio's own rounding.
+      const double bend = (c - s) * (c - s) + s * s;
+      done =
+          std::fabs(d) <= 0x1p-52 * t || (inside && std::fabs(d) * d * d * bend <= 0x1p-55 * next);
+      if (!inside && !done) {
+        if (hi - lo <= 0x1p-51 * t) return nan;
+        next = lo == 0.0 ? 0.25 * hi : hi > 4.0 * lo ? std::sqrt(lo * hi) : 0.5 * (lo + hi);
+      }
+    }
+    if (done) {
+      if (!(next >= smallest_normal && next < 1.0)) return nan;
+      *complement = mirrored ? next : 1.0 - next;
+      return mirrored ? 1.0 - next : next;
+    }
+    t = next;
+  }
+  return nan;
 }
 
 // The last resort where the other methods fail: the forward ratio
