@@ -28,6 +28,7 @@ using internal::check_probability;
 using internal::check_shape;
 using internal::guarded;
 using internal::halley_inverse;
+using internal::halley_steps;
 using internal::incomplete_beta_large;
 using internal::inf;
 using internal::inv_beta_huge;
@@ -261,6 +262,10 @@ double halley_started_inverse(double a, double b, double p) {
   return ratio_inverse(tail, x, target, upper);
 }
 
+// Below this larger shape the density in logarithms keeps about 1e-6 of
+// itself beside one large shape, enough for Halley's steps.
+constexpr double halley_lopsided_shape = 1e10;
+
 // The inverse at finite shapes from tiny_beta_shape up to huge_beta_shape,
 // 0 < p < 1; *settled tells whether the root ended in Newton steps on the
 // forward ratio, which leave nothing to polish.
@@ -293,15 +298,31 @@ double beta_inverse(double a, double b, double p, bool* settled) {
     *settled = !std::isnan(x);
     return std::isnan(x) ? last_resort() : x;
   }
-  // Newton steps on the forward ratio with one large shape, from `start`.
-  const auto lopsided_inverse_from = [&](double start) {
+  // Newton steps on the forward ratio with one large shape, from `start`;
+  // below halley_lopsided_shape Halley's, whose density (in logarithms,
+  // the leading term's is off by a²/2b) keeps about 1e-6 there. In the far
+  // tail (`far`) the ratio's noise moves a root that Halley's test accepts
+  // by up to 70 ulps: Newton's steps there end only within a few ulps.
+  const auto lopsided_inverse_from = [&](double start, bool far = false) {
+    const bool halley = !far && std::max(a, b) < halley_lopsided_shape;
+    const double log_beta = halley ? logBeta(a, b) : nan;
     if (start > near_one) {
+      if (halley) {
+        const double y =
+            halley_steps(forward_tail(b, a, log_beta, !upper), b, a, 1.0 - start, target, !upper);
+        if (!std::isnan(y)) return 1.0 - y;
+      }
       return 1.0 - ratio_inverse(
                        [a, b, upper](double t, double* density) {
                          *density = lopsided_density(b, a, t);
                          return upper ? incompleteBeta(b, a, t) : complIncompleteBeta(b, a, t);
                        },
                        1.0 - start, target, !upper);
+    }
+    if (halley) {
+      const double x =
+          halley_steps(forward_tail(a, b, log_beta, upper), a, b, start, target, upper);
+      if (!std::isnan(x)) return x;
     }
     return ratio_inverse(
         [a, b, upper](double t, double* density) {
@@ -318,14 +339,17 @@ double beta_inverse(double a, double b, double p, bool* settled) {
     // the root. Below polish_floor its values have lost theirs.
     if (!std::isnan(x)) {
       if (!lopsided_shapes(a, b) || p < polish_floor || x < smallest_normal) return x;
-      const double refined = lopsided_inverse_from(x);
+      const double refined = lopsided_inverse_from(x, true);
       *settled = !std::isnan(refined);
       return std::isnan(refined) ? x : refined;
     }
   }
-  // From the gamma limit of the small shape, Beta(a, b) ≈ Gamma(a)/b.
+  // From the gamma limit of the small shape: (b + (a − 1)/2)·(−ln(1 − X))
+  // ~ Gamma(a) to about (a/b)² (and the same mirrored).
   const auto lopsided_inverse = [&] {
-    double start = a <= b ? invIncompleteGamma(a, p) / b : 1.0 - invIncompleteGamma(b, 1.0 - p) / a;
+    double start = a <= b
+                       ? -std::expm1(-invIncompleteGamma(a, p) / (b + 0.5 * (a - 1.0)))
+                       : 1.0 + std::expm1(-invIncompleteGamma(b, 1.0 - p) / (a + 0.5 * (b - 1.0)));
     if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
     return lopsided_inverse_from(start);
   };

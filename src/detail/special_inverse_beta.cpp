@@ -186,8 +186,8 @@ namespace {
 
 // A start for halley_inverse: at b = ½ (or a = ½), where the normal
 // quantile z has z² ≤ ν, the beta law of ν/(ν + T²) for Student's T with
-// ν = 2a, from Fisher's expansion of T's quantile in 1/ν (within 1e-8 at
-// ν = 100); else the root of the tail's leading term x^a/(a·B(a, b)) (or
+// ν = 2a, from Fisher's expansion of T's quantile in 1/ν (within 1e-7 at
+// ν = 100, p = 1e-6); else the root of the tail's leading term x^a/(a·B(a, b)) (or
 // (1 − x)^b/(b·B(a, b)) above) where that lies well inside its own side of
 // the mean; else, both shapes from 1 on, the normal approximation of
 // Abramowitz and Stegun (26.5.22); else the mean. x and y = 1 − x, each
@@ -210,7 +210,9 @@ Start halley_start(double a, double b, double target, bool upper, double log_bet
     if (z2 <= nu) {
       const double t = z + (z2 + 1.0) * z / (4.0 * nu) +
                        ((5.0 * z2 + 16.0) * z2 + 3.0) * z / (96.0 * nu * nu) +
-                       (((3.0 * z2 + 19.0) * z2 + 17.0) * z2 - 15.0) * z / (384.0 * nu * nu * nu);
+                       (((3.0 * z2 + 19.0) * z2 + 17.0) * z2 - 15.0) * z / (384.0 * nu * nu * nu) +
+                       ((((79.0 * z2 + 776.0) * z2 + 1482.0) * z2 - 1920.0) * z2 - 945.0) * z /
+                           (92160.0 * nu * nu * nu * nu);
       const double near = nu / (nu + t * t);
       const double far = t * t / (nu + t * t);
       return t_shape_b ? Start{near, far} : Start{far, near};
@@ -252,52 +254,15 @@ double halley_inverse(double a, double b, double target, bool upper, double* com
     std::swap(a, b);
     upper = !upper;
   }
-  double t = mirrored ? start.y : start.x;
-  double lo = 0.0;
-  double hi = 1.0;
-  for (int i = 0; i < 40; ++i) {
-    if (!(t >= smallest_normal)) return nan;
-    const double v = upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
-    const double density =
-        std::exp((a - 1.0) * std::log(t) + (b - 1.0) * std::log1p(-t) - log_beta);
-    double next = t;
-    bool done = v == target;
-    if (!done) {
-      if ((v < target) != upper) {
-        lo = t;
-      } else {
-        hi = t;
-      }
-      // Halley's step on g = ln(T/target): g' = ±f/T = s, g'' = s·(c − s)
-      // with c = f'/f.
-      const double g = std::log(v / target);
-      const double s = (upper ? -density : density) / v;
-      const double c = (a - 1.0) / t - (b - 1.0) / (1.0 - t);
-      const double newton = g / s;
-      const double shrink = 1.0 - 0.5 * newton * (c - s);
-      const double d = shrink > 0.5 && shrink < 2.0 ? newton / shrink : newton;
-      next = t - d;
-      const bool inside = next > lo && next < hi && density > 0.0 && density < inf;
-      // The error after the step is about d³ times the square of the
-      // bending, |c − s| or |s|, whichever is the larger: below a quarter
-      // of an ulp the step is the last. A step within an ulp is the
-      // ratio's own rounding.
-      const double bend = (c - s) * (c - s) + s * s;
-      done =
-          std::fabs(d) <= 0x1p-52 * t || (inside && std::fabs(d) * d * d * bend <= 0x1p-55 * next);
-      if (!inside && !done) {
-        if (hi - lo <= 0x1p-51 * t) return nan;
-        next = lo == 0.0 ? 0.25 * hi : hi > 4.0 * lo ? std::sqrt(lo * hi) : 0.5 * (lo + hi);
-      }
-    }
-    if (done) {
-      if (!(next >= smallest_normal && next < 1.0)) return nan;
-      *complement = mirrored ? next : 1.0 - next;
-      return mirrored ? 1.0 - next : next;
-    }
-    t = next;
-  }
-  return nan;
+  const double t = halley_steps(
+      [a, b, upper, log_beta](double at, double* density) {
+        *density = std::exp((a - 1.0) * std::log(at) + (b - 1.0) * std::log1p(-at) - log_beta);
+        return upper ? complIncompleteBeta(a, b, at) : incompleteBeta(a, b, at);
+      },
+      a, b, mirrored ? start.y : start.x, target, upper);
+  if (std::isnan(t)) return nan;
+  *complement = mirrored ? t : 1.0 - t;
+  return mirrored ? 1.0 - t : t;
 }
 
 // The last resort where the other methods fail: the forward ratio
