@@ -199,9 +199,8 @@ void check_finite_shapes(const char* function, double a, double b) {
   }
 }
 
-// With the smaller shape from the first of these to the second, the larger
-// below checked_large_beta_shape, and from far_tail on in the lower tail
-// (below it the fraction in logarithms), the root comes from Halley's steps
+// With the smaller shape from the first of these to the second and the
+// larger below checked_large_beta_shape, the root comes from Halley's steps
 // on the forward ratio from a start near it: two or three of its
 // evaluations (one in the t shapes' bulk), the last step below a quarter of
 // an ulp. Below the first shape the starts are poor and the steps many;
@@ -218,7 +217,7 @@ bool halley_shapes(double a, double b) {
 // That root where it applies, with 1 − x in *complement; NaN elsewhere or
 // where the steps fail.
 double moderate_inverse(double a, double b, double p, double* complement) {
-  if (!(halley_shapes(a, b) && p >= far_tail)) return nan;
+  if (!(halley_shapes(a, b) && p >= smallest_normal)) return nan;
   const bool upper = p > 0.5;
   return halley_inverse(a, b, upper ? 1.0 - p : p, upper, complement);
 }
@@ -431,36 +430,39 @@ double beta_inverse(double a, double b, double p, bool* settled) {
 
 // The root x of I_x(a, b) = p. The regions, with s = min(a, b), l =
 // max(a, b) and q = 1 − p, in the order tried (p = 0 and 1 answer first;
-// the cost in evaluations of the forward ratio, the error measured against
-// exact roots in ulps of x):
+// the cost in evaluations of the forward ratio, the error against exact
+// roots in ulps of x):
 //
 //  1. a = b = ½: the arcsine law's sin²; no ratio, within 2 ulps.
 //  2. s < 1e-20 (tiny_beta_shape): the first-order form in s, bisected on
-//     the doubles (inv_beta_tiny); no ratio, within a few ulps.
+//     the doubles (inv_beta_tiny); no ratio.
 //  3. s ≥ 1e15 (huge_beta_shape): the Cornish–Fisher root; no ratio,
 //     exact to double precision out to p = 1e-300.
-//  4. 0.1 ≤ s < 1, l < 1e5, and p ≥ 1e-20 (or any q below ½): Halley's steps on the forward ratio
-//  from a start
-//     by shapes and tail (halley_inverse), on 1 − x where the root lies
-//     above ½; two or three evaluations (the t shapes' bulk one or two),
-//     within the forward ratio's own error (up to 10 ulps of the
-//     probability, a few ulps of x; 25 at F(0.3, 0.3)).
+//  4. 0.1 ≤ s < 1 and l < 1e5 (the t shapes among them), p and the root
+//     among the normal doubles: Halley's steps from a start by shapes and
+//     tail (halley_inverse), on 1 − x where the root lies above ½; one to
+//     three evaluations, within the forward ratio's own error (up to 10
+//     ulps of the tail; 25 ulps of the F quantile at F(0.3, 0.3)).
 //  5. s ≥ 3e3 with l ≤ 1e100·s (large_beta_shapes): Newton steps on
 //     Temme's expansion from the Cornish–Fisher root, in logarithms below
 //     1e-300·√(a + b).
 //  6. p < 1e-20: Newton steps in logarithms on the continued fraction from
-//     the leading term's root; with one large shape finished on the
-//     forward series.
-//  7. l ≥ 1e5 with s² ≤ l (lopsided_shapes): Newton steps on the
-//     one-large-shape series from the gamma limit's root, after a gamma
-//     inverse: about four times R's time at beta(41, 1e5).
+//     the leading term's root; with one large shape finished by Newton
+//     steps on the forward series.
+//  7. l ≥ 1e5 with s² ≤ l (lopsided_shapes): from the shifted gamma
+//     limit's root (a gamma inverse), Halley's steps on the forward ratio
+//     below l = 1e10, Newton's on the one-large-shape series above; two or
+//     three evaluations below.
 //  8. s ≥ 100 beside l ≥ 1e5: one Halley step from the Cornish–Fisher root
 //     and a Newton step in the tails; one or two evaluations.
 //  9. Everything else (s below 0.1 or from 1 on, or a region above that
-//     failed):
-//     Boost.Math's inverse, checked and polished by Newton steps on the
-//     forward ratio, then the lopsided series, the tails in logarithms and,
-//     last, bisection of the forward ratio on the doubles.
+//     failed): Boost.Math's inverse (its own Halley steps on its own
+//     ratio), kept where one Newton step on the forward ratio moves it by
+//     less than an ulp, else moved by it; then the lopsided series, the
+//     tails in logarithms and, last, bisection of the forward ratio on the
+//     doubles. About twice R's time at moderate shapes: Halley's steps on
+//     the forward ratio take R's time there, but end within its error,
+//     an ulp or two from roots that Boost.Math places within half a one.
 // Roots from 1 − 2^−36 up are settled on the doubles (regions 5 to 9);
 // roots below the normal doubles are solved again in logarithms.
 double invIncompleteBeta(double a, double b, double p) {
