@@ -200,18 +200,22 @@ void check_finite_shapes(const char* function, double a, double b) {
 }
 
 // With the smaller shape from the first of these to the second and the
-// larger below checked_large_beta_shape, the root comes from Halley's steps
+// larger below halley_largest_shape, the root comes from Halley's steps
 // on the forward ratio from a start near it: two or three of its
 // evaluations (one in the t shapes' bulk), the last step below a quarter of
 // an ulp. Below the first shape the starts are poor and the steps many;
 // from the second on Boost.Math's root, polished, keeps the bits it has
 // given (Halley's steps end within the forward ratio's own error, up to 10
 // ulps of the tail, and move such roots by an ulp or two).
+// Below this larger shape the density in logarithms keeps about 1e-6 of
+// itself beside one large shape, enough for Halley's steps.
+constexpr double halley_largest_shape = 1e10;
+
 constexpr double halley_small_shape = 0.1;
 constexpr double halley_large_shape = 1.0;
 bool halley_shapes(double a, double b) {
   return std::min(a, b) >= halley_small_shape && std::min(a, b) < halley_large_shape &&
-         std::max(a, b) < checked_large_beta_shape;
+         std::max(a, b) < halley_largest_shape;
 }
 
 // That root where it applies, with 1 − x in *complement; NaN elsewhere or
@@ -261,10 +265,6 @@ double halley_started_inverse(double a, double b, double p) {
   return ratio_inverse(tail, x, target, upper);
 }
 
-// Below this larger shape the density in logarithms keeps about 1e-6 of
-// itself beside one large shape, enough for Halley's steps.
-constexpr double halley_lopsided_shape = 1e10;
-
 // The inverse at finite shapes from tiny_beta_shape up to huge_beta_shape,
 // 0 < p < 1; *settled tells whether the root ended in Newton steps on the
 // forward ratio, which leave nothing to polish.
@@ -298,12 +298,12 @@ double beta_inverse(double a, double b, double p, bool* settled) {
     return std::isnan(x) ? last_resort() : x;
   }
   // Newton steps on the forward ratio with one large shape, from `start`;
-  // below halley_lopsided_shape Halley's, whose density (in logarithms,
+  // below halley_largest_shape Halley's, whose density (in logarithms,
   // the leading term's is off by a²/2b) keeps about 1e-6 there. In the far
   // tail (`far`) the ratio's noise moves a root that Halley's test accepts
   // by up to 70 ulps: Newton's steps there end only within a few ulps.
   const auto lopsided_inverse_from = [&](double start, bool far = false) {
-    const bool halley = !far && std::max(a, b) < halley_lopsided_shape;
+    const bool halley = !far && std::max(a, b) < halley_largest_shape;
     const double log_beta = halley ? logBeta(a, b) : nan;
     if (start > near_one) {
       if (halley) {
@@ -438,7 +438,7 @@ double beta_inverse(double a, double b, double p, bool* settled) {
 //     the doubles (inv_beta_tiny); no ratio.
 //  3. s ≥ 1e15 (huge_beta_shape): the Cornish–Fisher root; no ratio,
 //     exact to double precision out to p = 1e-300.
-//  4. 0.1 ≤ s < 1 and l < 1e5 (the t shapes among them), p and the root
+//  4. 0.1 ≤ s < 1 and l < 1e10 (the t shapes among them), p and the root
 //     among the normal doubles: Halley's steps from a start by shapes and
 //     tail (halley_inverse), on 1 − x where the root lies above ½; one to
 //     three evaluations, within the forward ratio's own error (up to 10

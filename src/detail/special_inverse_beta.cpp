@@ -194,7 +194,13 @@ namespace {
 // to its own digits where it is the smaller.
 struct Start {
   double x, y;
+  bool exact = false;  // already the root to double precision
 };
+
+// From this ν on, Fisher's expansion to its fourth term is exact to double
+// precision out to z = 38: the first term left out, about 27z¹¹/(368640ν⁵),
+// is below 6e-19 of t.
+constexpr double exact_fisher_ndf = 2e6;
 Start halley_start(double a, double b, double target, bool upper, double log_beta) {
   const double mean = a / (a + b);
   const double mean_c = b / (a + b);
@@ -215,7 +221,10 @@ Start halley_start(double a, double b, double target, bool upper, double log_bet
                            (92160.0 * nu * nu * nu * nu);
       const double near = nu / (nu + t * t);
       const double far = t * t / (nu + t * t);
-      return t_shape_b ? Start{near, far} : Start{far, near};
+      // (Where 1 − target has rounded, z near 0 has lost digits.)
+      const bool exact =
+          nu >= exact_fisher_ndf && (t_shape_b != upper || 1.0 - two_sided == target);
+      return t_shape_b ? Start{near, far, exact} : Start{far, near, exact};
     }
   }
   if (!upper) {
@@ -246,6 +255,10 @@ double halley_inverse(double a, double b, double target, bool upper, double* com
   Start start = halley_start(a, b, target, upper, log_beta);
   if (!(start.x > 0.0 && start.y > 0.0 && start.x <= 1.0 && start.y <= 1.0)) {
     start = {a / (a + b), b / (a + b)};
+  }
+  if (start.exact) {
+    *complement = start.y;
+    return start.x;
   }
   // Above ½ the steps run on 1 − x, the mirrored ratio's root, whose ulps
   // are finer.
