@@ -552,11 +552,36 @@ TEST(StudentT, QuantileWithinUlpsOfTheExactRoot) {
     double ndf, p, exact;
   };
   const std::vector<Case> cases = {
-      {35.0, 6e-7, -5.8546622672668395416},   {40.0, 1e-6, -5.5539697518150394205},
-      {30.0, 5e-6, -5.2994513421537919344},   {100.0, 3e-5, -4.1910828626234215621},
+      {35.0, 6e-7, -5.8546622672668395416},      {40.0, 1e-6, -5.5539697518150394205},
+      {30.0, 5e-6, -5.2994513421537919344},      {100.0, 3e-5, -4.1910828626234215621},
       {1.0, 1e-300, -3.1830988618379066356e299}, {1.0, 0.3, -0.72654252800536093919},
-      {1.0, 0.9, 3.0776835371752541331},      {2.0, 1e-300, -7.0710678118654751554e149},
+      {1.0, 0.9, 3.0776835371752541331},         {2.0, 1e-300, -7.0710678118654751554e149},
       {2.0, 0.7, 0.61721339984836747789},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.p);
+    const double x = studentT(c.ndf).quantile(c.p);
+    const double ulp = std::nextafter(std::fabs(c.exact), inf) - std::fabs(c.exact);
+    EXPECT_LE(std::fabs(x - c.exact), 4.0 * ulp) << c.ndf << " " << x;
+  }
+}
+
+// Below 1 degree of freedom far in the tail the root of the leading term
+// is e^E with E near 700, whose own ulp and ln p's, divided by ν, were
+// hundreds of ulps of r; at 100 degrees of freedom and more the quantiles
+// of the bulk and the tails within 4 ulps as well. mpmath as above.
+TEST(StudentT, QuantileWithinUlpsFarOutAndAtManyDegrees) {
+  struct Case {
+    double ndf, p, exact;
+  };
+  const std::vector<Case> cases = {
+      {0.9490972398217964, 1.0827692698162997e-267, -5.69732455713615541241478613783e280},
+      {0.9268841630796523, 1.5640892393972483e-160, -7.40723519920772418228085624865e171},
+      {0.925453147346608, 7.687108815144863e-203, -7.10955416679885049740211204553e217},
+      {0.7, 1e-150, -3.63701469069685320313962207814e213},
+      {2e6, 1e-300, -37.0534576749896989160425815875},
+      {1e8, 0.01, -2.3263479113315841106936299052},
+      {3e9, 0.999999999, 5.99780703808172511627122438323},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.p);
