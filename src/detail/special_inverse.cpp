@@ -471,6 +471,8 @@ double invIncompleteBeta(double a, double b, double p) {
   if (p == 1.0) return 1.0;
   check_finite_shapes("invIncompleteBeta", a, b);
   if (a == 0.5 && b == 0.5) return arcsine_root(p, true);
+  // By symmetry, which the methods' rounding would blur.
+  if (a == b && p == 0.5) return 0.5;
   if (std::min(a, b) < tiny_beta_shape) return inv_beta_tiny(a, b, p);
   if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
   double complement = 0.0;
@@ -497,7 +499,7 @@ double invIncompleteBeta(double a, double b, double p) {
 
 double invIncompleteBeta(double a, double b, double p, double* complement) {
   check_beta_inverse("invIncompleteBeta", a, b, p);
-  if (p > 0.0 && p < 1.0 && !(a == 0.5 && b == 0.5)) {
+  if (p > 0.0 && p < 1.0 && !(a == 0.5 && b == 0.5) && !(a == b && p == 0.5)) {
     const double x = moderate_inverse(a, b, p, complement);
     if (!std::isnan(x)) return x;
   }

@@ -187,11 +187,11 @@ namespace {
 // A start for halley_inverse: at b = ½ (or a = ½), where the normal
 // quantile z has z² ≤ ν, the beta law of ν/(ν + T²) for Student's T with
 // ν = 2a, from Fisher's expansion of T's quantile in 1/ν (within 1e-7 at
-// ν = 100, p = 1e-6); else the root of the tail's leading term x^a/(a·B(a, b)) (or
-// (1 − x)^b/(b·B(a, b)) above) where that lies well inside its own side of
-// the mean; else, both shapes from 1 on, the normal approximation of
-// Abramowitz and Stegun (26.5.22); else the mean. x and y = 1 − x, each
-// to its own digits where it is the smaller.
+// ν = 100, p = 1e-6); else the root of the tail's series to its second
+// term, x^a/(a·B(a, b))·(1 + c·x) (or the same in 1 − x above), where that
+// lies well inside its own side of the mean; else, both shapes from 1 on,
+// the normal approximation of Abramowitz and Stegun (26.5.22); else the
+// mean. x and y = 1 − x, each to its own digits where it is the smaller.
 struct Start {
   double x, y;
   bool exact = false;  // already the root to double precision
@@ -227,11 +227,14 @@ Start halley_start(double a, double b, double target, bool upper, double log_bet
       return t_shape_b ? Start{near, far, exact} : Start{far, near, exact};
     }
   }
+  // I_x(a, b) = x^a/(a·B(a, b))·(1 + c·x + O(x²)), c = a(1 − b)/(a + 1).
   if (!upper) {
-    const double x = std::exp((std::log(target) + std::log(a) + log_beta) / a);
+    const double x0 = std::exp((std::log(target) + std::log(a) + log_beta) / a);
+    const double x = x0 * std::exp(-std::log1p(a * (1.0 - b) / (a + 1.0) * x0) / a);
     if (x < 0.5 * mean || (a < 1.0 && x < mean)) return {x, 1.0 - x};
   } else {
-    const double y = std::exp((std::log(target) + std::log(b) + log_beta) / b);
+    const double y0 = std::exp((std::log(target) + std::log(b) + log_beta) / b);
+    const double y = y0 * std::exp(-std::log1p(b * (1.0 - a) / (b + 1.0) * y0) / b);
     if (y < 0.5 * mean_c || (b < 1.0 && y < mean_c)) return {1.0 - y, y};
   }
   if (a >= 1.0 && b >= 1.0) {
@@ -360,7 +363,6 @@ double inv_beta_tiny(double a, double b, double p) {
     const double d = whole ? -inf : target;
     return 1.0 / (1.0 + std::exp(mirrored ? -d : d));
   }
-  if (a == b && p == 0.5) return 0.5;  // by symmetry, which rounding would blur
   const double r = mirrored ? a : b;
   // The form, increasing in x.
   const auto form = [r, mirrored, whole](double x) {
