@@ -1348,7 +1348,13 @@ TEST(Special, InvIncompleteBetaByHalleySteps) {
     EXPECT_REL(r.x, sf::invIncompleteBeta(r.a, r.b, r.p), 1e-15);
   }
   // The upper tail's inverse at q itself: the root of 1 − I_x(½, 50) = 0.3.
-  EXPECT_REL(0.010737671391870168336, sf::invComplIncompleteBeta(0.5, 50.0, 0.3), 1e-15);
+  EXPECT_REL(0.010737671391870168336, sf::invComplIncompleteBeta(0.5, 50.0, 0.3), 1e-15);  // Equal shapes at p = ½: ½ by symmetry, exactly.
+  for (double a : {0.3, 0.7, 7.0, 4e3}) {
+    double complement = 0.0;
+    EXPECT_BITS(0.5, sf::invIncompleteBeta(a, a, 0.5, &complement));
+    EXPECT_BITS(0.5, complement);
+    EXPECT_BITS(0.5, sf::invComplIncompleteBeta(a, a, 0.5));
+  }
 }
 
 }  // namespace
