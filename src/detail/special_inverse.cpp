@@ -433,6 +433,7 @@ double beta_inverse(double a, double b, double p, bool* settled) {
 // the cost in evaluations of the forward ratio, the error against exact
 // roots in ulps of x):
 //
+//  0. a = b at p = ½: ½.
 //  1. a = b = ½: the arcsine law's sin²; no ratio, within 2 ulps.
 //  2. s < 1e-20 (tiny_beta_shape): the first-order form in s, bisected on
 //     the doubles (inv_beta_tiny); no ratio.
@@ -442,7 +443,9 @@ double beta_inverse(double a, double b, double p, bool* settled) {
 //     among the normal doubles: Halley's steps from a start by shapes and
 //     tail (halley_inverse), on 1 − x where the root lies above ½; one to
 //     three evaluations, within the forward ratio's own error (up to 10
-//     ulps of the tail; 25 ulps of the F quantile at F(0.3, 0.3)).
+//     ulps of the tail; 25 ulps of the F quantile at F(0.3, 0.3)). At the
+//     t shapes from ν = 2e6 Fisher's expansion is the root itself; no
+//     ratio, within 2 ulps.
 //  5. s ≥ 3e3 with l ≤ 1e100·s (large_beta_shapes): Newton steps on
 //     Temme's expansion from the Cornish–Fisher root, in logarithms below
 //     1e-300·√(a + b).
