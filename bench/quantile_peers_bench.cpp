@@ -3,9 +3,15 @@
 // p: the bulk (0.05 … 0.95), the lower tail (1e-3 … 1e-30) and the upper
 // one (1 − 1e-3 … 1 − 1e-12, and 1 − p within 1e-9 of 1 for the
 // complemented quantile). Each row runs the same points for every library;
-// divide the times to get tabulon ÷ fastest peer.
+// divide the times to get tabulon ÷ fastest peer. A peer that differs from
+// tabulon by more than 1e-13 (relative) at a point of its row, or is not
+// finite where tabulon is, runs under the name "<peer>-inaccurate" and does
+// not count (tabulon's quantiles are checked against exact roots apart).
+// Run in a Release build (-O3, -ffp-contract=off) with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -97,8 +103,11 @@ std::vector<Row> rows() {
   };
   const auto t_row = [&](const std::string& band, const std::vector<double>* pts, double nu) {
     const auto d = td::student_t::studentT(nu);
-    Row row{"t(" + std::to_string(nu) + ")/quantile/" + band, pts,
-            Fn([d](double p) { return d.quantile(p); }), {}, {}};
+    Row row{"t(" + std::to_string(nu) + ")/quantile/" + band,
+            pts,
+            Fn([d](double p) { return d.quantile(p); }),
+            {},
+            {}};
 #ifdef TABULON_BENCH_RMATH
     row.rmath = [nu](double p) { return qt(p, nu, 1, 0); };
 #endif
@@ -123,6 +132,10 @@ std::vector<Row> rows() {
   t_row("bulk", &bulk, 100);
   t_row("lower", &lower, 100);
   t_row("lower", &lower, 35);
+  t_row("bulk", &bulk, 1e8);
+  t_row("lower", &lower, 1e8);
+  beta_row("lower", &lower, 0.3, 0.3);
+  f_row("bulk", &bulk, 3, 5);
   for (const auto& [n, m] : std::vector<std::pair<double, double>>{{1.5, 2.5}, {39, 41}}) {
     f_row("bulk", &bulk, n, m);
     f_row("upper", &upper, n, m);
@@ -134,8 +147,8 @@ std::vector<Row> rows() {
   }
   {
     const auto d = td::normal::standard();
-    Row row{"normal/quantile/bulk+tails", &lower, Fn([d](double p) { return d.quantile(p); }),
-            {}, {}};
+    Row row{
+        "normal/quantile/bulk+tails", &lower, Fn([d](double p) { return d.quantile(p); }), {}, {}};
 #ifdef TABULON_BENCH_RMATH
     row.rmath = [](double p) { return qnorm(p, 0.0, 1.0, 1, 0); };
 #endif
@@ -151,19 +164,29 @@ const bool registered = [] {
 #ifdef TABULON_BENCH_GSL
   gsl_set_error_handler_off();
 #endif
+  // Whether f agrees with the reference g to 1e-13 at every point.
+  const auto accurate = [](const std::vector<double>& points, const Fn& f, const Fn& g) {
+    for (double p : points) {
+      const double v = f(p);
+      const double w = g(p);
+      if (std::isfinite(w) ? !(std::fabs(v - w) <= 1e-13 * std::fabs(w)) : v != w) return false;
+    }
+    return true;
+  };
   for (const Row& row : rows()) {
-    benchmark::RegisterBenchmark((row.name + "/tabulon").c_str(), [row](benchmark::State& s) {
-      run(s, *row.points, row.tabulon);
-    });
+    benchmark::RegisterBenchmark((row.name + "/tabulon").c_str(),
+                                 [row](benchmark::State& s) { run(s, *row.points, row.tabulon); });
     if (row.rmath) {
-      benchmark::RegisterBenchmark((row.name + "/R").c_str(), [row](benchmark::State& s) {
-        run(s, *row.points, row.rmath);
-      });
+      const std::string peer =
+          accurate(*row.points, row.rmath, row.tabulon) ? "/R" : "/R-inaccurate";
+      benchmark::RegisterBenchmark((row.name + peer).c_str(),
+                                   [row](benchmark::State& s) { run(s, *row.points, row.rmath); });
     }
     if (row.gsl) {
-      benchmark::RegisterBenchmark((row.name + "/GSL").c_str(), [row](benchmark::State& s) {
-        run(s, *row.points, row.gsl);
-      });
+      const std::string peer =
+          accurate(*row.points, row.gsl, row.tabulon) ? "/GSL" : "/GSL-inaccurate";
+      benchmark::RegisterBenchmark((row.name + peer).c_str(),
+                                   [row](benchmark::State& s) { run(s, *row.points, row.gsl); });
     }
   }
   return true;

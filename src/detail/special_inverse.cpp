@@ -22,13 +22,15 @@
 namespace tabulon::detail::special {
 
 using constants::smallest_normal;
+using internal::arcsine_root;
 using internal::bisected_inverse;
 using internal::check_probability;
 using internal::check_shape;
 using internal::guarded;
+using internal::halley_inverse;
+using internal::halley_steps;
 using internal::incomplete_beta_large;
 using internal::inf;
-using internal::arcsine_root;
 using internal::inv_beta_huge;
 using internal::inv_beta_huge_at;
 using internal::inv_beta_lower_tail;
@@ -197,6 +199,33 @@ void check_finite_shapes(const char* function, double a, double b) {
   }
 }
 
+// With the smaller shape from the first of these to the second and the
+// larger below halley_largest_shape, the root comes from Halley's steps
+// on the forward ratio from a start near it: two or three of its
+// evaluations (one in the t shapes' bulk), the last step below a quarter of
+// an ulp. Below the first shape the starts are poor and the steps many;
+// from the second on Boost.Math's root, polished, keeps the bits it has
+// given (Halley's steps end within the forward ratio's own error, up to 10
+// ulps of the tail, and move such roots by an ulp or two).
+// Below this larger shape the density in logarithms keeps about 1e-6 of
+// itself beside one large shape, enough for Halley's steps.
+constexpr double halley_largest_shape = 1e10;
+
+constexpr double halley_small_shape = 0.1;
+constexpr double halley_large_shape = 1.0;
+bool halley_shapes(double a, double b) {
+  return std::min(a, b) >= halley_small_shape && std::min(a, b) < halley_large_shape &&
+         std::max(a, b) < halley_largest_shape;
+}
+
+// That root where it applies, with 1 − x in *complement; NaN elsewhere or
+// where the steps fail.
+double moderate_inverse(double a, double b, double p, double* complement) {
+  if (!(halley_shapes(a, b) && p >= smallest_normal)) return nan;
+  const bool upper = p > 0.5;
+  return halley_inverse(a, b, upper ? 1.0 - p : p, upper, complement);
+}
+
 // From this smaller shape on (beside one from checked_large_beta_shape on)
 // the Cornish–Fisher root starts the steps on the forward ratio.
 constexpr double normal_start_shape = 100.0;
@@ -268,15 +297,31 @@ double beta_inverse(double a, double b, double p, bool* settled) {
     *settled = !std::isnan(x);
     return std::isnan(x) ? last_resort() : x;
   }
-  // Newton steps on the forward ratio with one large shape, from `start`.
-  const auto lopsided_inverse_from = [&](double start) {
+  // Newton steps on the forward ratio with one large shape, from `start`;
+  // below halley_largest_shape Halley's, whose density (in logarithms,
+  // the leading term's is off by a²/2b) keeps about 1e-6 there. In the far
+  // tail (`far`) the ratio's noise moves a root that Halley's test accepts
+  // by up to 70 ulps: Newton's steps there end only within a few ulps.
+  const auto lopsided_inverse_from = [&](double start, bool far = false) {
+    const bool halley = !far && std::max(a, b) < halley_largest_shape;
+    const double log_beta = halley ? logBeta(a, b) : nan;
     if (start > near_one) {
+      if (halley) {
+        const double y =
+            halley_steps(forward_tail(b, a, log_beta, !upper), b, a, 1.0 - start, target, !upper);
+        if (!std::isnan(y)) return 1.0 - y;
+      }
       return 1.0 - ratio_inverse(
                        [a, b, upper](double t, double* density) {
                          *density = lopsided_density(b, a, t);
                          return upper ? incompleteBeta(b, a, t) : complIncompleteBeta(b, a, t);
                        },
                        1.0 - start, target, !upper);
+    }
+    if (halley) {
+      const double x =
+          halley_steps(forward_tail(a, b, log_beta, upper), a, b, start, target, upper);
+      if (!std::isnan(x)) return x;
     }
     return ratio_inverse(
         [a, b, upper](double t, double* density) {
@@ -293,14 +338,17 @@ double beta_inverse(double a, double b, double p, bool* settled) {
     // the root. Below polish_floor its values have lost theirs.
     if (!std::isnan(x)) {
       if (!lopsided_shapes(a, b) || p < polish_floor || x < smallest_normal) return x;
-      const double refined = lopsided_inverse_from(x);
+      const double refined = lopsided_inverse_from(x, true);
       *settled = !std::isnan(refined);
       return std::isnan(refined) ? x : refined;
     }
   }
-  // From the gamma limit of the small shape, Beta(a, b) ≈ Gamma(a)/b.
+  // From the gamma limit of the small shape: (b + (a − 1)/2)·(−ln(1 − X))
+  // ~ Gamma(a) to about (a/b)² (and the same mirrored).
   const auto lopsided_inverse = [&] {
-    double start = a <= b ? invIncompleteGamma(a, p) / b : 1.0 - invIncompleteGamma(b, 1.0 - p) / a;
+    double start = a <= b
+                       ? -std::expm1(-invIncompleteGamma(a, p) / (b + 0.5 * (a - 1.0)))
+                       : 1.0 + std::expm1(-invIncompleteGamma(b, 1.0 - p) / (a + 0.5 * (b - 1.0)));
     if (!(start > 0.0 && start < 1.0)) start = a / (a + b);
     return lopsided_inverse_from(start);
   };
@@ -380,14 +428,59 @@ double beta_inverse(double a, double b, double p, bool* settled) {
 
 }  // namespace
 
+// The root x of I_x(a, b) = p. The regions, with s = min(a, b), l =
+// max(a, b) and q = 1 − p, in the order tried (p = 0 and 1 answer first;
+// the cost in evaluations of the forward ratio, the error against exact
+// roots in ulps of x):
+//
+//  0. a = b at p = ½: ½.
+//  1. a = b = ½: the arcsine law's sin²; no ratio, within 2 ulps.
+//  2. s < 1e-20 (tiny_beta_shape): the first-order form in s, bisected on
+//     the doubles (inv_beta_tiny); no ratio.
+//  3. s ≥ 1e15 (huge_beta_shape): the Cornish–Fisher root; no ratio,
+//     exact to double precision out to p = 1e-300.
+//  4. 0.1 ≤ s < 1 and l < 1e10 (the t shapes among them), p and the root
+//     among the normal doubles: Halley's steps from a start by shapes and
+//     tail (halley_inverse), on 1 − x where the root lies above ½; one to
+//     three evaluations, within the forward ratio's own error (up to 10
+//     ulps of the tail; 25 ulps of the F quantile at F(0.3, 0.3)). At the
+//     t shapes from ν = 2e6 Fisher's expansion is the root itself; no
+//     ratio, within 2 ulps.
+//  5. s ≥ 3e3 with l ≤ 1e100·s (large_beta_shapes): Newton steps on
+//     Temme's expansion from the Cornish–Fisher root, in logarithms below
+//     1e-300·√(a + b).
+//  6. p < 1e-20: Newton steps in logarithms on the continued fraction from
+//     the leading term's root; with one large shape finished by Newton
+//     steps on the forward series.
+//  7. l ≥ 1e5 with s² ≤ l (lopsided_shapes): from the shifted gamma
+//     limit's root (a gamma inverse), Halley's steps on the forward ratio
+//     below l = 1e10, Newton's on the one-large-shape series above; two or
+//     three evaluations below.
+//  8. s ≥ 100 beside l ≥ 1e5: one Halley step from the Cornish–Fisher root
+//     and a Newton step in the tails; one or two evaluations.
+//  9. Everything else (s below 0.1 or from 1 on, or a region above that
+//     failed): Boost.Math's inverse (its own Halley steps on its own
+//     ratio), kept where one Newton step on the forward ratio moves it by
+//     less than an ulp, else moved by it; then the lopsided series, the
+//     tails in logarithms and, last, bisection of the forward ratio on the
+//     doubles. About twice R's time at moderate shapes: Halley's steps on
+//     the forward ratio take R's time there, but end within its error,
+//     an ulp or two from roots that Boost.Math places within half a one.
+// Roots from 1 − 2^−36 up are settled on the doubles (regions 5 to 9);
+// roots below the normal doubles are solved again in logarithms.
 double invIncompleteBeta(double a, double b, double p) {
   check_beta_inverse("invIncompleteBeta", a, b, p);
   if (p == 0.0) return 0.0;
   if (p == 1.0) return 1.0;
   check_finite_shapes("invIncompleteBeta", a, b);
   if (a == 0.5 && b == 0.5) return arcsine_root(p, true);
+  // By symmetry, which the methods' rounding would blur.
+  if (a == b && p == 0.5) return 0.5;
   if (std::min(a, b) < tiny_beta_shape) return inv_beta_tiny(a, b, p);
   if (std::min(a, b) >= huge_beta_shape) return inv_beta_huge(a, b, p);
+  double complement = 0.0;
+  const double moderate = moderate_inverse(a, b, p, &complement);
+  if (!std::isnan(moderate)) return moderate;
   bool settled = false;
   double x = beta_inverse(a, b, p, &settled);
   const bool upper = p > 0.5;
@@ -408,6 +501,11 @@ double invIncompleteBeta(double a, double b, double p) {
 }
 
 double invIncompleteBeta(double a, double b, double p, double* complement) {
+  check_beta_inverse("invIncompleteBeta", a, b, p);
+  if (p > 0.0 && p < 1.0 && !(a == 0.5 && b == 0.5) && !(a == b && p == 0.5)) {
+    const double x = moderate_inverse(a, b, p, complement);
+    if (!std::isnan(x)) return x;
+  }
   const double x = invIncompleteBeta(a, b, p);
   *complement = 1.0 - x;
   if (!(x > 0.5 && x < 1.0) || std::min(a, b) < tiny_beta_shape ||
@@ -420,8 +518,7 @@ double invIncompleteBeta(double a, double b, double p, double* complement) {
     // x settled on the doubles near 1 can be a whole distribution's width
     // from the root (at a = 5e19, b = 5e6 that lies within an ulp of 1):
     // 1 − x from its own inverse, at p itself below ½.
-    *complement =
-        p >= 0.5 ? invIncompleteBeta(b, a, 1.0 - p) : invComplIncompleteBeta(b, a, p);
+    *complement = p >= 0.5 ? invIncompleteBeta(b, a, 1.0 - p) : invComplIncompleteBeta(b, a, p);
   } else {
     // 1 − x is exact, but x's ulps are coarse beside it: it is polished on
     // the mirrored ratio, whose tail there is x's other one.
@@ -476,6 +573,11 @@ double compl_inverse(double a, double b, double q, double* log_x) {
   // The expansion at huge shapes as it stands, at the quantile of 1 − q.
   if (std::min(a, b) >= huge_beta_shape)
     return with_log(inv_beta_huge_at(a, b, -normal_quantile(q)));
+  if (halley_shapes(a, b)) {
+    double complement = 0.0;
+    const double x = halley_inverse(a, b, q, true, &complement);
+    if (!std::isnan(x)) return with_log(x);
+  }
   // Where 1 − q keeps q to 1e-10, the root of the lower tail, which keeps
   // the digits of a small x; below, that of the mirrored one, I_x(a, b) =
   // 1 − I_(1−x)(b, a), whose complement carries the ulps of numbers near 1.

@@ -11,6 +11,7 @@
 #include <cmath>      // std::exp, std::fabs, std::fma, std::sin, std::log, std::nextafter, ...
 #include <cstdint>    // std::uint64_t
 #include <limits>     // std::numeric_limits
+#include <utility>    // std::swap
 
 #include <gmp.h>
 
@@ -181,6 +182,105 @@ double inv_beta_huge(double a, double b, double p) {
   return inv_beta_huge_at(a, b, normal_quantile(p));
 }
 
+namespace {
+
+// A start for halley_inverse: at b = ½ (or a = ½), where the normal
+// quantile z has z² ≤ ν, the beta law of ν/(ν + T²) for Student's T with
+// ν = 2a, from Fisher's expansion of T's quantile in 1/ν (within 1e-7 at
+// ν = 100, p = 1e-6); else the root of the tail's series to its second
+// term, x^a/(a·B(a, b))·(1 + c·x) (or the same in 1 − x above), where that
+// lies well inside its own side of the mean; else, both shapes from 1 on,
+// the normal approximation of Abramowitz and Stegun (26.5.22); else the
+// mean. x and y = 1 − x, each to its own digits where it is the smaller.
+struct Start {
+  double x, y;
+  bool exact = false;  // already the root to double precision
+};
+
+// From this ν on, Fisher's expansion to its fourth term is exact to double
+// precision out to z = 38: the first term left out, about 27z¹¹/(368640ν⁵),
+// is below 6e-19 of t.
+constexpr double exact_fisher_ndf = 2e6;
+Start halley_start(double a, double b, double target, bool upper, double log_beta) {
+  const double mean = a / (a + b);
+  const double mean_c = b / (a + b);
+  if (a == 0.5 || b == 0.5) {
+    // I_x(ν/2, ½) = P(|T| > t) at x = ν/(ν + t²).
+    const bool t_shape_b = b == 0.5;
+    const double nu = 2.0 * (t_shape_b ? a : b);
+    const double two_sided = t_shape_b != upper ? target : 1.0 - target;
+    const double z = -normal_quantile(0.5 * two_sided);
+    const double z2 = z * z;
+    // Beyond z² = ν the expansion's terms grow, and the tail's leading
+    // term below serves.
+    if (z2 <= nu) {
+      const double t = z + (z2 + 1.0) * z / (4.0 * nu) +
+                       ((5.0 * z2 + 16.0) * z2 + 3.0) * z / (96.0 * nu * nu) +
+                       (((3.0 * z2 + 19.0) * z2 + 17.0) * z2 - 15.0) * z / (384.0 * nu * nu * nu) +
+                       ((((79.0 * z2 + 776.0) * z2 + 1482.0) * z2 - 1920.0) * z2 - 945.0) * z /
+                           (92160.0 * nu * nu * nu * nu);
+      const double near = nu / (nu + t * t);
+      const double far = t * t / (nu + t * t);
+      // (Where 1 − target has rounded, z near 0 has lost digits.)
+      const bool exact =
+          nu >= exact_fisher_ndf && (t_shape_b != upper || 1.0 - two_sided == target);
+      return t_shape_b ? Start{near, far, exact} : Start{far, near, exact};
+    }
+  }
+  // I_x(a, b) = x^a/(a·B(a, b))·(1 + c·x + O(x²)), c = a(1 − b)/(a + 1).
+  if (!upper) {
+    const double x0 = std::exp((std::log(target) + std::log(a) + log_beta) / a);
+    const double x = x0 * std::exp(-std::log1p(a * (1.0 - b) / (a + 1.0) * x0) / a);
+    if (x < 0.5 * mean || (a < 1.0 && x < mean)) return {x, 1.0 - x};
+  } else {
+    const double y0 = std::exp((std::log(target) + std::log(b) + log_beta) / b);
+    const double y = y0 * std::exp(-std::log1p(b * (1.0 - a) / (b + 1.0) * y0) / b);
+    if (y < 0.5 * mean_c || (b < 1.0 && y < mean_c)) return {1.0 - y, y};
+  }
+  if (a >= 1.0 && b >= 1.0) {
+    // y: the normal deviate whose upper tail is the lower tail of x.
+    const double y = upper ? normal_quantile(target) : -normal_quantile(target);
+    const double lambda = (y * y - 3.0) / 6.0;
+    const double h = 2.0 / (1.0 / (2.0 * a - 1.0) + 1.0 / (2.0 * b - 1.0));
+    const double w =
+        y * std::sqrt(h + lambda) / h -
+        (1.0 / (2.0 * b - 1.0) - 1.0 / (2.0 * a - 1.0)) * (lambda + 5.0 / 6.0 - 2.0 / (3.0 * h));
+    const double e = b * std::exp(2.0 * w);
+    return {a / (a + e), e / (a + e)};
+  }
+  return {mean, mean_c};
+}
+
+}  // namespace
+
+double halley_inverse(double a, double b, double target, bool upper, double* complement) {
+  const double log_beta = logBeta(a, b);
+  Start start = halley_start(a, b, target, upper, log_beta);
+  if (!(start.x > 0.0 && start.y > 0.0 && start.x <= 1.0 && start.y <= 1.0)) {
+    start = {a / (a + b), b / (a + b)};
+  }
+  if (start.exact) {
+    *complement = start.y;
+    return start.x;
+  }
+  // Above ½ the steps run on 1 − x, the mirrored ratio's root, whose ulps
+  // are finer.
+  const bool mirrored = start.x > 0.5;
+  if (mirrored) {
+    std::swap(a, b);
+    upper = !upper;
+  }
+  const double t = halley_steps(
+      [a, b, upper, log_beta](double at, double* density) {
+        *density = std::exp((a - 1.0) * std::log(at) + (b - 1.0) * std::log1p(-at) - log_beta);
+        return upper ? complIncompleteBeta(a, b, at) : incompleteBeta(a, b, at);
+      },
+      a, b, mirrored ? start.y : start.x, target, upper);
+  if (std::isnan(t)) return nan;
+  *complement = mirrored ? t : 1.0 - t;
+  return mirrored ? 1.0 - t : t;
+}
+
 // The last resort where the other methods fail: the forward ratio
 // bisected in the order of the doubles (their bit patterns are in order),
 // to the first x where it reaches the target; a root beyond the doubles
@@ -263,7 +363,6 @@ double inv_beta_tiny(double a, double b, double p) {
     const double d = whole ? -inf : target;
     return 1.0 / (1.0 + std::exp(mirrored ? -d : d));
   }
-  if (a == b && p == 0.5) return 0.5;  // by symmetry, which rounding would blur
   const double r = mirrored ? a : b;
   // The form, increasing in x.
   const auto form = [r, mirrored, whole](double x) {

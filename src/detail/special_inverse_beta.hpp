@@ -31,6 +31,13 @@ double inv_beta_huge_at(double a, double b, double z);
 // The same at the probability p.
 double inv_beta_huge(double a, double b, double p);
 
+// The x with I_x(a, b) = target or, when `upper`, 1 − I_x(a, b) = target
+// (target ≤ ½), with 1 − x in *complement, each to its own last bits where
+// it is the smaller: Halley's steps on the forward ratio from a start near
+// the root, on 1 − x where that is the smaller. NaN where the steps leave
+// the normal doubles or do not settle.
+double halley_inverse(double a, double b, double target, bool upper, double* complement);
+
 // The last resort: the forward ratio (its upper tail when `upper`)
 // bisected over the doubles to meet target.
 double bisected_inverse(double a, double b, double target, bool upper);

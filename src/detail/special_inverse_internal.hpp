@@ -6,10 +6,11 @@
 
 #include <algorithm>  // std::max
 #include <bit>        // std::bit_cast
-#include <cmath>      // std::fabs, std::isnan, std::log
+#include <cmath>      // std::fabs, std::isnan, std::log, std::sqrt
 #include <cstdint>    // std::uint64_t
 #include <limits>     // std::numeric_limits
 
+#include "detail/constants.hpp"
 #include "detail/special_internal.hpp"
 
 namespace tabulon::detail::special::internal {
@@ -66,6 +67,51 @@ double newton_inverse(Tail tail, double x, double lo, double hi, double target, 
     }
     if (hi - lo <= tolerance(x)) return next;
     x = next;
+  }
+  return nan;
+}
+
+// The root of tail(t) = target (≤ ½) by Halley's steps on ln(tail/target)
+// from t inside (0, 1), where tail(t, &density) is I_t(a, b), or the upper
+// tail when `upper`, with its density; steps that leave the bracket
+// bisect it. The last step is one whose error, about d³ times the square
+// of the bending of ln tail, is below a quarter of an ulp, or one within
+// an ulp (the ratio's own rounding). NaN where the steps leave the normal
+// doubles or do not settle.
+template <class Tail>
+double halley_steps(Tail tail, double a, double b, double t, double target, bool upper) {
+  double lo = 0.0;
+  double hi = 1.0;
+  for (int i = 0; i < 40; ++i) {
+    if (!(t >= constants::smallest_normal && t < 1.0)) return nan;
+    double density = 0.0;
+    const double v = tail(t, &density);
+    if (v == target) return t;
+    if (std::isnan(v)) return nan;
+    if ((v < target) != upper) {
+      lo = t;
+    } else {
+      hi = t;
+    }
+    // g = ln(T/target): g' = ±f/T = s, g'' = s·(c − s) with c = f'/f.
+    const double g = std::log(v / target);
+    const double s = (upper ? -density : density) / v;
+    const double c = (a - 1.0) / t - (b - 1.0) / (1.0 - t);
+    const double newton = g / s;
+    const double shrink = 1.0 - 0.5 * newton * (c - s);
+    const double d = shrink > 0.5 && shrink < 2.0 ? newton / shrink : newton;
+    const double next = t - d;
+    const bool inside = next > lo && next < hi && density > 0.0 && density < inf;
+    const double bend = (c - s) * (c - s) + s * s;
+    if (std::fabs(d) <= 0x1p-52 * t || (inside && std::fabs(d) * d * d * bend <= 0x1p-55 * next)) {
+      return next >= constants::smallest_normal && next < 1.0 ? next : nan;
+    }
+    if (inside) {
+      t = next;
+    } else {
+      if (hi - lo <= 0x1p-51 * t) return nan;
+      t = lo == 0.0 ? 0.25 * hi : hi > 4.0 * lo ? std::sqrt(lo * hi) : 0.5 * (lo + hi);
+    }
   }
   return nan;
 }

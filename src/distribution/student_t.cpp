@@ -240,6 +240,27 @@ double StudentT::density(double x) const {
   return v / root;
 }
 
+// The root r = e^(½·ln ν − k − ln(p2)/ν) of the tail's leading term, k =
+// ln(a·B(a, ½))/(2a), with ln p2 and the exponent carried in two doubles:
+// the exponent reaches 700, where its own ulp, 1e-13, and ln p2's, divided
+// by ν below 1, were r's error (771 ulps at ν = 0.95, p = 1e-267).
+double far_tail_root(double ndf, double p2, double k) {
+  // ln p2 = h + l, l from e^h, which is within half an ulp (p2 − e exact).
+  const double h = std::log(p2);
+  const double e = std::exp(h);
+  const double l = e >= min_normal ? (p2 - e) / e : 0.0;
+  // (h + l)/ν = qh + ql, with the division's remainder.
+  const double qh = h / ndf;
+  const double ql = (std::fma(-qh, ndf, h) + l) / ndf;
+  // c − qh = eh + el, the sum's rounding kept.
+  const double c = 0.5 * std::log(ndf) - k;
+  const double eh = c - qh;
+  const double back = eh - c;
+  const double el = ((c - (eh - back)) + (-qh - back)) - ql;
+  const double r = std::exp(eh);
+  return r + r * el;
+}
+
 double StudentT::quantile(double p) const {
   if (!distribution::detail::is_probability(p)) {
     distribution::detail::raise_probability("StudentT.quantile", "p", p);
@@ -247,8 +268,8 @@ double StudentT::quantile(double p) const {
   const double ndf = m_studentTndf;
   if (std::isinf(ndf)) return standard().quantile(p);
   if ((ndf == 1.0 || ndf == 2.0) && p > 0.0 && p < 1.0) {
-    const double r = ndf == 1.0 ? cauchy_root(std::min(p, 1.0 - p))
-                                : two_degrees_root(std::min(p, 1.0 - p));
+    const double r =
+        ndf == 1.0 ? cauchy_root(std::min(p, 1.0 - p)) : two_degrees_root(std::min(p, 1.0 - p));
     return p < 0.5 ? -r : r;
   }
   const double a = ndf * 0.5;
@@ -291,10 +312,9 @@ double StudentT::quantile(double p) const {
     // a, ln a and ln B(a, 1/2) cancel to about 2a·ln 2, and the division by
     // a magnified their rounding (r off by 2e-3 at ν = 1e-12, by 10^14 at
     // ν = 4e-17).
-    r = a < small_half_shape
-            ? std::exp(0.5 * std::log(ndf) - 0.5 * (std::log(p2) / a + log_a_beta_half_over_a(a)))
-            : std::exp(0.5 * std::log(ndf) -
-                       (std::log(p2) + std::log(a) + sf::logBeta(a, 0.5)) / (a + a));
+    r = far_tail_root(ndf, p2,
+                      a < small_half_shape ? 0.5 * log_a_beta_half_over_a(a)
+                                           : (std::log(a) + sf::logBeta(a, 0.5)) / (a + a));
   }
   return p < 0.5 ? -r : r;
 }

@@ -1363,4 +1363,49 @@ TEST(Special, IncompleteBetaLopsidedAndFarTails) {
   for (const auto& r : rows) expect_beta_tails(r.a, r.b, r.x, r.upper, r.expected, 1e-13);
 }
 
+// Halley's steps on the forward ratio: at a shape below 1 (the t shapes
+// among them, on 1 − x where the root lies above ½, 1 − x given to its own
+// digits), beside one large shape from the shifted gamma limit, and at t
+// shapes from 2e6 degrees of freedom Fisher's expansion in closed form.
+// mpmath, 60 digits: Newton steps on ln I_x(a, b) (on the mirrored ratio
+// where the root lies above ½), I from its continued fraction.
+TEST(Special, InvIncompleteBetaByHalleySteps) {
+  struct Row {
+    double a, b, p, x, complement;
+  };
+  const Row rows[] = {
+      {0.3, 0.3, 1.0 - 1e-8, 1.0, 1.5366033735142992924e-26},
+      {0.3, 0.3, 0.999, 0.9999999992867719062, 7.132280937996622286e-10},
+      {0.5, 0.7, 1e-10, 1.5697528676021289187e-20, 1.0},
+      {0.5, 0.7, 0.3, 0.13726226496361182017, 0.86273773503638817983},
+      {0.25, 0.35, 0.999999, 0.9999999999999999342, 6.5801194522877587097e-17},
+      {0.75, 1.25, 0.9, 0.79885522730595616945, 0.20114477269404383055},
+      {50.0, 0.5, 0.3, 0.98926232860812982921, 0.010737671391870170789},
+      {50.0, 0.5, 1e-25, 0.33134213073750297555, 0.66865786926249702445},
+      {0.5, 50.0, 0.7, 0.010737671391870168336, 0.98926232860812983166},
+      {17.5, 0.5, 0.999, 0.99999995447442772438, 4.5525572275616200773e-8},
+      {41.0, 1e5, 1e-8, 0.00014526175019468749041, 0.99985473824980531251},
+      {41.0, 1e5, 0.5, 0.00040650756844043252375, 0.99959349243155956748},
+      {41.0, 1e5, 0.999, 0.00063629217545554283461, 0.99936370782454445717},
+      {5e7, 0.5, 0.02, 0.99999994588105688329, 5.4118943116708076699e-8},
+      {0.5, 5e7, 0.4, 2.7499589872532184682e-9, 0.99999999725004101275},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.p);
+    double complement = 0.0;
+    EXPECT_REL(r.x, sf::invIncompleteBeta(r.a, r.b, r.p, &complement), 1e-15);
+    EXPECT_REL(r.complement, complement, 1e-15);
+    EXPECT_REL(r.x, sf::invIncompleteBeta(r.a, r.b, r.p), 1e-15);
+  }
+  // The upper tail's inverse at q itself: the root of 1 − I_x(½, 50) = 0.3.
+  EXPECT_REL(0.010737671391870168336, sf::invComplIncompleteBeta(0.5, 50.0, 0.3), 1e-15);
+  // Equal shapes at p = ½: ½ by symmetry, exactly.
+  for (double a : {0.3, 0.7, 7.0, 4e3}) {
+    double complement = 0.0;
+    EXPECT_BITS(0.5, sf::invIncompleteBeta(a, a, 0.5, &complement));
+    EXPECT_BITS(0.5, complement);
+    EXPECT_BITS(0.5, sf::invComplIncompleteBeta(a, a, 0.5));
+  }
+}
+
 }  // namespace

@@ -545,18 +545,31 @@ TEST(StudentT, BinaryForm) {
 
 // Tail quantiles within 4 ulps of the exact root (mpmath: the root of the
 // regularised incomplete beta at 60 digits, at the double p), where the
-// complemented inverse once solved on 1 − q and lost q's last bits, and the
-// closed forms at 1 and 2 degrees of freedom.
+// complemented inverse once solved on 1 − q and lost q's last bits, the
+// closed forms at 1 and 2 degrees of freedom and from 2e6 on, and below 1
+// degree of freedom far in the tail (the leading term's root e^E, E near
+// 700, whose own ulp and ln p's, divided by ν, were hundreds of ulps).
 TEST(StudentT, QuantileWithinUlpsOfTheExactRoot) {
   struct Case {
     double ndf, p, exact;
   };
   const std::vector<Case> cases = {
-      {35.0, 6e-7, -5.8546622672668395416},   {40.0, 1e-6, -5.5539697518150394205},
-      {30.0, 5e-6, -5.2994513421537919344},   {100.0, 3e-5, -4.1910828626234215621},
-      {1.0, 1e-300, -3.1830988618379066356e299}, {1.0, 0.3, -0.72654252800536093919},
-      {1.0, 0.9, 3.0776835371752541331},      {2.0, 1e-300, -7.0710678118654751554e149},
+      {35.0, 6e-7, -5.8546622672668395416},
+      {40.0, 1e-6, -5.5539697518150394205},
+      {30.0, 5e-6, -5.2994513421537919344},
+      {100.0, 3e-5, -4.1910828626234215621},
+      {1.0, 1e-300, -3.1830988618379066356e299},
+      {1.0, 0.3, -0.72654252800536093919},
+      {1.0, 0.9, 3.0776835371752541331},
+      {2.0, 1e-300, -7.0710678118654751554e149},
       {2.0, 0.7, 0.61721339984836747789},
+      {0.9490972398217964, 1.0827692698162997e-267, -5.69732455713615541241478613783e280},
+      {0.9268841630796523, 1.5640892393972483e-160, -7.40723519920772418228085624865e171},
+      {0.925453147346608, 7.687108815144863e-203, -7.10955416679885049740211204553e217},
+      {0.7, 1e-150, -3.63701469069685320313962207814e213},
+      {2e6, 1e-300, -37.0534576749896989160425815875},
+      {1e8, 0.01, -2.3263479113315841106936299052},
+      {3e9, 0.999999999, 5.99780703808172511627122438323},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.p);
