@@ -59,6 +59,12 @@ std::expected<WeibullDistribution, std::string> weibullDistrApproxMeanStddevErr(
   return weibullDistrErr(k, lambda);
 }
 
+WeibullDistribution::WeibullDistribution(double k, double lambda) noexcept
+    : m_wdShape(k),
+      m_wdLambda(lambda),
+      m_logShape(std::log(k)),
+      m_shapeLogLambda(k * std::log(lambda)) {}
+
 double WeibullDistribution::logDensity(double x) const noexcept {
   const double k = m_wdShape;
   const double lambda = m_wdLambda;
@@ -69,7 +75,7 @@ double WeibullDistribution::logDensity(double x) const noexcept {
   // 0·(−∞) = NaN at x = 0, where the density is 1/λ.
   const double power_term = k == 1.0 ? 0.0 : (k - 1.0) * std::log(x);
   const double t = std::pow(x / lambda, k);
-  return ((std::log(k) + power_term) - k * std::log(lambda)) - t;
+  return ((m_logShape + power_term) - m_shapeLogLambda) - t;
 }
 
 double WeibullDistribution::density(double x) const noexcept {

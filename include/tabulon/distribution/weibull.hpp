@@ -43,7 +43,9 @@ class TABULON_API WeibullDistribution {
   double wdLambda() const noexcept { return m_wdLambda; }
 
   /// Field by field.
-  bool operator==(const WeibullDistribution&) const = default;
+  bool operator==(const WeibullDistribution& o) const noexcept {
+    return m_wdShape == o.m_wdShape && m_wdLambda == o.m_wdLambda;
+  }
 
   /// 0 for x < 0, else −expm1(−(x/λ)^k).
   double cumulative(double x) const noexcept {
@@ -86,12 +88,14 @@ class TABULON_API WeibullDistribution {
   static std::optional<WeibullDistribution> fromSample(Sample xs);
 
  private:
-  constexpr WeibullDistribution(double k, double lambda) noexcept
-      : m_wdShape(k), m_wdLambda(lambda) {}
+  WeibullDistribution(double k, double lambda) noexcept;
   friend std::expected<WeibullDistribution, std::string> weibullDistrErr(double, double);
 
   double m_wdShape;
   double m_wdLambda;
+  // ln k and k·ln λ of the log density, formed once.
+  double m_logShape;
+  double m_shapeLogLambda;
 };
 
 /// "Tabulon.Distribution.Weibull.weibullDistr: both shape and lambda must be
