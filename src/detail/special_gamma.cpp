@@ -14,12 +14,14 @@
 #include <boost/math/special_functions/digamma.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 
+#include "detail/atanh_series.hpp"
 #include "detail/boost_policy.hpp"
 #include "detail/constants.hpp"
 #include "detail/special_internal.hpp"
 
 namespace tabulon::detail::special {
 
+using internal::atanh_tail;
 using internal::check_shape;
 using internal::guarded;
 using internal::inf;
@@ -87,27 +89,6 @@ double polynomial(const std::array<double, N>& c, double x) {
   for (std::size_t i = top_even; i >= 2; i -= 2) even = even * x2 + c[i - 2];
   for (std::size_t i = top_odd; i >= 3; i -= 2) odd = odd * x2 + c[i - 2];
   return even + x * odd;
-}
-
-// 1/(2j + 1) for j = 0, 1, …
-constexpr auto odd_reciprocals = [] {
-  std::array<double, 64> r{};
-  for (std::size_t j = 0; j < r.size(); ++j) r[j] = 1.0 / static_cast<double>(2 * j + 1);
-  return r;
-}();
-
-// Σ_(j≥first) u^(j−first+1)/(2j + 1), a tail of the series of atanh(√u)/√u,
-// for 0 ≤ u ≤ 1/16: its terms shrink by u at least.
-double atanh_tail(double u, std::size_t first) {
-  double sum = 0.0;
-  double power = 1.0;
-  for (std::size_t j = first; j < odd_reciprocals.size(); ++j) {
-    power *= u;
-    const double term = power * odd_reciprocals[j];
-    sum += term;
-    if (term <= 0x1p-56 * sum) break;
-  }
-  return sum;
 }
 
 // A value as the unevaluated sum hi + lo, |lo| within an ulp of hi.

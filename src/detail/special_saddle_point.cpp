@@ -49,6 +49,8 @@ double internal::stirling_error_fast(double n) {
   if (!(n > 15.0)) return stirlingError(n);
   const double r = 1.0 / n;
   const double r2 = r * r;
+  // From 2^14 on the terms past the third are below 1e-28 of the first.
+  if (n >= 0x1p14) return (s0 - r2 * (s1 - r2 * s2)) * r;
   return (s0 - r2 * (s1 - r2 * (s2 - r2 * (s3 - r2 * (s4 - r2 * (s5 - r2 * s6)))))) * r;
 }
 

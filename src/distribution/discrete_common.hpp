@@ -7,13 +7,15 @@
 // beta density shares: it is a binomial mass at real arguments).
 
 #include <atomic>   // std::atomic
-#include <cmath>    // std::log, std::exp, std::log1p, std::fabs, std::fma
+#include <cmath>    // std::log, std::exp, std::floor, std::fabs, std::fma
 #include <cstdint>  // std::int64_t, std::uint64_t
 #include <mutex>    // std::mutex, std::lock_guard
 
 #include "detail/constants.hpp"
 #include "detail/integer_power.hpp"
+#include "detail/atanh_series.hpp"
 #include "detail/special.hpp"
+#include "detail/special_internal.hpp"
 #include "tabulon/detail/kbn.hpp"
 
 namespace tabulon::distribution::detail {
@@ -107,9 +109,15 @@ double entropy_from_mode(std::int64_t lo, std::int64_t hi, std::int64_t mode, Lo
 /// result is formed from d alone. From a rounded μ it would be off by
 /// |d|·ε, which grows with the spread of the distribution.
 inline double deviance(double y, double mu, double d) {
-  // Within a factor 2 between y and μ the series, beyond it the closed form,
-  // whose terms then cancel in few digits only.
-  if (std::fabs(d) < (y + mu) / 3.0) return tabulon::detail::special::bd0Series(y, mu, d);
+  // Within a factor 2 between y and μ the series d·v + 2y·v·Σ_(j≥1)
+  // v^(2j)/(2j + 1), v = d/(y + μ), beyond it the closed form, whose terms
+  // then cancel in few digits only.
+  const double s = y + mu;
+  if (std::fabs(d) < s / 3.0) {
+    // Halved where y + μ overflows.
+    const double v = !std::isinf(s) ? d / s : (0.5 * d) / (0.5 * y + 0.5 * mu);
+    return d * v + (2.0 * y * v) * tabulon::detail::special::internal::atanh_tail(v * v, 1);
+  }
   // y/μ leaves the doubles where μ is as small as a subnormal n·p.
   const double ratio = y / mu;
   const double log_ratio =
@@ -117,42 +125,17 @@ inline double deviance(double y, double mu, double d) {
   return y * log_ratio - d;
 }
 
-/// The Stirling errors of n, x and r = n − x, which `saddle_log` takes.
-struct StirlingErrors {
-  double n, x, r;
-};
-
-/// ln(C(n, x)·p^x·q^(n − x)) for real 0 < x < n in saddle-point form, from
-/// the deviance terms of x against n·p and of r = n − x against n·q
-/// (special::bd0, or `deviance` of exactly formed deviations): accurate where the
-/// sum of the separate logarithms would cancel. `se` holds special::stirlingError
-/// of n, x and r.
-inline double saddle_log(double x, double n, double r, StirlingErrors se, double dev_x,
-                         double dev_r) {
-  const double lc = se.n - se.x - se.r - dev_x - dev_r;
-  // ln(2π·x·r/n), from the smaller of x and r: 1 − x/n rounds where r is
-  // small.
-  const double lf = tabulon::detail::constants::ln_2pi + std::log(x) +
-                    (x <= r ? std::log1p(-x / n) : std::log(r / n));
-  return lc - 0.5 * lf;
-}
-
-inline double saddle_log(double x, double n, double r, double dev_x, double dev_r) {
-  namespace sf = tabulon::detail::special;
-  return saddle_log(x, n, r, {sf::stirlingError(n), sf::stirlingError(x), sf::stirlingError(r)},
-                    dev_x, dev_r);
-}
-
 /// special::stirlingError of a count c ≥ 0 (as a double, so c's own
-/// rounding beyond 2^53 included), the same bits, looked up below 2^14: the
-/// saddle-point masses of the counting distributions take three or more of
-/// them per mass, and each costs a chain of divisions. The table is filled
-/// in blocks of 256, each the first time a count in it is asked for.
+/// rounding beyond 2^53 included), looked up below 2^14, with the same
+/// bits: the saddle-point masses of the counting distributions take three
+/// or more of them per mass, and the exact one costs a chain of divisions.
+/// The table is filled in blocks of 256, each the first time a count in it
+/// is asked for. Beyond, its series in one division, to its rounding.
 inline double stirling_error(std::int64_t c) {
   constexpr std::int64_t block = 256;
   constexpr std::int64_t blocks = 64;
   if (static_cast<std::uint64_t>(c) >= static_cast<std::uint64_t>(block * blocks)) {
-    return tabulon::detail::special::stirlingError(static_cast<double>(c));
+    return tabulon::detail::special::internal::stirling_error_fast(static_cast<double>(c));
   }
   struct Table {
     double v[block * blocks];
@@ -171,6 +154,38 @@ inline double stirling_error(std::int64_t c) {
     }
   }
   return table.v[c];
+}
+
+/// The same at a real n ≥ 0: the table at whole n, the series in one
+/// division above 15, special::stirlingError between.
+inline double stirling_error(double n) {
+  if (n >= 0.0 && n < 0x1p14 && n == std::floor(n)) return stirling_error(static_cast<std::int64_t>(n));
+  if (n > 15.0) return tabulon::detail::special::internal::stirling_error_fast(n);
+  return tabulon::detail::special::stirlingError(n);
+}
+
+/// The Stirling errors of n, x and r = n − x, which `saddle_log` takes.
+struct StirlingErrors {
+  double n, x, r;
+};
+
+/// ln(C(n, x)·p^x·q^(n − x)) for real 0 < x < n in saddle-point form, from
+/// the deviance terms of x against n·p and of r = n − x against n·q
+/// (special::bd0, or `deviance` of exactly formed deviations): accurate where the
+/// sum of the separate logarithms would cancel. `se` holds the Stirling
+/// errors of n, x and r.
+inline double saddle_log(double x, double n, double r, StirlingErrors se, double dev_x,
+                         double dev_r) {
+  const double lc = se.n - se.x - se.r - dev_x - dev_r;
+  // ln(2π·x·r/n) in one logarithm: r is given, not 1 − x/n, which rounds
+  // where r is small.
+  const double lf = tabulon::detail::constants::ln_2pi + std::log(x * (r / n));
+  return lc - 0.5 * lf;
+}
+
+inline double saddle_log(double x, double n, double r, double dev_x, double dev_r) {
+  return saddle_log(x, n, r, {stirling_error(n), stirling_error(x), stirling_error(r)}, dev_x,
+                    dev_r);
 }
 
 /// ln(C(x + y, x)·p^x·(1 − p)^y) for real counts x, y > 0 and 0 < p < 1 in
