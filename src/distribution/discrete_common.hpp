@@ -116,7 +116,7 @@ inline double deviance(double y, double mu, double d) {
   if (std::fabs(d) < s / 3.0) {
     // Halved where y + μ overflows.
     const double v = !std::isinf(s) ? d / s : (0.5 * d) / (0.5 * y + 0.5 * mu);
-    return d * v + (2.0 * y * v) * tabulon::detail::special::internal::atanh_tail(v * v, 1);
+    return d * v + (2.0 * y * v) * tabulon::detail::special::internal::atanh_tail_1(v * v);
   }
   // y/μ leaves the doubles where μ is as small as a subnormal n·p.
   const double ratio = y / mu;
@@ -183,23 +183,24 @@ inline double saddle_log(double x, double n, double r, StirlingErrors se, double
   return lc - 0.5 * lf;
 }
 
-inline double saddle_log(double x, double n, double r, double dev_x, double dev_r) {
-  return saddle_log(x, n, r, {stirling_error(n), stirling_error(x), stirling_error(r)}, dev_x,
-                    dev_r);
-}
-
 /// ln(C(x + y, x)·p^x·(1 − p)^y) for real counts x, y > 0 and 0 < p < 1 in
-/// saddle-point form. The deviation x − (x + y)·p, which decides it, is
+/// saddle-point form, or with `share` ln of x/(x + y) times that (the
+/// negative binomial mass of x successes and y failures), the factor taken
+/// into the one logarithm. The deviation x − (x + y)·p, which decides it, is
 /// formed from x + y and its product with p each held exactly in two
 /// doubles: from them rounded it would be off by |x − (x + y)·p|·ε.
-inline double binomial_saddle_log(double x, double y, double p) {
+inline double binomial_saddle_log(double x, double y, double p, bool share = false) {
   const double n = x + y;
   const double t = n - x;
   const double n_lo = (x - (n - t)) + (y - t);
   const double h = n * p;
   const double e = std::fma(n, p, -h);
   const double d = ((x - h) - e) - n_lo * p;
-  return saddle_log(x, n, y, deviance(x, h, d), deviance(y, n * (1.0 - p), -d));
+  const double lc = stirling_error(n) - stirling_error(x) - stirling_error(y) - deviance(x, h, d) -
+                    deviance(y, n * (1.0 - p), -d);
+  // ln(2π·x·y/n), less 2·ln(x/n) with the share.
+  const double arg = share ? y * (n / x) : x * (y / n);
+  return lc - 0.5 * (tabulon::detail::constants::ln_2pi + std::log(arg));
 }
 
 /// The entropy of a lattice distribution of variance v with standardised
