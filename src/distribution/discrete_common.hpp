@@ -11,9 +11,9 @@
 #include <cstdint>  // std::int64_t, std::uint64_t
 #include <mutex>    // std::mutex, std::lock_guard
 
+#include "detail/atanh_series.hpp"
 #include "detail/constants.hpp"
 #include "detail/integer_power.hpp"
-#include "detail/atanh_series.hpp"
 #include "detail/special.hpp"
 #include "detail/special_internal.hpp"
 #include "tabulon/detail/kbn.hpp"
@@ -159,7 +159,8 @@ inline double stirling_error(std::int64_t c) {
 /// The same at a real n ≥ 0: the table at whole n, the series in one
 /// division above 15, special::stirlingError between.
 inline double stirling_error(double n) {
-  if (n >= 0.0 && n < 0x1p14 && n == std::floor(n)) return stirling_error(static_cast<std::int64_t>(n));
+  if (n >= 0.0 && n < 0x1p14 && n == std::floor(n))
+    return stirling_error(static_cast<std::int64_t>(n));
   if (n > 15.0) return tabulon::detail::special::internal::stirling_error_fast(n);
   return tabulon::detail::special::stirlingError(n);
 }
