@@ -6,16 +6,15 @@
 // walks outward, and the saddle-point form of a binomial mass (which the
 // beta density shares: it is a binomial mass at real arguments).
 
-#include <atomic>   // std::atomic
 #include <cmath>    // std::log, std::exp, std::floor, std::fabs, std::fma
 #include <cstdint>  // std::int64_t, std::uint64_t
-#include <mutex>    // std::mutex, std::lock_guard
 
 #include "detail/atanh_series.hpp"
 #include "detail/constants.hpp"
 #include "detail/integer_power.hpp"
 #include "detail/special.hpp"
 #include "detail/special_internal.hpp"
+#include "detail/stirling_table.hpp"
 #include "tabulon/detail/kbn.hpp"
 
 namespace tabulon::distribution::detail {
@@ -126,34 +125,15 @@ inline double deviance(double y, double mu, double d) {
 }
 
 /// special::stirlingError of a count c ≥ 0 (as a double, so c's own
-/// rounding beyond 2^53 included), looked up below 2^14, with the same
-/// bits: the saddle-point masses of the counting distributions take three
-/// or more of them per mass, and the exact one costs a chain of divisions.
-/// The table is filled in blocks of 256, each the first time a count in it
-/// is asked for. Beyond, its series in one division, to its rounding.
+/// rounding beyond 2^53 included): below 2^14 its table, beyond it its
+/// series in one division, to its rounding. The saddle-point masses of the
+/// counting distributions take three or more of them per mass.
 inline double stirling_error(std::int64_t c) {
-  constexpr std::int64_t block = 256;
-  constexpr std::int64_t blocks = 64;
-  if (static_cast<std::uint64_t>(c) >= static_cast<std::uint64_t>(block * blocks)) {
-    return tabulon::detail::special::internal::stirling_error_fast(static_cast<double>(c));
+  namespace sfi = tabulon::detail::special::internal;
+  if (static_cast<std::uint64_t>(c) < static_cast<std::uint64_t>(sfi::stirling_table_size)) {
+    return sfi::stirling_error_whole(c);
   }
-  struct Table {
-    double v[block * blocks];
-    std::atomic<bool> ready[blocks] = {};
-    std::mutex fill;
-  };
-  static Table table;
-  const std::int64_t b = c / block;
-  if (!table.ready[b].load(std::memory_order_acquire)) {
-    const std::lock_guard lock(table.fill);
-    if (!table.ready[b].load(std::memory_order_relaxed)) {
-      for (std::int64_t i = b * block; i < (b + 1) * block; ++i) {
-        table.v[i] = tabulon::detail::special::stirlingError(static_cast<double>(i));
-      }
-      table.ready[b].store(true, std::memory_order_release);
-    }
-  }
-  return table.v[c];
+  return sfi::stirling_error_fast(static_cast<double>(c));
 }
 
 /// The same at a real n ≥ 0: the table at whole n, the series in one
