@@ -303,7 +303,8 @@ class Masses {
   // if moving the compensation by their bound, and by the rounding that
   // their absence shifts, leaves it as it is; else every mass is added.
   double sum(std::int64_t a, std::int64_t b) const {
-    if (b - a < 24) return every_mass(a, b);
+    // Over a short range the walks would cost about what they save.
+    if (b - a < 64) return every_mass(a, b);
     const auto mode = static_cast<std::int64_t>(
         ((static_cast<u128>(m_) + 1) * (static_cast<u128>(k_) + 1)) / (static_cast<u128>(l_) + 2));
     const std::int64_t peak = mode < a ? a : mode > b ? b : mode;
