@@ -49,10 +49,22 @@ double binomial_log(std::int64_t x, std::int64_t n, std::int64_t k, std::int64_t
   const double xd = static_cast<double>(x);
   const double nd = static_cast<double>(n);
   const double rd = static_cast<double>(n - x);
-  const i128 nk = static_cast<i128>(n) * k;
-  const double d = static_cast<double>(static_cast<i128>(x) * l - nk) / ld;
-  const double mu = static_cast<double>(nk) / ld;
-  const double nu = static_cast<double>(static_cast<i128>(n) * (l - k)) / ld;
+  double d = 0.0;
+  double mu = 0.0;
+  double nu = 0.0;
+  if (l < (std::int64_t{1} << 31)) {
+    // The same whole numbers in 64 bits, whose conversion is one
+    // instruction, not a library call.
+    const std::int64_t nk = n * k;
+    d = static_cast<double>(x * l - nk) / ld;
+    mu = static_cast<double>(nk) / ld;
+    nu = static_cast<double>(n * (l - k)) / ld;
+  } else {
+    const i128 nk = static_cast<i128>(n) * k;
+    d = static_cast<double>(static_cast<i128>(x) * l - nk) / ld;
+    mu = static_cast<double>(nk) / ld;
+    nu = static_cast<double>(static_cast<i128>(n) * (l - k)) / ld;
+  }
   using distribution::detail::deviance;
   using distribution::detail::stirling_error;
   return distribution::detail::saddle_log(
