@@ -1,10 +1,12 @@
 #include "detail/special.hpp"
 
 // The gamma family: ln Γ, ψ and the regularised incomplete gamma ratio, by
-// Boost.Math except from moderate shapes on, where the ratio is our own:
+// Boost.Math except where the ratio is our own. From moderate shapes on:
 // Temme's expansion near the mean, the series of P and the continued
 // fraction of Q in the tails, all on one deviance carried to twice the
-// doubles' digits.
+// doubles' digits. Below them, at shapes 1 and ½ the closed forms, and
+// below the mean at small shapes (and at the half shapes, whole ones
+// included) the series of P with its prefix from pow, exp and 1/Γ(1 + a).
 
 #include <array>    // std::array
 #include <cmath>    // std::erfc, std::exp, std::floor, std::fma, std::frexp, std::log1p, ...
