@@ -1,10 +1,12 @@
 #include "detail/special.hpp"
 
 // The gamma family: ln Γ, ψ and the regularised incomplete gamma ratio, by
-// Boost.Math except from moderate shapes on, where the ratio is our own:
+// Boost.Math except where the ratio is our own. From moderate shapes on:
 // Temme's expansion near the mean, the series of P and the continued
 // fraction of Q in the tails, all on one deviance carried to twice the
-// doubles' digits.
+// doubles' digits. Below them, at shapes 1 and ½ the closed forms, and
+// below the mean at small shapes (and at the half shapes, whole ones
+// included) the series of P with its prefix from pow, exp and 1/Γ(1 + a).
 
 #include <array>    // std::array
 #include <cmath>    // std::erfc, std::exp, std::floor, std::fma, std::frexp, std::log1p, ...
@@ -14,12 +16,14 @@
 #include <boost/math/special_functions/digamma.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 
+#include "detail/atanh_series.hpp"
 #include "detail/boost_policy.hpp"
 #include "detail/constants.hpp"
 #include "detail/special_internal.hpp"
 
 namespace tabulon::detail::special {
 
+using internal::atanh_tail;
 using internal::check_shape;
 using internal::guarded;
 using internal::inf;
@@ -87,27 +91,6 @@ double polynomial(const std::array<double, N>& c, double x) {
   for (std::size_t i = top_even; i >= 2; i -= 2) even = even * x2 + c[i - 2];
   for (std::size_t i = top_odd; i >= 3; i -= 2) odd = odd * x2 + c[i - 2];
   return even + x * odd;
-}
-
-// 1/(2j + 1) for j = 0, 1, …
-constexpr auto odd_reciprocals = [] {
-  std::array<double, 64> r{};
-  for (std::size_t j = 0; j < r.size(); ++j) r[j] = 1.0 / static_cast<double>(2 * j + 1);
-  return r;
-}();
-
-// Σ_(j≥first) u^(j−first+1)/(2j + 1), a tail of the series of atanh(√u)/√u,
-// for 0 ≤ u ≤ 1/16: its terms shrink by u at least.
-double atanh_tail(double u, std::size_t first) {
-  double sum = 0.0;
-  double power = 1.0;
-  for (std::size_t j = first; j < odd_reciprocals.size(); ++j) {
-    power *= u;
-    const double term = power * odd_reciprocals[j];
-    sum += term;
-    if (term <= 0x1p-56 * sum) break;
-  }
-  return sum;
 }
 
 // A value as the unevaluated sum hi + lo, |lo| within an ulp of hi.
@@ -202,6 +185,120 @@ double lower_series(double a, double x) {
     if (term <= 0x1p-56 * sum) break;
   }
   return sum;
+}
+
+// 1/Γ(1 + z) for |z| ≤ ½: the Taylor series of the entire function,
+// from mpmath at 50 digits; the first term left out is below 1e-19·2^−21.
+// clang-format off
+constexpr std::array<double, 22> rgamma_1p = {
+    1.0, 0.5772156649015329, -0.6558780715202539,
+    -0.04200263503409524, 0.16653861138229148, -0.04219773455554433,
+    -0.009621971527876973, 0.0072189432466631, -0.0011651675918590652,
+    -0.00021524167411495098, 0.0001280502823881162, -2.013485478078824e-05,
+    -1.2504934821426706e-06, 1.133027231981696e-06, -2.056338416977607e-07,
+    6.116095104481416e-09, 5.002007644469223e-09, -1.18127457048702e-09,
+    1.0434267116911005e-10, 7.782263439905071e-12, -3.696805618642206e-12,
+    5.100370287454476e-13
+};
+// clang-format on
+
+// 1/Γ(1 + j/2) for j = 0 … 240, rounded to double from mpmath at 50
+// digits: the shapes of the chi-squared distribution and of the Poisson
+// tails.
+// clang-format off
+constexpr std::array<double, 241> rgamma_1p_halves = {
+    1.0, 1.1283791670955126, 1.0, 0.7522527780636751,
+    0.5, 0.30090111122547003, 0.16666666666666666, 0.08597174606442,
+    0.041666666666666664, 0.01910483245876, 0.008333333333333333, 0.0034736059015927274,
+    0.001388888888888889, 0.0005344009079373427, 0.0001984126984126984, 7.125345439164569e-05,
+    2.48015873015873e-05, 8.38275934019361e-06, 2.7557319223985893e-06, 8.823957200203801e-07,
+    2.755731922398589e-07, 8.403768762098858e-08, 2.505210838544172e-08, 7.307625010520746e-09,
+    2.08767569878681e-09, 5.846100008416597e-10, 1.6059043836821613e-10, 4.330444450678961e-11,
+    1.1470745597729725e-11, 2.986513414261352e-12, 7.647163731819816e-13, 1.9267828479105497e-13,
+    4.779477332387385e-14, 1.1677471805518484e-14, 2.8114572543455206e-15, 6.672841031724848e-16,
+    1.5619206968586225e-16, 3.606941098229647e-17, 8.22063524662433e-18, 1.8497133837075115e-18,
+    4.110317623312165e-19, 9.022992115646397e-20, 1.9572941063391263e-20, 4.196740518905301e-21,
+    8.896791392450574e-22, 1.8652180084023562e-22, 3.868170170630684e-23, 7.937097908095133e-24,
+    1.6117375710961184e-24, 3.239631799222503e-25, 6.446950284384474e-26, 1.2704438428323542e-26,
+    2.4795962632247976e-27, 4.794127708801336e-28, 9.183689863795546e-29, 1.7433191668368497e-29,
+    3.279889237069838e-30, 6.116909357322279e-31, 1.1309962886447716e-31, 2.0735285957024674e-32,
+    3.7699876288159054e-33, 6.798454412139238e-34, 1.216125041553518e-34, 2.1582394959172183e-35,
+    3.8003907548547434e-36, 6.640736910514518e-37, 1.151633562077195e-37, 1.9823095255267216e-38,
+    3.387157535521162e-39, 5.745824711671657e-40, 9.67759295863189e-41, 1.6185421723018752e-41,
+    2.6882202662866363e-42, 4.434362115895549e-43, 7.265460179153071e-44, 1.182496564238813e-44,
+    1.911963205040282e-45, 3.0714196473735403e-46, 4.902469756513544e-47, 7.775745942717823e-48,
+    1.2256174391283858e-48, 1.91993726980687e-49, 2.9893108271424046e-50, 4.626354867004506e-51,
+    7.117406731291439e-52, 1.0885540863540014e-52, 1.6552108677421951e-53, 2.5024231870206928e-54,
+    3.7618428812322616e-55, 5.623422892181332e-56, 8.359650847182804e-57, 1.2359171191607324e-57,
+    1.817315401561479e-58, 2.657886277765016e-59, 3.866628513960594e-60, 5.595550058452665e-61,
+    8.055476070751236e-62, 1.153721661536632e-62, 1.643974708316579e-63, 2.3307508313871353e-64,
+    3.287949416633158e-65, 4.6153481809646245e-66, 6.446959640457172e-67, 8.961841128086649e-68,
+    1.2397999308571486e-68, 1.7070173577307903e-69, 2.3392451525606576e-70, 3.190686649964094e-71,
+    4.331935467704922e-72, 5.85447091736531e-73, 7.876246304918039e-74, 1.0548596247505063e-74,
+    1.4064725544496498e-75, 1.8670081853991262e-76, 2.4674957095607893e-77, 3.2469707572158717e-78,
+    4.254302947518602e-79, 5.550377362762174e-80, 7.2106829618959365e-81, 9.328365315566679e-82,
+    1.2017804936493226e-82, 1.541878564556476e-83, 1.9701319568021682e-84, 2.5071196171650015e-85,
+    3.1776321883905942e-86, 4.0113913874640022e-87, 5.043860616493007e-88, 6.317151791281894e-89,
+    7.881032213270323e-90, 9.794033784933168e-91, 1.2124664943492804e-91, 1.4952723335775829e-92,
+    1.8370704459837581e-93, 2.248529824928696e-94, 2.74189618803546e-95, 3.3311552961906607e-96,
+    4.0322002765227353e-97, 4.863000432395125e-98, 5.843768516699616e-99, 6.997122924309533e-100,
+    8.34824073814231e-101, 9.924997055758203e-102, 1.1758085546679308e-102, 1.3881114763298185e-103,
+    1.633067437038793e-104, 1.914636519075612e-105, 2.2370786808750587e-106, 2.6049476450008323e-107,
+    3.023079298479809e-108, 3.4965740201353455e-109, 4.030772397973079e-110, 4.631223867728934e-111,
+    5.30364789206984e-112, 6.053887408795992e-113, 6.887854405285506e-114, 7.811467624252894e-115,
+    8.830582570878855e-116, 9.950914171022795e-117, 1.117795262136564e-117, 1.2516873171097854e-118,
+    1.397244077670705e-119, 1.554891077155013e-120, 1.7249926884823517e-121, 1.9078418124601387e-122,
+    2.103649620100429e-123, 2.3125355302547135e-124, 2.53451761457883e-125, 2.769503629047561e-126,
+    3.0172828744986073e-127, 3.27751908763025e-128, 3.5497445582336554e-129, 3.833355658047076e-130,
+    4.127609951434483e-131, 4.431625038204712e-132, 4.7443792545223946e-133, 5.064714329376814e-134,
+    5.3913400619572666e-135, 5.7228410501432926e-136, 6.057685462873333e-137, 6.394235810215969e-138,
+    6.730761625414815e-139, 7.065453933940297e-140, 7.396441346609687e-141, 7.721807578076828e-142,
+    8.039610159358355e-143, 8.347900084407381e-144, 8.64474210683694e-145, 8.928235384392921e-146,
+    9.196534156209511e-147, 9.44786813163272e-148, 9.680562269694223e-149, 9.893055635217508e-150,
+    1.0083919030931482e-150, 1.0251871124577728e-151, 1.039579281539328e-152, 1.0514739614951516e-153,
+    1.0607951852442122e-154, 1.067486255325027e-155, 1.071510288125467e-156, 1.0728505078643488e-157,
+    1.071510288125467e-158, 1.0675129431486058e-159, 1.0609012753717494e-160, 1.0517368898015821e-161,
+    1.0400992895801465e-162, 1.0260847705381288e-163, 1.0098051355147053e-164, 9.913862517276608e-166,
+    9.709664764564474e-167, 9.48694977729819e-168, 9.24729977577569e-169, 8.992369457154681e-170,
+    8.723867712995935e-171, 8.443539396389372e-172, 8.153147395323303e-173, 7.85445525245523e-174,
+    7.54921055122528e-175, 7.239129264935695e-176, 6.92588123965622e-177, 6.611076954279174e-178,
+    6.296255672414745e-179, 5.982875071745859e-180, 5.672302407580852e-181, 5.3658072392339546e-182,
+    5.064555721054332e-183, 4.769606434874626e-184, 4.4819077177471965e-185, 4.202296418391741e-186,
+    3.9314979980238567e-187, 3.670127876324665e-188, 3.4186939113250927e-189, 3.1775998929217876e-190,
+    2.9471499235561144e-191, 2.7275535561560407e-192, 2.5189315585949697e-193, 2.3213221754519496e-194,
+    2.1346877615211607e-195, 1.9589216670480588e-196, 1.7938552617824882e-197, 1.639264993345656e-198,
+    1.49487938481874e-199
+};
+// clang-format on
+
+// Up to this shape (and at the halves up to 120) P below the mean is its
+// series with the prefix formed in pieces (below).
+constexpr double series_shape = 10.0;
+
+// 1/Γ(1 + a) for 0 < a ≤ 120 that is a half-integer or at most
+// series_shape: a = n + z, |z| ≤ ½, by Γ(1 + a) = Γ(1 + z)·(1 + z)…(n + z),
+// a rounding a factor.
+double rgamma_1p_of(double a) {
+  const double twice = a + a;
+  if (twice == std::floor(twice)) return rgamma_1p_halves[static_cast<std::size_t>(twice)];
+  const double n = std::floor(a + 0.5);
+  const double z = a - n;  // exact
+  const double r = polynomial(rgamma_1p, z);
+  if (n == 0.0) return r;
+  double prod = 1.0 + z;
+  for (double j = 2.0; j <= n; j += 1.0) prod *= z + j;
+  return r / prod;
+}
+
+// P(a, x) for x < a at the shapes of rgamma_1p_of, or a negative value
+// where its prefix would leave the normal doubles. The prefix
+// x^a·e^(−x)/Γ(a + 1) is the product of pow, exp and the reciprocal, each
+// to an ulp or so: in the form e^(a·ln x − x − ln Γ(a + 1)) the rounding of
+// an exponent up to 700 in size would cost 1e-13 of it.
+double small_lower_gamma(double a, double x) {
+  const double power = std::pow(x, a);
+  if (!(power >= 0x1p-1000)) return -1.0;
+  return ((power * std::exp(-x)) * rgamma_1p_of(a)) * lower_series(a, x);
 }
 
 }  // namespace
@@ -349,6 +446,13 @@ double incompleteGamma(double a, double x) {
   // (Boost.Math gives NaN at subnormal shapes.)
   if (a < internal::tiny_gamma_shape) return x > 0.0 ? 1.0 : 0.0;
   if (a >= moderate_gamma_shape && x > 0.0) return internal::incomplete_gamma_large(a, x);
+  // Closed forms: 1 − e^(−x) and erf √x.
+  if (a == 1.0) return -std::expm1(-x);
+  if (a == 0.5) return std::erf(std::sqrt(x));
+  if (x < a && x > 0.0 && (a <= series_shape || (a + a == std::floor(a + a) && x < 0.5 * a))) {
+    const double p = small_lower_gamma(a, x);
+    if (p >= 0.0) return p;
+  }
   return guarded("incompleteGamma", [a, x] { return boost::math::gamma_p(a, x, BoostPolicy()); });
 }
 

@@ -5,10 +5,12 @@
 #include <array>    // std::array
 #include <cmath>    // std::exp, std::floor, std::isfinite, std::log, std::sqrt, ...
 #include <cstddef>  // std::size_t
+#include <cstdint>  // std::int64_t
 
 #include "detail/constants.hpp"
 #include "detail/special.hpp"
 #include "detail/special_internal.hpp"
+#include "detail/stirling_table.hpp"
 
 namespace tabulon::detail::special {
 namespace {
@@ -49,10 +51,12 @@ double internal::stirling_error_fast(double n) {
   if (!(n > 15.0)) return stirlingError(n);
   const double r = 1.0 / n;
   const double r2 = r * r;
+  // From 2^14 on the terms past the third are below 1e-28 of the first.
+  if (n >= 0x1p14) return (s0 - r2 * (s1 - r2 * s2)) * r;
   return (s0 - r2 * (s1 - r2 * (s2 - r2 * (s3 - r2 * (s4 - r2 * (s5 - r2 * s6)))))) * r;
 }
 
-double stirlingError(double n) {
+double internal::stirling_error_computed(double n) {
   if (std::isnan(n) || n < 0.0) return nan;
   if (n == 0.0) return inf;
   if (n <= 15.0) {
@@ -64,6 +68,13 @@ double stirlingError(double n) {
   }
   const double nn = n * n;
   return (s0 - (s1 - (s2 - (s3 - (s4 - (s5 - s6 / nn) / nn) / nn) / nn) / nn) / nn) / n;
+}
+
+double stirlingError(double n) {
+  if (n > 15.0 && n < 0x1p14 && n == std::floor(n)) {
+    return internal::stirling_error_whole(static_cast<std::int64_t>(n));
+  }
+  return internal::stirling_error_computed(n);
 }
 
 double bd0(double x, double np) {

@@ -6,14 +6,15 @@
 // walks outward, and the saddle-point form of a binomial mass (which the
 // beta density shares: it is a binomial mass at real arguments).
 
-#include <atomic>   // std::atomic
-#include <cmath>    // std::log, std::exp, std::log1p, std::fabs, std::fma
+#include <cmath>    // std::log, std::exp, std::floor, std::fabs, std::fma
 #include <cstdint>  // std::int64_t, std::uint64_t
-#include <mutex>    // std::mutex, std::lock_guard
 
+#include "detail/atanh_series.hpp"
 #include "detail/constants.hpp"
 #include "detail/integer_power.hpp"
 #include "detail/special.hpp"
+#include "detail/special_internal.hpp"
+#include "detail/stirling_table.hpp"
 #include "tabulon/detail/kbn.hpp"
 
 namespace tabulon::distribution::detail {
@@ -107,14 +108,41 @@ double entropy_from_mode(std::int64_t lo, std::int64_t hi, std::int64_t mode, Lo
 /// result is formed from d alone. From a rounded μ it would be off by
 /// |d|·ε, which grows with the spread of the distribution.
 inline double deviance(double y, double mu, double d) {
-  // Within a factor 2 between y and μ the series, beyond it the closed form,
-  // whose terms then cancel in few digits only.
-  if (std::fabs(d) < (y + mu) / 3.0) return tabulon::detail::special::bd0Series(y, mu, d);
+  // Within a factor 2 between y and μ the series d·v + 2y·v·Σ_(j≥1)
+  // v^(2j)/(2j + 1), v = d/(y + μ), beyond it the closed form, whose terms
+  // then cancel in few digits only.
+  const double s = y + mu;
+  if (std::fabs(d) < s / 3.0) {
+    // Halved where y + μ overflows.
+    const double v = !std::isinf(s) ? d / s : (0.5 * d) / (0.5 * y + 0.5 * mu);
+    return d * v + (2.0 * y * v) * tabulon::detail::special::internal::atanh_tail_1(v * v);
+  }
   // y/μ leaves the doubles where μ is as small as a subnormal n·p.
   const double ratio = y / mu;
   const double log_ratio =
       ratio < 0x1p1000 && ratio > 0x1p-1000 ? std::log(ratio) : std::log(y) - std::log(mu);
   return y * log_ratio - d;
+}
+
+/// special::stirlingError of a count c ≥ 0 (as a double, so c's own
+/// rounding beyond 2^53 included): below 2^14 its table, beyond it its
+/// series in one division, to its rounding. The saddle-point masses of the
+/// counting distributions take three or more of them per mass.
+inline double stirling_error(std::int64_t c) {
+  namespace sfi = tabulon::detail::special::internal;
+  if (static_cast<std::uint64_t>(c) < static_cast<std::uint64_t>(sfi::stirling_table_size)) {
+    return sfi::stirling_error_whole(c);
+  }
+  return sfi::stirling_error_fast(static_cast<double>(c));
+}
+
+/// The same at a real n ≥ 0: the table at whole n, the series in one
+/// division above 15, special::stirlingError between.
+inline double stirling_error(double n) {
+  if (n >= 0.0 && n < 0x1p14 && n == std::floor(n))
+    return stirling_error(static_cast<std::int64_t>(n));
+  if (n > 15.0) return tabulon::detail::special::internal::stirling_error_fast(n);
+  return tabulon::detail::special::stirlingError(n);
 }
 
 /// The Stirling errors of n, x and r = n − x, which `saddle_log` takes.
@@ -125,66 +153,35 @@ struct StirlingErrors {
 /// ln(C(n, x)·p^x·q^(n − x)) for real 0 < x < n in saddle-point form, from
 /// the deviance terms of x against n·p and of r = n − x against n·q
 /// (special::bd0, or `deviance` of exactly formed deviations): accurate where the
-/// sum of the separate logarithms would cancel. `se` holds special::stirlingError
-/// of n, x and r.
+/// sum of the separate logarithms would cancel. `se` holds the Stirling
+/// errors of n, x and r.
 inline double saddle_log(double x, double n, double r, StirlingErrors se, double dev_x,
                          double dev_r) {
   const double lc = se.n - se.x - se.r - dev_x - dev_r;
-  // ln(2π·x·r/n), from the smaller of x and r: 1 − x/n rounds where r is
-  // small.
-  const double lf = tabulon::detail::constants::ln_2pi + std::log(x) +
-                    (x <= r ? std::log1p(-x / n) : std::log(r / n));
+  // ln(2π·x·r/n) in one logarithm: r is given, not 1 − x/n, which rounds
+  // where r is small.
+  const double lf = tabulon::detail::constants::ln_2pi + std::log(x * (r / n));
   return lc - 0.5 * lf;
 }
 
-inline double saddle_log(double x, double n, double r, double dev_x, double dev_r) {
-  namespace sf = tabulon::detail::special;
-  return saddle_log(x, n, r, {sf::stirlingError(n), sf::stirlingError(x), sf::stirlingError(r)},
-                    dev_x, dev_r);
-}
-
-/// special::stirlingError of a count c ≥ 0 (as a double, so c's own
-/// rounding beyond 2^53 included), the same bits, looked up below 2^14: the
-/// saddle-point masses of the counting distributions take three or more of
-/// them per mass, and each costs a chain of divisions. The table is filled
-/// in blocks of 256, each the first time a count in it is asked for.
-inline double stirling_error(std::int64_t c) {
-  constexpr std::int64_t block = 256;
-  constexpr std::int64_t blocks = 64;
-  if (static_cast<std::uint64_t>(c) >= static_cast<std::uint64_t>(block * blocks)) {
-    return tabulon::detail::special::stirlingError(static_cast<double>(c));
-  }
-  struct Table {
-    double v[block * blocks];
-    std::atomic<bool> ready[blocks] = {};
-    std::mutex fill;
-  };
-  static Table table;
-  const std::int64_t b = c / block;
-  if (!table.ready[b].load(std::memory_order_acquire)) {
-    const std::lock_guard lock(table.fill);
-    if (!table.ready[b].load(std::memory_order_relaxed)) {
-      for (std::int64_t i = b * block; i < (b + 1) * block; ++i) {
-        table.v[i] = tabulon::detail::special::stirlingError(static_cast<double>(i));
-      }
-      table.ready[b].store(true, std::memory_order_release);
-    }
-  }
-  return table.v[c];
-}
-
 /// ln(C(x + y, x)·p^x·(1 − p)^y) for real counts x, y > 0 and 0 < p < 1 in
-/// saddle-point form. The deviation x − (x + y)·p, which decides it, is
+/// saddle-point form, or with `share` ln of x/(x + y) times that (the
+/// negative binomial mass of x successes and y failures), the factor taken
+/// into the one logarithm. The deviation x − (x + y)·p, which decides it, is
 /// formed from x + y and its product with p each held exactly in two
 /// doubles: from them rounded it would be off by |x − (x + y)·p|·ε.
-inline double binomial_saddle_log(double x, double y, double p) {
+inline double binomial_saddle_log(double x, double y, double p, bool share = false) {
   const double n = x + y;
   const double t = n - x;
   const double n_lo = (x - (n - t)) + (y - t);
   const double h = n * p;
   const double e = std::fma(n, p, -h);
   const double d = ((x - h) - e) - n_lo * p;
-  return saddle_log(x, n, y, deviance(x, h, d), deviance(y, n * (1.0 - p), -d));
+  const double lc = stirling_error(n) - stirling_error(x) - stirling_error(y) - deviance(x, h, d) -
+                    deviance(y, n * (1.0 - p), -d);
+  // ln(2π·x·y/n), less 2·ln(x/n) with the share.
+  const double arg = share ? y * (n / x) : x * (y / n);
+  return lc - 0.5 * (tabulon::detail::constants::ln_2pi + std::log(arg));
 }
 
 /// The entropy of a lattice distribution of variance v with standardised

@@ -19,36 +19,37 @@ bool in_range(double s) { return s > 0.0 && s <= 1.0; }
 // The trials variant. Counts of trials are unsigned, so the failures
 // variant's n + 1 exists for every n.
 
-double cdf(double s, double x) {
+// l = log1p(−s), which the records hold.
+double cdf(double s, double l, double x) {
   if (x < 1.0) return 0.0;
   if (x == inf) return 1.0;
   if (std::isnan(x)) raise("Tabulon.Distribution.Geometric.cumulative: NaN input");
   const std::int64_t k = tabulon::detail::floor_to_int64(x);
   if (s >= 0.5) return 1.0 - integer_power(1.0 - s, k);
-  return -std::expm1(static_cast<double>(k) * std::log1p(-s));
+  return -std::expm1(static_cast<double>(k) * l);
 }
 
-double ccdf(double s, double x) {
+double ccdf(double s, double l, double x) {
   if (x < 1.0) return 1.0;
   if (x == inf) return 0.0;
   if (std::isnan(x)) raise("Tabulon.Distribution.Geometric.complCumulative: NaN input");
   const std::int64_t k = tabulon::detail::floor_to_int64(x);
   if (s >= 0.5) return integer_power(1.0 - s, k);
-  return std::exp(static_cast<double>(k) * std::log1p(-s));
+  return std::exp(static_cast<double>(k) * l);
 }
 
-double mass(double s, std::uint64_t n) {  // n ≥ 1 trials
+double mass(double s, double l, std::uint64_t n) {  // n ≥ 1 trials
   if (s >= 0.5) {
     if (n == 1) return s;
     return s * integer_power(1.0 - s, static_cast<std::int64_t>(n - 1));
   }
-  return s * std::exp(std::log1p(-s) * (static_cast<double>(n) - 1.0));
+  return s * std::exp(l * (static_cast<double>(n) - 1.0));
 }
 
-double log_mass(double s, std::uint64_t n) {  // n ≥ 1 trials
+double log_mass(double s, double l, std::uint64_t n) {  // n ≥ 1 trials
   // No failure, no factor: 0·log1p(−1) is taken as 0, so s = 1 gives 0.
   if (n == 1) return std::log(s) + 0.0;
-  return std::log(s) + std::log1p(-s) * (static_cast<double>(n) - 1.0);
+  return std::log(s) + l * (static_cast<double>(n) - 1.0);
 }
 
 double variance_of(double s) { return (1.0 - s) / (s * s); }
@@ -59,6 +60,12 @@ double entropy_of(double s) {
 }
 
 }  // namespace
+
+GeometricDistribution::GeometricDistribution(double s) noexcept
+    : m_gdSuccess(s), m_log1pMinus(std::log1p(-s)) {}
+
+GeometricDistribution0::GeometricDistribution0(double s) noexcept
+    : m_gdSuccess0(s), m_log1pMinus(std::log1p(-s)) {}
 
 std::optional<GeometricDistribution> geometricE(double s) {
   if (in_range(s)) return GeometricDistribution(s);
@@ -96,22 +103,26 @@ GeometricDistribution0 geometric0(double s) {
   return *d;
 }
 
-double cumulative(const GeometricDistribution& d, double x) { return cdf(d.gdSuccess(), x); }
+double cumulative(const GeometricDistribution& d, double x) { return d.cumulative(x); }
 
-double complCumulative(const GeometricDistribution& d, double x) { return ccdf(d.gdSuccess(), x); }
+double complCumulative(const GeometricDistribution& d, double x) { return d.complCumulative(x); }
 
-double GeometricDistribution::cumulative(double x) const { return cdf(m_gdSuccess, x); }
+double GeometricDistribution::cumulative(double x) const {
+  return cdf(m_gdSuccess, m_log1pMinus, x);
+}
 
-double GeometricDistribution::complCumulative(double x) const { return ccdf(m_gdSuccess, x); }
+double GeometricDistribution::complCumulative(double x) const {
+  return ccdf(m_gdSuccess, m_log1pMinus, x);
+}
 
 double GeometricDistribution::probability(std::int64_t n) const {
   if (n < 1) return 0.0;
-  return mass(m_gdSuccess, static_cast<std::uint64_t>(n));
+  return mass(m_gdSuccess, m_log1pMinus, static_cast<std::uint64_t>(n));
 }
 
 double GeometricDistribution::logProbability(std::int64_t n) const {
   if (n < 1) return -inf;
-  return log_mass(m_gdSuccess, static_cast<std::uint64_t>(n));
+  return log_mass(m_gdSuccess, m_log1pMinus, static_cast<std::uint64_t>(n));
 }
 
 double GeometricDistribution::variance() const noexcept { return variance_of(m_gdSuccess); }
@@ -122,20 +133,22 @@ double GeometricDistribution::stdDev() const noexcept {
 
 double GeometricDistribution::entropy() const { return entropy_of(m_gdSuccess); }
 
-double GeometricDistribution0::cumulative(double x) const { return cdf(m_gdSuccess0, x + 1.0); }
+double GeometricDistribution0::cumulative(double x) const {
+  return cdf(m_gdSuccess0, m_log1pMinus, x + 1.0);
+}
 
 double GeometricDistribution0::complCumulative(double x) const {
-  return ccdf(m_gdSuccess0, x + 1.0);
+  return ccdf(m_gdSuccess0, m_log1pMinus, x + 1.0);
 }
 
 double GeometricDistribution0::probability(std::int64_t n) const {
   if (n < 0) return 0.0;
-  return mass(m_gdSuccess0, static_cast<std::uint64_t>(n) + 1);
+  return mass(m_gdSuccess0, m_log1pMinus, static_cast<std::uint64_t>(n) + 1);
 }
 
 double GeometricDistribution0::logProbability(std::int64_t n) const {
   if (n < 0) return -inf;
-  return log_mass(m_gdSuccess0, static_cast<std::uint64_t>(n) + 1);
+  return log_mass(m_gdSuccess0, m_log1pMinus, static_cast<std::uint64_t>(n) + 1);
 }
 
 double GeometricDistribution0::variance() const noexcept { return variance_of(m_gdSuccess0); }

@@ -40,24 +40,42 @@ __extension__ typedef unsigned __int128 u128;
 __extension__ typedef __int128 i128;
 
 // ln(C(n, x)·p^x·q^(n − x)) with p = k/l for integers 0 ≤ x ≤ n ≤ l and
-// k ≤ l/2, in saddle-point form: the means n·k/l and n·(l − k)/l and the
-// deviation x − n·k/l are each formed exactly and rounded once.
-double binomial_log(std::int64_t x, std::int64_t n, std::int64_t k, std::int64_t l, double p) {
-  if (x == 0) return n == 0 ? 0.0 : static_cast<double>(n) * std::log1p(-p);
-  if (x == n) return static_cast<double>(n) * std::log(p);
+// k ≤ l/2, in saddle-point form, as body − ½·ln(2π·spread) with spread =
+// x·(n − x)/n (0 where x is 0 or n and the body is all of it): the means
+// n·k/l and n·(l − k)/l and the deviation x − n·k/l are each formed exactly
+// and rounded once.
+struct BinomialLog {
+  double body, spread;
+};
+
+BinomialLog binomial_log(std::int64_t x, std::int64_t n, std::int64_t k, std::int64_t l, double p) {
+  if (x == 0) return {n == 0 ? 0.0 : static_cast<double>(n) * std::log1p(-p), 0.0};
+  if (x == n) return {static_cast<double>(n) * std::log(p), 0.0};
   const double ld = static_cast<double>(l);
   const double xd = static_cast<double>(x);
   const double nd = static_cast<double>(n);
   const double rd = static_cast<double>(n - x);
-  const i128 nk = static_cast<i128>(n) * k;
-  const double d = static_cast<double>(static_cast<i128>(x) * l - nk) / ld;
-  const double mu = static_cast<double>(nk) / ld;
-  const double nu = static_cast<double>(static_cast<i128>(n) * (l - k)) / ld;
+  double d = 0.0;
+  double mu = 0.0;
+  double nu = 0.0;
+  if (l < (std::int64_t{1} << 31)) {
+    // The same whole numbers in 64 bits, whose conversion is one
+    // instruction, not a library call.
+    const std::int64_t nk = n * k;
+    d = static_cast<double>(x * l - nk) / ld;
+    mu = static_cast<double>(nk) / ld;
+    nu = static_cast<double>(n * (l - k)) / ld;
+  } else {
+    const i128 nk = static_cast<i128>(n) * k;
+    d = static_cast<double>(static_cast<i128>(x) * l - nk) / ld;
+    mu = static_cast<double>(nk) / ld;
+    nu = static_cast<double>(static_cast<i128>(n) * (l - k)) / ld;
+  }
   using distribution::detail::deviance;
   using distribution::detail::stirling_error;
-  return distribution::detail::saddle_log(
-      xd, nd, rd, {stirling_error(n), stirling_error(x), stirling_error(n - x)},
-      deviance(xd, mu, d), deviance(rd, nu, -d));
+  return {stirling_error(n) - stirling_error(x) - stirling_error(n - x) - deviance(xd, mu, d) -
+              deviance(rd, nu, -d),
+          xd * (rd / nd)};
 }
 
 // The parameters turned into m ≤ k ≤ l/2 (support 0 … m) and x carried
@@ -95,9 +113,15 @@ class SaddleLogMass {
         p_(static_cast<double>(k) / static_cast<double>(l)),
         lk_(binomial_log(k, l, k, l, p_)) {}
 
+  // The three spreads in one logarithm.
   double operator()(std::int64_t x) const noexcept {
-    const double lm =
-        (binomial_log(x, m_, k_, l_, p_) + binomial_log(k_ - x, l_ - m_, k_, l_, p_)) - lk_;
+    const BinomialLog a = binomial_log(x, m_, k_, l_, p_);
+    const BinomialLog b = binomial_log(k_ - x, l_ - m_, k_, l_, p_);
+    const int roots = (a.spread > 0.0) + (b.spread > 0.0) - (lk_.spread > 0.0);
+    const double spread = ((a.spread > 0.0 ? a.spread : 1.0) * (b.spread > 0.0 ? b.spread : 1.0)) /
+                          (lk_.spread > 0.0 ? lk_.spread : 1.0);
+    const double lm = ((a.body + b.body) - lk_.body) -
+                      0.5 * (roots * tabulon::detail::constants::ln_2pi + std::log(spread));
     return lm > -0.1 ? near_one(x, lm) : lm;
   }
 
@@ -132,7 +156,8 @@ class SaddleLogMass {
   }
 
   std::int64_t m_, l_, k_;
-  double p_, lk_;
+  double p_;
+  BinomialLog lk_;
 };
 
 // ln P(x) for x inside the support.
@@ -303,7 +328,8 @@ class Masses {
   // if moving the compensation by their bound, and by the rounding that
   // their absence shifts, leaves it as it is; else every mass is added.
   double sum(std::int64_t a, std::int64_t b) const {
-    if (b - a < 24) return every_mass(a, b);
+    // Over a short range the walks would cost about what they save.
+    if (b - a < 64) return every_mass(a, b);
     const auto mode = static_cast<std::int64_t>(
         ((static_cast<u128>(m_) + 1) * (static_cast<u128>(k_) + 1)) / (static_cast<u128>(l_) + 2));
     const std::int64_t peak = mode < a ? a : mode > b ? b : mode;

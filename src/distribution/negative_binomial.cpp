@@ -34,8 +34,7 @@ double log_form(double r, double p, double kd) {
 // logarithmic form, of the size of r and k, cancel.
 double saddle_log_mass(double r, double p, std::int64_t k) {
   if (k == 0) return r * std::log(p);
-  const double kd = static_cast<double>(k);
-  return std::log(r / (r + kd)) + distribution::detail::binomial_saddle_log(r, kd, p);
+  return distribution::detail::binomial_saddle_log(r, static_cast<double>(k), p, true);
 }
 
 // The logarithmic form holds its digits only at r ≥ 1 and r + k below

@@ -384,4 +384,34 @@ TEST(Gamma, Forms) {
             r.error().message);
 }
 
+// Below the mean at small shapes, and at the half and whole shapes of the
+// chi-squared and Poisson tails, the closed forms and the series with its
+// prefix in pieces: right to an ulp or two, from the smallest doubles up.
+// References: mpmath 1.3 at 50 digits, gammainc(k, 0, x), regularised.
+TEST(Gamma, LowerSeriesAtSmallShapes) {
+  struct Row {
+    double k, x, expected;
+  };
+  const Row rows[] = {
+      {0.3, 1e-100, 1.114242508547304699611e-30},
+      {0.3, 0.29, 0.7211075057097329539847},
+      {2.5, 0.1, 0.0008861387888124426067417},
+      {7.3, 3.0, 0.02485582622785435628028},
+      {9.999, 9.9, 0.5296262093501653928071},
+      {0.5, 1e-20, 1.128379167095512542948e-10},
+      {0.5, 0.4, 0.6289066304773024394874},
+      {1.0, 1e-10, 9.999999999500000364339e-11},
+      {1.0, 0.7, 0.5034146962085904632424},
+      {59.5, 20.0, 7.376417107151805216311e-13},
+      {119.0, 50.0, 8.888007318685957781564e-17},
+      {0.001, 1e-300, 0.5014761980108866030581},
+      {3.0, 1e-60, 1.666666666666666518834e-181},
+      {0.001, 0.0009, 0.9935830559931685352024},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.k << ", " << r.x);
+    EXPECT_REL(r.expected, gammaDistr(r.k, 1.0).cumulative(r.x), 2e-15);
+  }
+}
+
 }  // namespace

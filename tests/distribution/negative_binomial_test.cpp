@@ -297,4 +297,28 @@ TEST(NegativeBinomial, Forms) {
             tabulon::binary::decode<NegativeBinomialDistribution>(bad).error().message);
 }
 
+// The saddle-point form, its share r/(r + k) taken into its one logarithm,
+// from a fraction of a success to 10^15 of them. References: mpmath at 60
+// digits, exp(lnΓ(r + k) − lnΓ(k + 1) − lnΓ(r) + r·ln p + k·ln(1 − p)).
+TEST(NegativeBinomial, SaddlePointMasses) {
+  struct Row {
+    double r, p;
+    std::int64_t k;
+    double mass;
+  };
+  const Row rows[] = {
+      {0.5, 0.5, 20, 8.4543670060944397653e-8},
+      {60.0, 0.5, 120, 7.8502277014250390239e-7},
+      {1e6, 0.3, 2333333, 0.00014304817099769194152},
+      {1e15, 0.5, 1000000030000000, 7.1232600789062823604e-9},
+      {2500.0, 0.01, 250000, 0.000070031656873130310427},
+      {0.3, 0.9, 7, 8.17021478850884183e-9},
+      {1000.0, 0.5, 1100, 0.00076670198968250400845},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.r << ", " << r.p << ", " << r.k);
+    EXPECT_NEAR(r.mass, negativeBinomial(r.r, r.p).probability(r.k), 1e-13 * r.mass);
+  }
+}
+
 }  // namespace

@@ -46,8 +46,10 @@ class TABULON_API GeometricDistribution {
   /// s, the success probability.
   double gdSuccess() const noexcept { return m_gdSuccess; }
 
-  /// Field by field.
-  bool operator==(const GeometricDistribution&) const = default;
+  /// By s.
+  bool operator==(const GeometricDistribution& o) const noexcept {
+    return m_gdSuccess == o.m_gdSuccess;
+  }
 
   /// P(X ≤ x): 0 below 1, 1 at +∞. Raises "Tabulon.Distribution.Geometric.
   /// cumulative: NaN input".
@@ -83,10 +85,11 @@ class TABULON_API GeometricDistribution {
   }
 
  private:
-  explicit GeometricDistribution(double s) noexcept : m_gdSuccess(s) {}
+  explicit GeometricDistribution(double s) noexcept;
   friend std::optional<GeometricDistribution> geometricE(double s);
 
   double m_gdSuccess;
+  double m_log1pMinus;  // log1p(−s), formed once: it follows from s
 };
 
 /// The number of failures before the first success.
@@ -95,8 +98,10 @@ class TABULON_API GeometricDistribution0 {
   /// s, the success probability.
   double gdSuccess0() const noexcept { return m_gdSuccess0; }
 
-  /// Field by field.
-  bool operator==(const GeometricDistribution0&) const = default;
+  /// By s.
+  bool operator==(const GeometricDistribution0& o) const noexcept {
+    return m_gdSuccess0 == o.m_gdSuccess0;
+  }
 
   /// The trials variant at x + 1; a NaN x raises that variant's message.
   double cumulative(double x) const;
@@ -128,10 +133,11 @@ class TABULON_API GeometricDistribution0 {
   }
 
  private:
-  explicit GeometricDistribution0(double s) noexcept : m_gdSuccess0(s) {}
+  explicit GeometricDistribution0(double s) noexcept;
   friend std::optional<GeometricDistribution0> geometric0E(double s);
 
   double m_gdSuccess0;
+  double m_log1pMinus;  // log1p(−s), formed once: it follows from s
 };
 
 /// The trials record when 0 < s ≤ 1, else nothing.
