@@ -212,8 +212,11 @@ Start halley_start(double a, double b, double target, bool upper, double log_bet
     const double z = -normal_quantile(0.5 * two_sided);
     const double z2 = z * z;
     // Beyond z² = ν the expansion's terms grow, and the tail's leading
-    // term below serves.
-    if (z2 <= nu) {
+    // term below serves; so it does where the root lies near the centre of
+    // T, whose two-sided level 1 − target has lost the target's digits
+    // (all of them below 1e-16: the start was 0, and the steps bisected
+    // down from the mean).
+    if (z2 <= nu && (t_shape_b != upper || target >= 1e-9)) {
       const double t = z + (z2 + 1.0) * z / (4.0 * nu) +
                        ((5.0 * z2 + 16.0) * z2 + 3.0) * z / (96.0 * nu * nu) +
                        (((3.0 * z2 + 19.0) * z2 + 17.0) * z2 - 15.0) * z / (384.0 * nu * nu * nu) +

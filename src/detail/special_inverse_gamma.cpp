@@ -6,7 +6,7 @@
 // logarithms; the rest is Boost.Math's.
 
 #include <algorithm>  // std::clamp, std::max, std::min
-#include <cmath>      // std::exp, std::expm1, std::fabs, std::isnan, std::log, std::sqrt
+#include <cmath>      // std::exp, std::expm1, std::fabs, std::isnan, std::log, std::log1p, std::sqrt
 #include <limits>     // std::numeric_limits
 #include <numbers>    // std::numbers::ln2
 #include <string>     // std::string
@@ -101,6 +101,8 @@ double invIncompleteGamma(double a, double p) {
   check_probability("invIncompleteGamma", p);
   if (p == 0.0) return 0.0;
   if (p == 1.0) return inf;
+  // P(1, x) = 1 − e^(−x), inverted exactly.
+  if (a == 1.0) return -std::log1p(-p);
   // (Boost.Math's inverse gives NaN at subnormal shapes.)
   if (a < internal::tiny_gamma_shape) return 0.0;
   if (a >= huge_gamma_shape && a < inf) return inv_gamma_huge(a, p);
@@ -161,6 +163,8 @@ constexpr double gamma_log_floor = 1e-311;
 // (Boost.Math's root was 1e-3 off at q = 5e-324), Newton steps in ln y on
 // ln Q from there.
 double internal::inv_upper_gamma(double a, double q) {
+  // Q(1, y) = e^(−y).
+  if (a == 1.0) return -std::log(q);
   double y = nan;
   if (a >= large_gamma_shape) {
     const double z = -normal_quantile(q);
