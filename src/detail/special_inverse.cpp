@@ -212,10 +212,15 @@ void check_finite_shapes(const char* function, double a, double b) {
 constexpr double halley_largest_shape = 1e10;
 
 constexpr double halley_small_shape = 0.1;
+constexpr double halley_boost_shape = 10.0;
 constexpr double halley_large_shape = 1.0;
 bool halley_shapes(double a, double b) {
-  return std::min(a, b) >= halley_small_shape && std::min(a, b) < halley_large_shape &&
-         std::max(a, b) < halley_largest_shape;
+  const double small = std::min(a, b);
+  const double large = std::max(a, b);
+  if (small >= halley_small_shape && small < halley_large_shape) {
+    return large < halley_largest_shape;
+  }
+  return small >= halley_large_shape && large <= halley_boost_shape;
 }
 
 // That root where it applies, with 1 − x in *complement; NaN elsewhere or
@@ -223,7 +228,29 @@ bool halley_shapes(double a, double b) {
 double moderate_inverse(double a, double b, double p, double* complement) {
   if (!(halley_shapes(a, b) && p >= smallest_normal)) return nan;
   const bool upper = p > 0.5;
-  return halley_inverse(a, b, upper ? 1.0 - p : p, upper, complement);
+  const double target = upper ? 1.0 - p : p;
+  const double x = halley_inverse(a, b, target, upper, complement);
+  if (std::isnan(x) || std::min(a, b) < halley_large_shape) return x;
+  // With both shapes from 1 on the forward ratio is off by up to 60 ulps
+  // of its smaller tail (its factor x^a·(1 − x)^b/B(a, b) from
+  // logarithms), and so is the root that the steps leave; one Newton step
+  // on Boost.Math's ratio, which keeps that factor to its last bits, ends
+  // within an ulp. It is taken on the smaller of x and 1 − x.
+  const bool mirrored = x > 0.5;
+  const double t = mirrored ? *complement : x;
+  const double sa = mirrored ? b : a;
+  const double sb = mirrored ? a : b;
+  const bool side = mirrored != upper;
+  const double v = side ? boost::math::ibetac(sa, sb, t, BoostPolicy())
+                        : boost::math::ibeta(sa, sb, t, BoostPolicy());
+  const double density =
+      std::exp((sa - 1.0) * std::log(t) + (sb - 1.0) * std::log1p(-t) - logBeta(a, b));
+  if (!(density > 0.0 && density < inf && v >= 0.0)) return x;
+  const double step = (v - target) / density;
+  const double next = side ? t + step : t - step;
+  if (!(next > 0.0 && next < 1.0) || std::fabs(step) > 1e-10 * t) return x;
+  *complement = mirrored ? next : 1.0 - next;
+  return mirrored ? 1.0 - next : next;
 }
 
 // From this smaller shape on (beside one from checked_large_beta_shape on)
