@@ -1408,4 +1408,43 @@ TEST(Special, InvIncompleteBetaByHalleySteps) {
   }
 }
 
+// The beta inverse where its steps start at the tail's series: at a t
+// shape, where the root lies near T's centre, the two-sided level 1 − p
+// has lost p (all of it below 1e-16); and at both shapes from 1 to 10,
+// Halley's steps on the forward ratio finished by a Newton step on
+// Boost.Math's, within 2 ulps. mpmath, 60 digits, as above.
+TEST(Special, InvIncompleteBetaFromTheSeriesStart) {
+  struct Row {
+    double a, b, p, x;
+  };
+  const Row rows[] = {
+      {0.5, 0.7, 1e-20, 1.5697528676021286321e-40},
+      {0.5, 0.7, 3e-17, 1.4127775808419159809e-33},
+      {0.5, 1e5, 1e-25, 7.8540012689531122683e-56},
+      {1.5, 2.5, 0.3, 0.22983168396269128926},
+      {1.5, 2.5, 0.999, 0.95220222948600801608},
+      {2.5, 7.3, 1e-7, 0.00031956347542360228373},
+      {2.5, 7.3, 0.63, 0.28601183348157847565},
+      {1.0, 2.5, 0.5, 0.24214171674480095883},
+      {2.5, 1.0, 0.37, 0.6718629455476418715},
+      {4.0, 5.0, 1e-12, 0.0003458164542031819345},
+      {10.0, 2.5, 0.9, 0.92767564697174020204},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.p);
+    double complement = 0.0;
+    EXPECT_REL(r.x, sf::invIncompleteBeta(r.a, r.b, r.p, &complement), 5e-16);
+    EXPECT_REL(r.x, sf::invIncompleteBeta(r.a, r.b, r.p), 5e-16);
+  }
+}
+
+// At shape 1 the gamma ratio is 1 − e^(−x): the inverse is −ln(1 − p), to
+// the rounding of log1p. mpmath, 60 digits.
+TEST(Special, InvIncompleteGammaAtShapeOne) {
+  EXPECT_REL(1.0000000000000000251e-300, sf::invIncompleteGamma(1.0, 1e-300), 2.3e-16);
+  EXPECT_REL(1.0000000000000000833e-30, sf::invIncompleteGamma(1.0, 1e-30), 2.3e-16);
+  EXPECT_REL(0.35667494393873236305, sf::invIncompleteGamma(1.0, 0.3), 2.3e-16);
+  EXPECT_REL(13.81551055793551844, sf::invIncompleteGamma(1.0, 0.999999), 2.3e-16);
+}
+
 }  // namespace
