@@ -28,6 +28,7 @@ using internal::guarded;
 using internal::incomplete_gamma_large;
 using internal::inf;
 using internal::large_gamma_shape;
+using internal::moderate_gamma_shape;
 using internal::nan;
 using internal::newton_inverse;
 using internal::upper_gamma_fraction;
@@ -42,6 +43,14 @@ namespace {
 // O(z⁴/a) beside x ≈ a. There the general inverse is slow and loses
 // monotonicity.
 constexpr double huge_gamma_shape = 1e10;
+
+// From this shape on Newton's steps on the expansion that the forward
+// function uses (from moderate_gamma_shape) take two or three of its
+// evaluations, under half of Boost.Math's inverse (a quarter at a = 1e4);
+// below, Boost.Math's inverse is the faster (twice at a = 121), and as
+// close.
+constexpr double newton_gamma_shape = 3e3;
+static_assert(newton_gamma_shape >= moderate_gamma_shape);
 
 double inv_gamma_huge(double a, double p) {
   const double z = normal_quantile(p);
@@ -120,7 +129,7 @@ double invIncompleteGamma(double a, double p) {
                    internal::log_lower_gamma_ratio(a, edge, p, &slope) >= 0.0))) {
     return inv_gamma_lower_tail(a, p);
   }
-  if (a >= large_gamma_shape && a < inf) {
+  if (a >= newton_gamma_shape && a < inf) {
     // Solved on the expansion that the forward function uses, from the
     // normal approximation: in either tail, on its own terms.
     const bool upper = p > 0.5;

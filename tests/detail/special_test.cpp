@@ -1447,4 +1447,22 @@ TEST(Special, InvIncompleteGammaAtShapeOne) {
   EXPECT_REL(13.81551055793551844, sf::invIncompleteGamma(1.0, 0.999999), 2.3e-16);
 }
 
+// From shape 3e3 on the gamma inverse takes Newton's steps on the forward
+// function's expansion; below, Boost.Math's inverse. mpmath, 50 digits:
+// the regularized gammainc bisected in ln P.
+TEST(Special, InvIncompleteGammaAtLargeShapes) {
+  struct Row {
+    double a, p, x;
+  };
+  const Row rows[] = {
+      {9990.0, 0.3, 9937.3454890953964121},   {9990.0, 1e-30, 8887.2425067019477503},
+      {5000.0, 0.999999999, 5435.8341567342156733}, {3000.0, 1e-5, 2772.1074143049330733},
+      {2999.0, 0.5, 2998.666673254026156},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.p);
+    EXPECT_REL(r.x, sf::invIncompleteGamma(r.a, r.p), 4.5e-16);
+  }
+}
+
 }  // namespace
