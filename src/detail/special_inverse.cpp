@@ -479,8 +479,9 @@ double beta_inverse(double a, double b, double p, bool* settled) {
 //     tail (halley_inverse), on 1 − x where the root lies above ½; one to
 //     three evaluations, within the forward ratio's own error (up to 10
 //     ulps of the tail; 25 ulps of the F quantile at F(0.3, 0.3)). At the
-//     t shapes from ν = 2e6 Fisher's expansion is the root itself; no
-//     ratio, within 2 ulps. The same steps at 1 ≤ s, l ≤ 10, finished by
+//     t shapes from ν = 2e6 (and below, at 1e5 out to z = 16, wherever
+//     its first term left out is below 2^−56 of t) Fisher's expansion is
+//     the root itself; no ratio, within 2 ulps. The same steps at 1 ≤ s, l ≤ 10, finished by
 //     one Newton step on Boost.Math's ratio: two or three evaluations and
 //     one of Boost.Math's (the cost of R's inverse), within about 2 ulps.
 //  5. s ≥ 3e3 with l ≤ 1e100·s (large_beta_shapes): Newton steps on
