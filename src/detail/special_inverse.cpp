@@ -203,27 +203,62 @@ void check_finite_shapes(const char* function, double a, double b) {
 // larger below halley_largest_shape, the root comes from Halley's steps
 // on the forward ratio from a start near it: two or three of its
 // evaluations (one in the t shapes' bulk), the last step below a quarter of
-// an ulp. Below the first shape the starts are poor and the steps many;
-// from the second on Boost.Math's root, polished, keeps the bits it has
-// given (Halley's steps end within the forward ratio's own error, up to 10
-// ulps of the tail, and move such roots by an ulp or two).
+// an ulp. Below the first shape the starts are poor and the steps many.
+// From the second on, up to halley_boost_shape, the steps end within the
+// forward ratio's own error (10 to 60 ulps of its smaller tail there), and
+// one Newton step on Boost.Math's ratio finishes the root; above, Boost.
+// Math's ratio loses digits too (a step on it left 20 to 40 ulps at (2000,
+// 2500)), and its inverse, polished, keeps the bits it has given.
 // Below this larger shape the density in logarithms keeps about 1e-6 of
 // itself beside one large shape, enough for Halley's steps.
 constexpr double halley_largest_shape = 1e10;
 
 constexpr double halley_small_shape = 0.1;
 constexpr double halley_large_shape = 1.0;
+constexpr double halley_boost_shape = 10.0;
 bool halley_shapes(double a, double b) {
-  return std::min(a, b) >= halley_small_shape && std::min(a, b) < halley_large_shape &&
-         std::max(a, b) < halley_largest_shape;
+  const double small = std::min(a, b);
+  const double large = std::max(a, b);
+  if (small >= halley_small_shape && small < halley_large_shape) {
+    return large < halley_largest_shape;
+  }
+  return small >= halley_large_shape && large <= halley_boost_shape;
 }
 
-// That root where it applies, with 1 − x in *complement; NaN elsewhere or
-// where the steps fail.
+// That root of the lower tail = target (the upper one when `upper`), with
+// 1 − x in *complement; NaN where the steps fail.
+double moderate_root(double a, double b, double target, bool upper, double* complement) {
+  const double x = halley_inverse(a, b, target, upper, complement);
+  if (std::isnan(x) || std::min(a, b) < halley_large_shape) return x;
+  // With both shapes from 1 on the forward ratio is off by up to 60 ulps
+  // of its smaller tail (its factor x^a·(1 − x)^b/B(a, b) from
+  // logarithms), and so is the root that the steps leave; one Newton step
+  // on Boost.Math's ratio, which keeps that factor to its last bits at
+  // these shapes, ends within about 2 ulps. It is taken on the smaller of
+  // x and 1 − x, with the density in logarithms (1e-13 of a step of a few
+  // ulps is nothing).
+  const bool mirrored = x > 0.5;
+  const double t = mirrored ? *complement : x;
+  const double sa = mirrored ? b : a;
+  const double sb = mirrored ? a : b;
+  const bool side = mirrored != upper;
+  const double v = side ? boost::math::ibetac(sa, sb, t, BoostPolicy())
+                        : boost::math::ibeta(sa, sb, t, BoostPolicy());
+  const double density =
+      std::exp((sa - 1.0) * std::log(t) + (sb - 1.0) * std::log1p(-t) - logBeta(a, b));
+  if (!(density > 0.0 && density < inf && v >= 0.0)) return x;
+  const double step = (v - target) / density;
+  const double next = side ? t + step : t - step;
+  if (!(next > 0.0 && next < 1.0) || std::fabs(step) > 1e-10 * t) return x;
+  *complement = mirrored ? next : 1.0 - next;
+  return mirrored ? 1.0 - next : next;
+}
+
+// That root where it applies; NaN elsewhere or where the steps fail.
 double moderate_inverse(double a, double b, double p, double* complement) {
   if (!(halley_shapes(a, b) && p >= smallest_normal)) return nan;
   const bool upper = p > 0.5;
-  return halley_inverse(a, b, upper ? 1.0 - p : p, upper, complement);
+  return moderate_root(a, b, upper ? 1.0 - p : p, upper, complement);
 }
 
 // From this smaller shape on (beside one from checked_large_beta_shape on)
@@ -444,8 +479,11 @@ double beta_inverse(double a, double b, double p, bool* settled) {
 //     tail (halley_inverse), on 1 − x where the root lies above ½; one to
 //     three evaluations, within the forward ratio's own error (up to 10
 //     ulps of the tail; 25 ulps of the F quantile at F(0.3, 0.3)). At the
-//     t shapes from ν = 2e6 Fisher's expansion is the root itself; no
-//     ratio, within 2 ulps.
+//     t shapes from ν = 2e6 (and below, at 1e5 out to z = 16, wherever
+//     its first term left out is below 2^−56 of t) Fisher's expansion is
+//     the root itself; no ratio, within 2 ulps. The same steps at 1 ≤ s, l ≤ 10, finished by
+//     one Newton step on Boost.Math's ratio: two or three evaluations and
+//     one of Boost.Math's (the cost of R's inverse), within about 2 ulps.
 //  5. s ≥ 3e3 with l ≤ 1e100·s (large_beta_shapes): Newton steps on
 //     Temme's expansion from the Cornish–Fisher root, in logarithms below
 //     1e-300·√(a + b).
@@ -458,14 +496,15 @@ double beta_inverse(double a, double b, double p, bool* settled) {
 //     three evaluations below.
 //  8. s ≥ 100 beside l ≥ 1e5: one Halley step from the Cornish–Fisher root
 //     and a Newton step in the tails; one or two evaluations.
-//  9. Everything else (s below 0.1 or from 1 on, or a region above that
-//     failed): Boost.Math's inverse (its own Halley steps on its own
-//     ratio), kept where one Newton step on the forward ratio moves it by
-//     less than an ulp, else moved by it; then the lopsided series, the
-//     tails in logarithms and, last, bisection of the forward ratio on the
-//     doubles. About twice R's time at moderate shapes: Halley's steps on
-//     the forward ratio take R's time there, but end within its error,
-//     an ulp or two from roots that Boost.Math places within half a one.
+//  9. Everything else (s below 0.1, or from 1 on with l above 10, or a
+//     region above that failed): Boost.Math's inverse (its own Halley
+//     steps on its own ratio), kept where one Newton step on the forward
+//     ratio moves it by less than an ulp, else moved by it; then the
+//     lopsided series, the tails in logarithms and, last, bisection of the
+//     forward ratio on the doubles. About twice R's time at moderate
+//     shapes: Halley's steps on the forward ratio take R's time there, but
+//     end within its error, and a Newton step on Boost.Math's ratio (as in
+//     region 4) leaves up to 40 ulps above l = 10.
 // Roots from 1 − 2^−36 up are settled on the doubles (regions 5 to 9);
 // roots below the normal doubles are solved again in logarithms.
 double invIncompleteBeta(double a, double b, double p) {
@@ -575,7 +614,7 @@ double compl_inverse(double a, double b, double q, double* log_x) {
     return with_log(inv_beta_huge_at(a, b, -normal_quantile(q)));
   if (halley_shapes(a, b)) {
     double complement = 0.0;
-    const double x = halley_inverse(a, b, q, true, &complement);
+    const double x = moderate_root(a, b, q, true, &complement);
     if (!std::isnan(x)) return with_log(x);
   }
   // Where 1 − q keeps q to 1e-10, the root of the lower tail, which keeps

@@ -201,7 +201,8 @@ struct Start {
 // precision out to z = 38: the first term left out, about 27z¹¹/(368640ν⁵),
 // is below 6e-19 of t.
 constexpr double exact_fisher_ndf = 2e6;
-Start halley_start(double a, double b, double target, bool upper, double log_beta) {
+// log_beta = ln B(a, b), formed here where a start needs it (NaN before).
+Start halley_start(double a, double b, double target, bool upper, double& log_beta) {
   const double mean = a / (a + b);
   const double mean_c = b / (a + b);
   if (a == 0.5 || b == 0.5) {
@@ -212,8 +213,11 @@ Start halley_start(double a, double b, double target, bool upper, double log_bet
     const double z = -normal_quantile(0.5 * two_sided);
     const double z2 = z * z;
     // Beyond z² = ν the expansion's terms grow, and the tail's leading
-    // term below serves.
-    if (z2 <= nu) {
+    // term below serves; so it does where the root lies near the centre of
+    // T, whose two-sided level 1 − target has lost the target's digits
+    // (all of them below 1e-16: the start was 0, and the steps bisected
+    // down from the mean).
+    if (z2 <= nu && (t_shape_b != upper || target >= 1e-9)) {
       const double t = z + (z2 + 1.0) * z / (4.0 * nu) +
                        ((5.0 * z2 + 16.0) * z2 + 3.0) * z / (96.0 * nu * nu) +
                        (((3.0 * z2 + 19.0) * z2 + 17.0) * z2 - 15.0) * z / (384.0 * nu * nu * nu) +
@@ -221,13 +225,22 @@ Start halley_start(double a, double b, double target, bool upper, double log_bet
                            (92160.0 * nu * nu * nu * nu);
       const double near = nu / (nu + t * t);
       const double far = t * t / (nu + t * t);
-      // (Where 1 − target has rounded, z near 0 has lost digits.)
-      const bool exact =
-          nu >= exact_fisher_ndf && (t_shape_b != upper || 1.0 - two_sided == target);
+      // So it is below exact_fisher_ndf where the first term left out,
+      // (27z¹¹ + 339z⁹ + 930z⁷ − 1782z⁵ − 765z³ + 17955z)/(368640ν⁵), is
+      // below 2^−56 of t with its coefficients' magnitudes (out to z = 16
+      // at ν = 1e5, 5 at ν = 1e4). (Where 1 − target has rounded, z near 0
+      // has lost digits.)
+      const double nu2 = nu * nu;
+      const double left_out =
+          (((((27.0 * z2 + 339.0) * z2 + 930.0) * z2 + 1782.0) * z2 + 765.0) * z2 + 17955.0) /
+          (368640.0 * nu2 * nu2 * nu);
+      const bool exact = (nu >= exact_fisher_ndf || left_out <= 0x1p-56) &&
+                         (t_shape_b != upper || 1.0 - two_sided == target);
       return t_shape_b ? Start{near, far, exact} : Start{far, near, exact};
     }
   }
   // I_x(a, b) = x^a/(a·B(a, b))·(1 + c·x + O(x²)), c = a(1 − b)/(a + 1).
+  log_beta = logBeta(a, b);
   if (!upper) {
     const double x0 = std::exp((std::log(target) + std::log(a) + log_beta) / a);
     const double x = x0 * std::exp(-std::log1p(a * (1.0 - b) / (a + 1.0) * x0) / a);
@@ -254,7 +267,7 @@ Start halley_start(double a, double b, double target, bool upper, double log_bet
 }  // namespace
 
 double halley_inverse(double a, double b, double target, bool upper, double* complement) {
-  const double log_beta = logBeta(a, b);
+  double log_beta = nan;
   Start start = halley_start(a, b, target, upper, log_beta);
   if (!(start.x > 0.0 && start.y > 0.0 && start.x <= 1.0 && start.y <= 1.0)) {
     start = {a / (a + b), b / (a + b)};
@@ -263,6 +276,7 @@ double halley_inverse(double a, double b, double target, bool upper, double* com
     *complement = start.y;
     return start.x;
   }
+  if (std::isnan(log_beta)) log_beta = logBeta(a, b);
   // Above ½ the steps run on 1 − x, the mirrored ratio's root, whose ulps
   // are finer.
   const bool mirrored = start.x > 0.5;

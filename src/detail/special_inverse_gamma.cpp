@@ -6,7 +6,7 @@
 // logarithms; the rest is Boost.Math's.
 
 #include <algorithm>  // std::clamp, std::max, std::min
-#include <cmath>      // std::exp, std::expm1, std::fabs, std::isnan, std::log, std::sqrt
+#include <cmath>      // std::exp, std::expm1, std::fabs, std::isnan, std::log, std::log1p, std::sqrt
 #include <limits>     // std::numeric_limits
 #include <numbers>    // std::numbers::ln2
 #include <string>     // std::string
@@ -28,6 +28,7 @@ using internal::guarded;
 using internal::incomplete_gamma_large;
 using internal::inf;
 using internal::large_gamma_shape;
+using internal::moderate_gamma_shape;
 using internal::nan;
 using internal::newton_inverse;
 using internal::upper_gamma_fraction;
@@ -42,6 +43,14 @@ namespace {
 // O(z⁴/a) beside x ≈ a. There the general inverse is slow and loses
 // monotonicity.
 constexpr double huge_gamma_shape = 1e10;
+
+// From this shape on Newton's steps on the expansion that the forward
+// function uses (from moderate_gamma_shape) take two or three of its
+// evaluations, under half of Boost.Math's inverse (a quarter at a = 1e4);
+// below, Boost.Math's inverse is the faster (twice at a = 121), and as
+// close.
+constexpr double newton_gamma_shape = 3e3;
+static_assert(newton_gamma_shape >= moderate_gamma_shape);
 
 double inv_gamma_huge(double a, double p) {
   const double z = normal_quantile(p);
@@ -101,6 +110,8 @@ double invIncompleteGamma(double a, double p) {
   check_probability("invIncompleteGamma", p);
   if (p == 0.0) return 0.0;
   if (p == 1.0) return inf;
+  // P(1, x) = 1 − e^(−x), inverted exactly.
+  if (a == 1.0) return -std::log1p(-p);
   // (Boost.Math's inverse gives NaN at subnormal shapes.)
   if (a < internal::tiny_gamma_shape) return 0.0;
   if (a >= huge_gamma_shape && a < inf) return inv_gamma_huge(a, p);
@@ -118,7 +129,7 @@ double invIncompleteGamma(double a, double p) {
                    internal::log_lower_gamma_ratio(a, edge, p, &slope) >= 0.0))) {
     return inv_gamma_lower_tail(a, p);
   }
-  if (a >= large_gamma_shape && a < inf) {
+  if (a >= newton_gamma_shape && a < inf) {
     // Solved on the expansion that the forward function uses, from the
     // normal approximation: in either tail, on its own terms.
     const bool upper = p > 0.5;
@@ -161,6 +172,8 @@ constexpr double gamma_log_floor = 1e-311;
 // (Boost.Math's root was 1e-3 off at q = 5e-324), Newton steps in ln y on
 // ln Q from there.
 double internal::inv_upper_gamma(double a, double q) {
+  // Q(1, y) = e^(−y).
+  if (a == 1.0) return -std::log(q);
   double y = nan;
   if (a >= large_gamma_shape) {
     const double z = -normal_quantile(q);

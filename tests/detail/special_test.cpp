@@ -1389,6 +1389,12 @@ TEST(Special, InvIncompleteBetaByHalleySteps) {
       {41.0, 1e5, 0.999, 0.00063629217545554283461, 0.99936370782454445717},
       {5e7, 0.5, 0.02, 0.99999994588105688329, 5.4118943116708076699e-8},
       {0.5, 5e7, 0.4, 2.7499589872532184682e-9, 0.99999999725004101275},
+      // Fisher's expansion in closed form below 2e6 degrees of freedom,
+      // where its first term left out is below 2^-56 of t.
+      {5e4, 0.5, 0.3, 0.99998925806227665561, 0.000010741937723344393342},
+      {5e4, 0.5, 1e-20, 0.99912875805979558577, 0.00087124194020441422931},
+      {0.5, 5e4, 0.9, 0.000027055203819531724014, 0.99997294479618046828},
+      {5e3, 0.5, 1e-6, 0.99760992846273935857, 0.0023900715372606414343},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.p);
@@ -1405,6 +1411,63 @@ TEST(Special, InvIncompleteBetaByHalleySteps) {
     EXPECT_BITS(0.5, sf::invIncompleteBeta(a, a, 0.5, &complement));
     EXPECT_BITS(0.5, complement);
     EXPECT_BITS(0.5, sf::invComplIncompleteBeta(a, a, 0.5));
+  }
+}
+
+// The beta inverse where its steps start at the tail's series: at a t
+// shape, where the root lies near T's centre, the two-sided level 1 − p
+// has lost p (all of it below 1e-16); and at both shapes from 1 to 10,
+// Halley's steps on the forward ratio finished by a Newton step on
+// Boost.Math's, within 2 ulps. mpmath, 60 digits, as above.
+TEST(Special, InvIncompleteBetaFromTheSeriesStart) {
+  struct Row {
+    double a, b, p, x;
+  };
+  const Row rows[] = {
+      {0.5, 0.7, 1e-20, 1.5697528676021286321e-40},
+      {0.5, 0.7, 3e-17, 1.4127775808419159809e-33},
+      {0.5, 1e5, 1e-25, 7.8540012689531122683e-56},
+      {1.5, 2.5, 0.3, 0.22983168396269128926},
+      {1.5, 2.5, 0.999, 0.95220222948600801608},
+      {2.5, 7.3, 1e-7, 0.00031956347542360228373},
+      {2.5, 7.3, 0.63, 0.28601183348157847565},
+      {1.0, 2.5, 0.5, 0.24214171674480095883},
+      {2.5, 1.0, 0.37, 0.6718629455476418715},
+      {4.0, 5.0, 1e-12, 0.0003458164542031819345},
+      {10.0, 2.5, 0.9, 0.92767564697174020204},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.b << ", " << r.p);
+    double complement = 0.0;
+    EXPECT_REL(r.x, sf::invIncompleteBeta(r.a, r.b, r.p, &complement), 5e-16);
+    EXPECT_REL(r.x, sf::invIncompleteBeta(r.a, r.b, r.p), 5e-16);
+  }
+}
+
+// At shape 1 the gamma ratio is 1 − e^(−x): the inverse is −ln(1 − p), to
+// the rounding of log1p. mpmath, 60 digits.
+TEST(Special, InvIncompleteGammaAtShapeOne) {
+  EXPECT_REL(1.0000000000000000251e-300, sf::invIncompleteGamma(1.0, 1e-300), 2.3e-16);
+  EXPECT_REL(1.0000000000000000833e-30, sf::invIncompleteGamma(1.0, 1e-30), 2.3e-16);
+  EXPECT_REL(0.35667494393873236305, sf::invIncompleteGamma(1.0, 0.3), 2.3e-16);
+  EXPECT_REL(13.81551055793551844, sf::invIncompleteGamma(1.0, 0.999999), 2.3e-16);
+}
+
+// From shape 3e3 on the gamma inverse takes Newton's steps on the forward
+// function's expansion; below, Boost.Math's inverse. mpmath, 50 digits:
+// the regularized gammainc bisected in ln P.
+TEST(Special, InvIncompleteGammaAtLargeShapes) {
+  struct Row {
+    double a, p, x;
+  };
+  const Row rows[] = {
+      {9990.0, 0.3, 9937.3454890953964121},   {9990.0, 1e-30, 8887.2425067019477503},
+      {5000.0, 0.999999999, 5435.8341567342156733}, {3000.0, 1e-5, 2772.1074143049330733},
+      {2999.0, 0.5, 2998.666673254026156},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.a << ", " << r.p);
+    EXPECT_REL(r.x, sf::invIncompleteGamma(r.a, r.p), 4.5e-16);
   }
 }
 
