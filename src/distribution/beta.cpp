@@ -19,9 +19,9 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 bool improper(double a, double b) { return a <= 0.0 || b <= 0.0; }
 
-// The log density inside (0, 1), for proper shapes.
-double log_density_inside(double a, double b, double x) {
-  return ((a - 1.0) * std::log(x) + (b - 1.0) * std::log1p(-x)) - sf::logBeta(a, b);
+// The log density inside (0, 1), for proper shapes; log_beta is ln B(a, b).
+double log_density_inside(double a, double b, double log_beta, double x) {
+  return ((a - 1.0) * std::log(x) + (b - 1.0) * std::log1p(-x)) - log_beta;
 }
 
 // From shapes that sum to saddle_sum on, the logarithmic form loses more
@@ -59,6 +59,9 @@ double saddle_log_mass(double a, double b, double x) {
 }
 
 }  // namespace
+
+BetaDistribution::BetaDistribution(double a, double b) noexcept
+    : m_bdAlpha(a), m_bdBeta(b), m_logBeta(sf::logBeta(a, b)) {}
 
 std::string errMsgI(double a, double b) {
   return "Tabulon.Distribution.Beta.betaDistr: shape parameters must be non-negative. Got a = " +
@@ -122,7 +125,7 @@ double BetaDistribution::density(double x) const {
     if (log_mass < log_smallest_normal) return std::exp(std::log((a + b) - 1.0) + log_mass);
     return ((a + b) - 1.0) * std::exp(log_mass);
   }
-  return std::exp(log_density_inside(a, b, x));
+  return std::exp(log_density_inside(a, b, m_logBeta, x));
 }
 
 double BetaDistribution::logDensity(double x) const {
@@ -131,7 +134,7 @@ double BetaDistribution::logDensity(double x) const {
   const double a = m_bdAlpha;
   const double b = m_bdBeta;
   if (saddle_shapes(a, b)) return std::log((a + b) - 1.0) + saddle_log_mass(a, b, x);
-  return log_density_inside(a, b, x);
+  return log_density_inside(a, b, m_logBeta, x);
 }
 
 double BetaDistribution::quantile(double p) const {

@@ -36,7 +36,9 @@ class TABULON_API BetaDistribution {
   double bdBeta() const noexcept { return m_bdBeta; }
 
   /// Field by field.
-  bool operator==(const BetaDistribution&) const = default;
+  bool operator==(const BetaDistribution& o) const noexcept {
+    return m_bdAlpha == o.m_bdAlpha && m_bdBeta == o.m_bdBeta;
+  }
 
   /// 0 for x ≤ 0, 1 for x ≥ 1, else I_x(a, b); raises for a NaN x.
   double cumulative(double x) const;
@@ -71,11 +73,13 @@ class TABULON_API BetaDistribution {
   }
 
  private:
-  BetaDistribution(double a, double b) noexcept : m_bdAlpha(a), m_bdBeta(b) {}
+  BetaDistribution(double a, double b) noexcept;
   friend TABULON_API std::optional<BetaDistribution> improperBetaDistrE(double a, double b);
 
   double m_bdAlpha;
   double m_bdBeta;
+  // ln B(a, b) of the log density, formed once.
+  double m_logBeta;
 };
 
 /// The record when a > 0 and b > 0; otherwise raises
