@@ -140,7 +140,7 @@ double poissonTerm(double n, double y);
 /// Student's t cumulative function P(T ≤ x) (upper: P(T > x)) at ν ≥ 100
 /// degrees of freedom from its expansion about the normal law, right to
 /// about 1e-16 relative plus erfc's own error; −1 where w² = ν·ln(1 + x²/ν)
-/// exceeds 0.06·ν − 5 (the expansion's reach) or x is NaN or infinite.
+/// exceeds 0.125·ν − 3 (the expansion's reach) or x is NaN or infinite.
 double studentTLargeDof(double ndf, double x, bool upper);
 
 }  // namespace tabulon::detail::special

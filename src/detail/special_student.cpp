@@ -8,9 +8,12 @@
 // 60 digits):
 //   P1 = −1/4, P2 = 1/32 + w²/48, P3 = 5/128 + w²/192,
 //   P4 = −21/2048 − 13w²/1536 − 11w⁴/7680 − w⁶/5760, ...
-// Seven terms are kept. The eighth, about w^14/(2·10^7·ν^8) far out and
-// 0.04/ν^8 near 0, times the tail's sensitivity to z, 1 + w², stays below
-// 2e-17 where w² ≤ 0.06·ν − 5; outside that the caller takes the ratio.
+// Eight terms are kept (P8 of degree 7 in w², leading w^14/19353600). The
+// ninth, whose size the pattern of the leading coefficients puts at a
+// quarter of P8 (P5's and P7's are P4's and P6's over 4), over ν^9, times the
+// tail's sensitivity to z, 1 + w², stays below 2e-17 where w² ≤ 0.125·ν − 3
+// (checked against the t law at 60 digits on both sides of that bound);
+// outside it the caller takes the ratio.
 
 #include <cmath>  // erfc, fma, log1p, sqrt
 
@@ -28,7 +31,7 @@ double correction(double e, double s) {
   const double p3 = 0.0390625 + s * 0.005208333333333333;
   const double p2 = 0.03125 + s * 0.020833333333333332;
   double tail = p4 + e * p5;
-  // From 1e5 degrees of freedom on the sixth and seventh terms are below
+  // From 1e5 degrees of freedom on the sixth to eighth terms are below
   // 1e-19 of z for every w² of the reach (≤ 1600 where the doubles end).
   if (e > 1e-5) {
     const double p7 =
@@ -41,7 +44,15 @@ double correction(double e, double s) {
         s * (0.012359619140625 +
              s * (0.0031941731770833335 +
                   s * (0.0004057384672619048 + s * (3.392994929453263e-05 + s * 2.7557319223985893e-06))));
-    tail += e * e * (p6 + e * p7);
+    const double p8 =
+        -0.03987276554107666 +
+        s * (-0.03881486256917318 +
+             s * (-0.011640993754069011 +
+                  s * (-0.0018749660915798611 +
+                       s * (-0.00019483818578972388 +
+                            s * (-1.4520339023919754e-05 +
+                                 s * (-8.475310938418577e-07 + s * -5.166997354497355e-08))))));
+    tail += e * e * (p6 + e * (p7 + e * p8));
   }
   return e * (-0.25 + e * (p2 + e * (p3 + e * tail)));
 }
@@ -56,7 +67,7 @@ double studentTLargeDof(double ndf, double x, bool upper) {
   const bool tiny = u < 0x1p-60;
   const double log_term = tiny ? 0.0 : std::log1p(u);
   const double s = tiny ? square : ndf * log_term;
-  if (!(s <= 0.06 * ndf - 5.0)) return -1.0;
+  if (!(s <= 0.125 * ndf - 3.0)) return -1.0;
   const double half = 0.5 * s;
   const double root = std::sqrt(half);
   const double c = correction(e, s);
