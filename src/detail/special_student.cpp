@@ -63,11 +63,14 @@ double studentTLargeDof(double ndf, double x, bool upper) {
   const double e = 1.0 / ndf;
   const double square = x * x;
   const double u = square * e;
+  const double reach = 0.125 * ndf - 3.0;
+  // ln(1 + u) ≥ 2u/(2 + u): beyond the reach without the logarithm.
+  if (!(2.0 * square <= reach * (2.0 + u))) return -1.0;
   // Below 2^-60 ln(1 + u)/u is 1 to the last bit (and u may underflow).
   const bool tiny = u < 0x1p-60;
   const double log_term = tiny ? 0.0 : std::log1p(u);
   const double s = tiny ? square : ndf * log_term;
-  if (!(s <= 0.125 * ndf - 3.0)) return -1.0;
+  if (!(s <= reach)) return -1.0;
   const double half = 0.5 * s;
   const double root = std::sqrt(half);
   const double c = correction(e, s);
