@@ -29,6 +29,7 @@
 //                              the normal doubles in logarithms) and erfc
 //   special_saddle_point.cpp   Stirling's error, bd0, the Poisson term
 //   special_combinatorics.cpp  ln k!, C(n, k), ln C(n, k)
+//   special_student.cpp        Student's t at many degrees of freedom
 // and special_internal.hpp, what they share (special_inverse_internal.hpp,
 // what the inverses share).
 
@@ -135,5 +136,11 @@ double bd0Series(double x, double np, double d);
 /// in the saddle-point form e^(−stirlingError(n) − bd0(n, y))/√(2πn): no
 /// overflow and no cancellation at large n and y.
 double poissonTerm(double n, double y);
+
+/// Student's t cumulative function P(T ≤ x) (upper: P(T > x)) at ν ≥ 100
+/// degrees of freedom from its expansion about the normal law, right to
+/// about 1e-16 relative plus erfc's own error; −1 where w² = ν·ln(1 + x²/ν)
+/// exceeds 0.125·ν − 3 (the expansion's reach) or x is NaN or infinite.
+double studentTLargeDof(double ndf, double x, bool upper);
 
 }  // namespace tabulon::detail::special

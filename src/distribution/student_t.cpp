@@ -196,7 +196,15 @@ transform::LinearTransform<StudentT> studentTUnstandardized(double ndf, double m
   return transform::LinearTransform<StudentT>(mu, sigma, studentT(ndf));
 }
 
+// From 100 degrees of freedom, near enough to the normal law, the t law's
+// expansion about it is exact to double precision and several times
+// faster than the ratio.
+constexpr double large_dof = 100.0;
+
 double StudentT::cumulative(double x) const {
+  if (m_studentTndf >= large_dof && m_studentTndf < inf) {
+    if (const double p = sf::studentTLargeDof(m_studentTndf, x, false); p >= 0.0) return p;
+  }
   if (normal_limit(m_studentTndf, x)) return standard().cumulative(x);
   if (cauchy(m_studentTndf, x)) return cauchy_lorentz::standardCauchy().cumulative(x);
   if (tiny(m_studentTndf) && !std::isnan(x)) return tiny_cumulative(x);
@@ -205,6 +213,9 @@ double StudentT::cumulative(double x) const {
 }
 
 double StudentT::complCumulative(double x) const {
+  if (m_studentTndf >= large_dof && m_studentTndf < inf) {
+    if (const double p = sf::studentTLargeDof(m_studentTndf, x, true); p >= 0.0) return p;
+  }
   if (normal_limit(m_studentTndf, x)) return standard().complCumulative(x);
   if (cauchy(m_studentTndf, x)) return cauchy_lorentz::standardCauchy().complCumulative(x);
   if (tiny(m_studentTndf) && !std::isnan(x)) return tiny_cumulative(-x);

@@ -579,4 +579,42 @@ TEST(StudentT, QuantileWithinUlpsOfTheExactRoot) {
   }
 }
 
+// Many degrees of freedom, bulk to the far tails on both sides, where the
+// expansion about the normal law serves (and, at 1000 beyond x = 7.5 and at
+// 3000, the ratio beyond its reach). References: mpmath, I_y(ν/2, ½)/2 at
+// y = ν/(ν + x²) by betainc at 60 + log10 ν digits; at 1e300 the normal law
+// (ncdf), whose 1/ν term is below 1e-290 of it.
+TEST(StudentT, ManyDegreesOfFreedomBothTails) {
+  struct Case {
+    double ndf, x, lower, upper;
+  };
+  const std::vector<Case> cases = {
+      {100, 0.5, 0.69091321708455671401, 0.30908678291544328599},
+      {100, -0.9, 0.1851412444216402532, 0.8148587555783597468},
+      {250, 2.5, 0.99346955858746693693, 0.0065304414125330630672},
+      {1000, -7.5, 7.028646730605793787e-14, 0.99999999999992971353},
+      {1000, 3.0, 0.99861664547788090377, 0.0013833545221190962321},
+      {3000, -12.0, 9.7047850171100855508e-33, 1.0},
+      {1e4, 24.0, 1.0, 4.2158717422176760306e-124},
+      {5e4, -37.0, 5.7620697662139045259e-296, 1.0},
+      {1e5, 1.5, 0.93319122023858470067, 0.066808779761415299327},
+      {1e5, -37.5, 6.2152839039688353236e-306, 1.0},
+      {1e6, 0.001, 0.50039894211417545509, 0.49960105788582454491},
+      {1e8, -30.0, 4.9166821429416324936e-198, 1.0},
+      {1e8, 6.0, 0.99999999901340898284, 9.8659101715764352714e-10},
+      {1e12, -37.0, 5.7255739091035070955e-300, 1.0},
+      {1e20, 20.0, 1.0, 2.753624118606234802e-89},
+      {1e300, -37.0, 5.7255712225245768227e-300, 1.0},
+      {1e300, 2.0, 0.9772498680518207928, 0.0227501319481792072},
+      {1e300, 1e-150, 0.5, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ndf);
+    SCOPED_TRACE(c.x);
+    const StudentT t = studentT(c.ndf);
+    EXPECT_NEAR(t.cumulative(c.x), c.lower, 1e-13 * c.lower);
+    EXPECT_NEAR(t.complCumulative(c.x), c.upper, 1e-13 * c.upper);
+  }
+}
+
 }  // namespace
