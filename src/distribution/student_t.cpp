@@ -196,10 +196,12 @@ transform::LinearTransform<StudentT> studentTUnstandardized(double ndf, double m
   return transform::LinearTransform<StudentT>(mu, sigma, studentT(ndf));
 }
 
-// From 100 degrees of freedom, near enough to the normal law, the t law's
-// expansion about it is exact to double precision and several times
-// faster than the ratio.
-constexpr double large_dof = 100.0;
+// From here the t law's expansion about the normal law is exact to double
+// precision at every x whose tail is a double (w² to 1600 within its reach
+// 0.125·ν − 3), and several times faster than the ratio. Below, its reach
+// would end inside the doubles' tails, and the switch there to the ratio
+// would not keep the cumulative monotone (the two differ by up to 5e-14).
+constexpr double large_dof = 1.3e4;
 
 double StudentT::cumulative(double x) const {
   if (m_studentTndf >= large_dof && m_studentTndf < inf) {

@@ -12,11 +12,11 @@
 // Where x² < ν the ratio ν/(ν + x²) of the formulas has lost digits (all of
 // them at large ν): the tail then comes from x²/(ν + x²), the density from
 // ln(1 + x²/ν), and the quantile from the root of the other tail.
-// From 100 degrees of freedom the cumulative functions leave the ratio
-// where the t law's expansion about the normal one reaches (w² = ν·ln(1 +
-// x²/ν) up to 0.125·ν − 3: out to tails of 1e-3 at 100, every representable
-// one from about 10^4): Φ(z), z = w·(1 + Σ P_k(w²)/ν^k), from erfc, exact to double
-// precision and several times faster; the same value, not the same bits.
+// From 1.3·10^4 degrees of freedom the cumulative functions leave the
+// ratio for the t law's expansion about the normal one, whose reach (w² =
+// ν·ln(1 + x²/ν) up to 0.125·ν − 3) then holds every representable tail:
+// Φ(z), z = w·(1 + Σ P_k(w²)/ν^k), from erfc, exact to double precision
+// and several times faster; the same value, not the same bits.
 // The mean exists only for ν > 1 and the variance only for ν > 2, so the
 // record offers `maybeMean` and `maybeVariance` but no `mean` or `variance`;
 // it has no fit to a sample.
