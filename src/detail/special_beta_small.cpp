@@ -193,6 +193,29 @@ double half_shape_tail(double big, double xi) {
          sum;
 }
 
+// δ(a + b) − δ(a) − δ(b), δ = stirling_error_fast, with the three δ kept
+// per thread for the last pair of shapes: a record's cumulatives and the
+// steps of an inverse ask again and again at one pair (or at it swapped),
+// and below 15, off the half-integers, each δ is a ln Γ and a logarithm,
+// a third of the ratio's time at the t and F shapes. The same bits as
+// forming them anew.
+struct ShapeErrors {
+  double a;
+  double b;
+  double error_a;
+  double error_b;
+  double error_s;
+};
+constinit thread_local ShapeErrors last_shapes{0.0, 0.0, 0.0, 0.0, 0.0};
+
+double stirling_shape_sum(double a, double b, double s) {
+  ShapeErrors& c = last_shapes;
+  if (a == c.a && b == c.b) return c.error_s - c.error_a - c.error_b;
+  if (a == c.b && b == c.a) return c.error_s - c.error_b - c.error_a;
+  c = {a, b, stirling_error_fast(a), stirling_error_fast(b), stirling_error_fast(s)};
+  return c.error_s - c.error_a - c.error_b;
+}
+
 }  // namespace
 
 double beta_power_times(double a, double b, double x, double xc, double d, double m) {
@@ -251,7 +274,7 @@ double beta_power_times(double a, double b, double x, double xc, double d, doubl
   // lo). √(ab/s)/√(2π) is a factor beside it, unless e^hi leaves the normal
   // doubles.
   const Pair big = two_sum(-dev_a.hi, -dev_b.hi);
-  const double rest = (stirling_error_fast(s) - stirling_error_fast(a) - stirling_error_fast(b)) -
+  const double rest = stirling_shape_sum(a, b, s) -
                       (dev_a.lo + dev_b.lo);
   const Pair sum = two_sum(big.hi, rest);
   const double scale = std::sqrt(a * (b / s)) * inv_sqrt_2pi * m;
