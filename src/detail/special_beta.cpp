@@ -213,15 +213,17 @@ double beta_ratio(const char* function, double a, double b, double x, bool upper
   if (moderate_first) {
     if (const double w = incomplete_beta_moderate(a, b, x, upper); !std::isnan(w)) return w;
   }
-  if (const double w = incomplete_beta_lopsided_at(a, b, x, upper); !std::isnan(w)) return w;
-  if (std::min(a, b) < tiny_beta_shape && x > 0.0 && x < 1.0 && std::isfinite(std::max(a, b))) {
-    return incomplete_beta_tiny(a, b, x, upper);
-  }
+  // The regions of 3 and 4 lie beyond that of 5 (l ≥ 1e5, s < 1e-20): 5 is
+  // asked first, the one the t and F cumulatives reach, without their tests.
   // At two whole shapes summing to 100 or less (the binomial cumulatives of
   // small sizes) Boost.Math's finite sums are faster and as exact: they stay.
   const bool whole = a == std::floor(a) && b == std::floor(b) && a + b <= 100.0;
   if (!whole && std::min(a, b) >= small_beta_shape && std::max(a, b) <= small_beta_largest) {
     if (const double w = incomplete_beta_small(a, b, x, upper); !std::isnan(w)) return w;
+  }
+  if (const double w = incomplete_beta_lopsided_at(a, b, x, upper); !std::isnan(w)) return w;
+  if (std::min(a, b) < tiny_beta_shape && x > 0.0 && x < 1.0 && std::isfinite(std::max(a, b))) {
+    return incomplete_beta_tiny(a, b, x, upper);
   }
   const double v = guarded(function, [a, b, x, upper] {
     return upper ? boost::math::ibetac(a, b, x, BoostPolicy())
