@@ -149,9 +149,10 @@ constexpr double moderate_first_ratio = 100.0;
 constexpr double moderate_tail = 1e-10;
 
 // I_x(a, b), or 1 − I_x(a, b) when `upper`, for `function`. The regions,
-// with s = min(a, b) and l = max(a, b), in the order tried (the first four
-// need 0 < x < 1 and a finite l; Boost.Math answers x = 0 and 1 with 0 or
-// 1, and an infinite shape with NaN). Costs are a call's, in a Release
+// with s = min(a, b) and l = max(a, b), in the order tried but that 5 comes
+// before 3 and 4, whose shapes lie beyond it (the first four need 0 < x <
+// 1 and a finite l; Boost.Math answers x = 0 and 1 with 0 or 1, and an
+// infinite shape with NaN). Costs are a call's, in a Release
 // build on x86-64; errors are against mpmath, relative, where what 4 ulps
 // of x change is below 1e-13:
 //
@@ -172,8 +173,10 @@ constexpr double moderate_tail = 1e-10;
 //     either side of the mean: 60–100 ns in the tails however far out,
 //     up to 0.3 µs near the mean at s = 3000; within 6e-14. Boost.Math's
 //     ratio is off by up to 1.2e-12 here, and by 1e-9 beside l = 1e8; the
-//     series of 3 took two to six times as long. Where the fraction does
-//     not settle, on to 3.
+//     series of 3 took two to six times as long. The factor's terms in the
+//     shapes alone (three Stirling errors, √(ab/s)) are kept per thread for
+//     the last pair of shapes, as in 5. Where the fraction does not settle,
+//     on to 3.
 //  3. One small shape beside one beyond the reach of 2: l ≥ 1e5 and s² ≤
 //     l, with s ≥ 2 or l > 1e100, outside region 1. The series in gamma
 //     ratios (special_beta_lopsided.cpp), 0.2–0.6 µs: beside l > 1e100
@@ -186,9 +189,15 @@ constexpr double moderate_tail = 1e-10;
 //  5. Shapes from small_beta_shape to small_beta_largest: the plain
 //     fraction by its recurrence and the factor of 2, and beside a shape ½
 //     up to A·ξ = 8 a series in gamma ratios (special_beta_small.cpp), both
-//     sides and down to the subnormals, 60–120 ns: two to four times faster
-//     than Boost.Math's ratio at the half-integer shapes of the t and F
-//     cumulatives, and about twice at whole shapes from 100 up. At two
+//     sides and down to the subnormals, 50–70 ns in the tails, 70–90 ns
+//     near the mean (t(1.5), F(2.5, 7.3), beta(0.5, 0.7)): two to four times
+//     faster than Boost.Math's ratio at the half-integer shapes of the t and
+//     F cumulatives, and about twice at whole shapes from 100 up. The
+//     factor's Stirling errors, a ln Γ each below 15 off the half-integers,
+//     and √(ab/s) are formed once for the last pair of shapes per thread
+//     (beta_power_times): a record's calls, and an inverse's steps, repeat
+//     them; R's bpser saves the same time with a plain exp(a·ln x − ln B),
+//     which loses digits far below 1e-100. At two
 //     whole shapes summing to 100 or less Boost.Math's finite sums are
 //     faster still, and keep their bits. Where the fraction does not
 //     settle, on to 6.
@@ -213,15 +222,17 @@ double beta_ratio(const char* function, double a, double b, double x, bool upper
   if (moderate_first) {
     if (const double w = incomplete_beta_moderate(a, b, x, upper); !std::isnan(w)) return w;
   }
-  if (const double w = incomplete_beta_lopsided_at(a, b, x, upper); !std::isnan(w)) return w;
-  if (std::min(a, b) < tiny_beta_shape && x > 0.0 && x < 1.0 && std::isfinite(std::max(a, b))) {
-    return incomplete_beta_tiny(a, b, x, upper);
-  }
+  // The regions of 3 and 4 lie beyond that of 5 (l ≥ 1e5, s < 1e-20): 5 is
+  // asked first, the one the t and F cumulatives reach, without their tests.
   // At two whole shapes summing to 100 or less (the binomial cumulatives of
   // small sizes) Boost.Math's finite sums are faster and as exact: they stay.
   const bool whole = a == std::floor(a) && b == std::floor(b) && a + b <= 100.0;
   if (!whole && std::min(a, b) >= small_beta_shape && std::max(a, b) <= small_beta_largest) {
     if (const double w = incomplete_beta_small(a, b, x, upper); !std::isnan(w)) return w;
+  }
+  if (const double w = incomplete_beta_lopsided_at(a, b, x, upper); !std::isnan(w)) return w;
+  if (std::min(a, b) < tiny_beta_shape && x > 0.0 && x < 1.0 && std::isfinite(std::max(a, b))) {
+    return incomplete_beta_tiny(a, b, x, upper);
   }
   const double v = guarded(function, [a, b, x, upper] {
     return upper ? boost::math::ibetac(a, b, x, BoostPolicy())

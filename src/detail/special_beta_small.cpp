@@ -193,6 +193,47 @@ double half_shape_tail(double big, double xi) {
          sum;
 }
 
+// What beta_power_times takes from the shapes alone: δ(a + b) − δ(a) − δ(b),
+// δ = stirling_error_fast, and √(ab/s)/√(2π). A record's cumulatives and
+// the steps of an inverse ask again and again at one pair of shapes (or at
+// it swapped), and below 15, off the half-integers, each δ is a ln Γ and a
+// logarithm, a third of the ratio's time at the t and F shapes: the last
+// pair's are kept per thread, with the same bits as formed anew.
+struct ShapeTerms {
+  double stirling;
+  double root;
+};
+
+struct LastShapes {
+  double a;
+  double b;
+  double error_a;
+  double error_b;
+  double error_s;
+  double root;          // at (a, b)
+  double root_swapped;  // at (b, a), once asked for; 0 before
+};
+constinit thread_local LastShapes last_shapes{0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+
+double shape_root(double a, double b, double s) { return std::sqrt(a * (b / s)) * inv_sqrt_2pi; }
+
+ShapeTerms shape_terms(double a, double b, double s) {
+  LastShapes& c = last_shapes;
+  if (a == c.a && b == c.b) return {c.error_s - c.error_a - c.error_b, c.root};
+  if (a == c.b && b == c.a) {
+    if (c.root_swapped == 0.0) c.root_swapped = shape_root(a, b, s);
+    return {c.error_s - c.error_b - c.error_a, c.root_swapped};
+  }
+  c = {a,
+       b,
+       stirling_error_fast(a),
+       stirling_error_fast(b),
+       stirling_error_fast(s),
+       shape_root(a, b, s),
+       0.0};
+  return {c.error_s - c.error_a - c.error_b, c.root};
+}
+
 }  // namespace
 
 double beta_power_times(double a, double b, double x, double xc, double d, double m) {
@@ -251,10 +292,10 @@ double beta_power_times(double a, double b, double x, double xc, double d, doubl
   // lo). √(ab/s)/√(2π) is a factor beside it, unless e^hi leaves the normal
   // doubles.
   const Pair big = two_sum(-dev_a.hi, -dev_b.hi);
-  const double rest = (stirling_error_fast(s) - stirling_error_fast(a) - stirling_error_fast(b)) -
-                      (dev_a.lo + dev_b.lo);
+  const ShapeTerms terms = shape_terms(a, b, s);
+  const double rest = terms.stirling - (dev_a.lo + dev_b.lo);
   const Pair sum = two_sum(big.hi, rest);
-  const double scale = std::sqrt(a * (b / s)) * inv_sqrt_2pi * m;
+  const double scale = terms.root * m;
   if (sum.hi > -700.0) return std::exp(sum.hi) * (1.0 + (sum.lo + big.lo)) * scale;
   const Pair shifted = two_sum(sum.hi, std::log(scale));
   return std::exp(shifted.hi) * (1.0 + ((shifted.lo + sum.lo) + big.lo));
