@@ -12,6 +12,7 @@
 #include <limits>     // std::numeric_limits
 #include <string>     // std::string
 
+#include "detail/exact_arith.hpp"  // Pair, two_sum, two_product
 #include "tabulon/error.hpp"  // tabulon::Error, tabulon::raise
 #include "tabulon/text.hpp"   // tabulon::text::showDouble
 
@@ -22,34 +23,9 @@ inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 inline std::string show(double x) { return text::showDouble(x); }
 
-// A value kept as the unevaluated sum hi + lo.
-struct Pair {
-  double hi;
-  double lo;
-};
-
-// hi + lo = u + v exactly.
-inline Pair two_sum(double u, double v) {
-  const double hi = u + v;
-  const double w = hi - u;
-  return {hi, (u - (hi - w)) + (v - w)};
-}
-
-// hi + lo = u·v exactly, by Dekker's splitting, for |u|, |v| below 2^995
-// and a rounding error above the subnormals. Without -mfma a fused
-// multiply-add is a library call on x86-64, and each spills the registers:
-// on the ratio's hot paths this is the faster exact product.
-inline Pair two_product(double u, double v) {
-  constexpr double splitter = 0x1p27 + 1.0;
-  const double p = u * v;
-  const double cu = splitter * u;
-  const double u_hi = cu - (cu - u);
-  const double u_lo = u - u_hi;
-  const double cv = splitter * v;
-  const double v_hi = cv - (cv - v);
-  const double v_lo = v - v_hi;
-  return {p, ((u_hi * v_hi - p) + u_hi * v_lo + u_lo * v_hi) + u_lo * v_lo};
-}
+using detail::Pair;
+using detail::two_product;
+using detail::two_sum;
 
 // d = a − (a + b)·x from the smaller of x and xc = 1 − x, which is exact,
 // the rounding of a + b and of the product put back: the distance from the

@@ -9,6 +9,7 @@
 #include <vector>     // std::vector
 
 #include "detail/constants.hpp"        // detail::constants::pi_sq, ln_sqrt_2pi
+#include "detail/exact_arith.hpp"      // detail::Pair, two_sum, two_product
 #include "detail/integer_power.hpp"    // detail::integer_power
 #include "detail/special.hpp"          // detail::special::stirlingError
 #include "tabulon/detail/convert.hpp"  // detail::floor_to_int64
@@ -89,31 +90,9 @@ constexpr std::int64_t max_k = std::int64_t{1} << 29;
 // A value held as the unevaluated sum hi + lo of two doubles, |lo| at most
 // half an ulp of hi: about 106 bits, enough to cancel two terms near 10^19
 // and keep what is left to the last bit of a double.
-struct Wide {
-  double hi;
-  double lo;
-};
-
-// a + b exactly.
-Wide two_sum(double a, double b) noexcept {
-  const double s = a + b;
-  const double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-
-// a·b exactly (Dekker's product: no fused multiply-add), for |a|, |b| well
-// below 1e290.
-Wide two_product(double a, double b) noexcept {
-  constexpr double splitter = 134217729.0;  // 2^27 + 1
-  const double ca = splitter * a;
-  const double a_hi = ca - (ca - a);
-  const double a_lo = a - a_hi;
-  const double cb = splitter * b;
-  const double b_hi = cb - (cb - b);
-  const double b_lo = b - b_hi;
-  const double p = a * b;
-  return {p, (((a_hi * b_hi - p) + a_hi * b_lo) + a_lo * b_hi) + a_lo * b_lo};
-}
+using Wide = tabulon::detail::Pair;
+using tabulon::detail::two_product;
+using tabulon::detail::two_sum;
 
 Wide add(Wide a, Wide b) noexcept {
   const Wide s = two_sum(a.hi, b.hi);
