@@ -149,6 +149,10 @@ constexpr double near_top = 1.0 - 0x1p-36;
 // density leaves the normal doubles, stays as it was: the ratio is trusted
 // only so near. The density comes from the expansions where a shape is
 // large: in logarithms it cancels (by e^(5e3) at a shape of 5e19).
+// Up to this larger shape the factor x^a·(1 − x)^b/B(a, b) of
+// beta_power_times gives the density beside one large shape.
+constexpr double lopsided_exact_density_shape = 1e15;
+
 double polished(double a, double b, double target, bool upper, double x, double slack = 0.0) {
   if (!(x >= smallest_normal && x < 1.0 && target >= smallest_normal)) return x;
   const bool large = large_beta_shapes(a, b, 0.5);
@@ -158,7 +162,14 @@ double polished(double a, double b, double target, bool upper, double x, double 
   const auto tail = [&](double t, double* density) {
     if (large) return incomplete_beta_large(a, b, t, upper, density);
     if (!lopsided) return forward_tail(a, b, log_beta, upper)(t, density);
-    *density = lopsided_density(a, b, t);
+    // The leading-term density is off by about a²/2b, which would leave
+    // the steps short of the root; the saddle-point factor keeps it to a few
+    // ulps as far as it reaches.
+    const double tc = 1.0 - t;
+    *density = std::max(a, b) <= lopsided_exact_density_shape
+                   ? internal::beta_power_times(a, b, t, tc, internal::mean_distance(a, b, t, tc),
+                                                1.0 / (t * tc))
+                   : lopsided_density(a, b, t);
     return upper ? complIncompleteBeta(a, b, t) : incompleteBeta(a, b, t);
   };
   double y = x;

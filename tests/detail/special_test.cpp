@@ -1471,4 +1471,14 @@ TEST(Special, InvIncompleteGammaAtLargeShapes) {
   }
 }
 
+// The upper tail's inverse beside one large shape, far out: the steps take
+// the density from the saddle-point factor, not its leading term (off by
+// about a²/2b), so they end on the root. mpmath, 60 digits: the root of
+// 1 − I_x(400, 160000) = 1e-20.
+TEST(Special, InvComplIncompleteBetaBesideOneLargeShape) {
+  const double exact = 0.0038282288594743691;
+  const double x = sf::invComplIncompleteBeta(400.0, 160000.0, 1e-20);
+  EXPECT_LE(std::fabs(x - exact), 4.0 * (std::nextafter(exact, 1.0) - exact)) << x;
+}
+
 }  // namespace
