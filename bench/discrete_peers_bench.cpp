@@ -24,6 +24,8 @@
 #include "tabulon/distribution/student_t.hpp"
 #include "tabulon/transform.hpp"
 
+#include "peer_cases.hpp"
+
 #ifdef TABULON_BENCH_RMATH
 #define MATHLIB_STANDALONE
 #include <Rmath.h>
@@ -40,20 +42,8 @@
 namespace {
 
 namespace td = tabulon::distribution;
-using Fn = std::function<double(double)>;
-
-struct Case {
-  std::string name;  // family/shape/operation/band
-  std::vector<double> points;
-  Fn tabulon, rmath, gsl;
-};
-
-void run(benchmark::State& st, const std::vector<double>& points, const Fn& f) {
-  for (auto _ : st) {
-    for (const double x : points) benchmark::DoNotOptimize(f(x));
-  }
-  st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(points.size()));
-}
+using tabulon_bench::Case;
+using tabulon_bench::Fn;
 
 // ⌊mean + z·sd⌋ for each z, kept inside [lo, hi].
 std::vector<double> counts(double mean, double sd, const std::vector<double>& zs, double lo,
@@ -161,23 +151,7 @@ std::vector<Case> cases() {
   return c;
 }
 
-const bool registered = [] {
-#ifdef TABULON_BENCH_GSL
-  gsl_set_error_handler_off();
-#endif
-  for (const Case& c : cases()) {
-    const std::pair<const char*, Fn> libs[] = {
-        {"tabulon", c.tabulon}, {"rmath", c.rmath}, {"gsl", c.gsl}};
-    for (const auto& [lib, f] : libs) {
-      if (!f) continue;
-      benchmark::RegisterBenchmark((c.name + "/" + lib).c_str(), [pts = c.points,
-                                                                  f = f](benchmark::State& st) {
-        run(st, pts, f);
-      })->Unit(benchmark::kNanosecond);
-    }
-  }
-  return true;
-}();
+const bool registered = tabulon_bench::register_cases(cases(), benchmark::kNanosecond);
 
 // ---------------------------------------------------------------------------
 // fft at 2^10 (and 2^12, 2^16) beside FFTW.

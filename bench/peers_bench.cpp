@@ -23,6 +23,8 @@
 #include "tabulon/distribution/poisson.hpp"
 #include "tabulon/distribution/student_t.hpp"
 
+#include "peer_cases.hpp"
+
 #ifdef TABULON_BENCH_RMATH
 #define MATHLIB_STANDALONE
 #include <Rmath.h>
@@ -36,13 +38,8 @@
 namespace {
 
 namespace td = tabulon::distribution;
-using Fn = std::function<double(double)>;
-
-struct Case {
-  std::string name;  // distribution/size/operation
-  std::vector<double> points;
-  Fn tabulon, rmath, gsl;
-};
+using tabulon_bench::Case;
+using tabulon_bench::Fn;
 
 std::vector<double> around(double mean, double sd, bool integer) {
   std::vector<double> v;
@@ -68,13 +65,6 @@ std::vector<double> wide(double mean, double sd, bool integer) {
 }
 
 const std::vector<double> probabilities = {0.001, 0.05, 0.25, 0.5, 0.75, 0.95, 0.999};
-
-void run(benchmark::State& st, const std::vector<double>& points, const Fn& f) {
-  for (auto _ : st) {
-    for (const double x : points) benchmark::DoNotOptimize(f(x));
-  }
-  st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(points.size()));
-}
 
 #ifdef TABULON_BENCH_RMATH
 #define RM(body) Fn([=](double x) { return body; })
@@ -304,22 +294,6 @@ std::vector<Case> cases() {
   return c;
 }
 
-const bool registered = [] {
-#ifdef TABULON_BENCH_GSL
-  gsl_set_error_handler_off();
-#endif
-  for (const Case& c : cases()) {
-    const std::pair<const char*, Fn> libs[] = {
-        {"tabulon", c.tabulon}, {"rmath", c.rmath}, {"gsl", c.gsl}};
-    for (const auto& [lib, f] : libs) {
-      if (!f) continue;
-      benchmark::RegisterBenchmark((c.name + "/" + lib).c_str(), [pts = c.points,
-                                                                  f = f](benchmark::State& st) {
-        run(st, pts, f);
-      })->Unit(benchmark::kMicrosecond);
-    }
-  }
-  return true;
-}();
+const bool registered = tabulon_bench::register_cases(cases(), benchmark::kMicrosecond);
 
 }  // namespace
