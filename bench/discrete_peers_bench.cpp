@@ -56,18 +56,6 @@ std::vector<double> counts(double mean, double sd, const std::vector<double>& zs
 const std::vector<double> bulk = {-1.0, -0.6, -0.3, 0.0, 0.3, 0.6, 1.0};
 const std::vector<double> tails = {-12.0, -9.0, -6.0, -4.0, -2.5, 2.5, 4.0, 6.0, 9.0, 12.0};
 
-#ifdef TABULON_BENCH_RMATH
-#define RM(body) Fn([=](double x) { return body; })
-#else
-#define RM(body) Fn()
-#endif
-#ifdef TABULON_BENCH_GSL
-#define GS(body) Fn([=](double x) { return body; })
-#else
-#define GS(body) Fn()
-#endif
-#define TB(dist, body) Fn([=, d = (dist)](double x) { return body; })
-
 std::vector<Case> cases() {
   std::vector<Case> c;
   const auto add = [&c](const std::string& name, std::vector<double> pts, Fn t, Fn r, Fn g) {

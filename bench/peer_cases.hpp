@@ -53,3 +53,17 @@ inline bool register_cases(const std::vector<Case>& cases, benchmark::TimeUnit u
 }
 
 }  // namespace tabulon_bench
+
+// A case's functions of x: ours over the record `dist` (named d in body),
+// and the peers', empty where the peer is not built in.
+#ifdef TABULON_BENCH_RMATH
+#define RM(body) Fn([=](double x) { return body; })
+#else
+#define RM(body) Fn()
+#endif
+#ifdef TABULON_BENCH_GSL
+#define GS(body) Fn([=](double x) { return body; })
+#else
+#define GS(body) Fn()
+#endif
+#define TB(dist, body) Fn([=, d = (dist)](double x) { return body; })

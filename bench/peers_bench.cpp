@@ -66,18 +66,6 @@ std::vector<double> wide(double mean, double sd, bool integer) {
 
 const std::vector<double> probabilities = {0.001, 0.05, 0.25, 0.5, 0.75, 0.95, 0.999};
 
-#ifdef TABULON_BENCH_RMATH
-#define RM(body) Fn([=](double x) { return body; })
-#else
-#define RM(body) Fn()
-#endif
-#ifdef TABULON_BENCH_GSL
-#define GS(body) Fn([=](double x) { return body; })
-#else
-#define GS(body) Fn()
-#endif
-#define TB(dist, body) Fn([=, d = (dist)](double x) { return body; })
-
 std::vector<Case> cases() {
   std::vector<Case> c;
   const auto add = [&c](const std::string& name, std::vector<double> pts, Fn t, Fn r, Fn g) {
